@@ -1,0 +1,35 @@
+// Weak handle to an engine object (game object or component). Reads as null once its target has been
+// destroyed, so code never holds a dangling pointer and never owns another object by raw pointer.
+#pragma once
+#include <memory>
+
+namespace engine {
+
+template <typename T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}  // NOLINT: implicit, like a null reference
+  Ref(const std::shared_ptr<T>& p) : _p(p) {}  // NOLINT
+  Ref(std::weak_ptr<T> p) : _p(std::move(p)) {}  // NOLINT
+  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& o) : _p(o.weak()) {}  // NOLINT
+
+  // The target, or nullptr once destroyed. Valid for the rest of the frame: destruction is deferred
+  // to the frame's end.
+  [[nodiscard]] T* get() const { return _p.lock().get(); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return !_p.expired(); }
+  [[nodiscard]] bool IsNull() const { return _p.expired(); }
+  [[nodiscard]] const std::weak_ptr<T>& weak() const { return _p; }
+  void Reset() { _p.reset(); }
+
+  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+  friend bool operator==(const Ref& a, std::nullptr_t) { return a.IsNull(); }
+
+ private:
+  std::weak_ptr<T> _p;
+};
+
+}  // namespace engine

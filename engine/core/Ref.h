@@ -2,6 +2,7 @@
 // destroyed, so code never holds a dangling pointer and never owns another object by raw pointer.
 #pragma once
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -12,7 +13,13 @@ class Ref {
   Ref(std::nullptr_t) {}  // NOLINT: implicit, like a null reference
   Ref(const std::shared_ptr<T>& p) : _p(p) {}  // NOLINT
   Ref(std::weak_ptr<T> p) : _p(std::move(p)) {}  // NOLINT
-  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  // From a live engine object (anything owned through enable_shared_from_this).
+  Ref(T* p) {  // NOLINT
+    if constexpr (requires { p->shared_from_this(); }) {
+      if (p) _p = std::shared_ptr<T>(p->shared_from_this(), p);
+    }
+  }
+  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>>>
   Ref(const Ref<U>& o) : _p(o.weak()) {}  // NOLINT
 
   // The target, or nullptr once destroyed. Valid for the rest of the frame: destruction is deferred

@@ -1,0 +1,265 @@
+// Scene objects: GameObject (name, layer, active state, transform, components, children) and
+// Component with its lifecycle hooks. Objects are owned by their scene or parent; destruction is
+// deferred to the end of the frame. Hold other objects through Ref<T>, never by raw pointer across
+// frames.
+//
+// Lifecycle of a component: Awake (when first active in the hierarchy) → OnEnable → Start (before its
+// first Update) → Update/LateUpdate each frame → OnDisable → OnDestroy.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/routine/Routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class World;
+class Scene;
+
+// Handle of a started routine (StopCoroutine).
+struct Coroutine {
+  uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+
+class Component : public std::enable_shared_from_this<Component> {
+ public:
+  Component() = default;
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  [[nodiscard]] GameObject* gameObject() const { return _gameObject; }
+  [[nodiscard]] Transform* transform() const;
+  [[nodiscard]] const std::string& name() const;
+
+  // Behaviour's enabled flag: a disabled component gets no Start/Update; its routines go on (they stop
+  // when the object is deactivated).
+  [[nodiscard]] bool enabled() const { return _enabled; }
+  void SetEnabled(bool enabled);
+  [[nodiscard]] bool isActiveAndEnabled() const;
+  [[nodiscard]] bool IsDestroyed() const { return _destroyed; }
+
+  // Starts a routine: it runs at once until its first wait. Returns a handle for StopCoroutine.
+  Coroutine StartCoroutine(Routine routine);
+  void StopCoroutine(Coroutine c);
+  void StopAllCoroutines();
+  [[nodiscard]] size_t RunningCoroutines() const;
+
+  template <typename T>
+  T* GetComponent() const;
+
+ protected:
+  friend class GameObject;
+  friend class World;
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationQuit() {}
+  // Whether the frame loop should call Update/LateUpdate (saves the call for passive components).
+  [[nodiscard]] virtual bool WantsUpdate() const { return true; }
+
+ private:
+  void TickRoutines();
+  struct RoutineSlot {
+    uint64_t id;
+    Routine routine;
+    bool stopped = false;
+  };
+  GameObject* _gameObject = nullptr;
+  uint64_t _order = 0;  // creation order: components update in it
+  bool _enabled = true;
+  bool _awoken = false;
+  bool _enabledCalled = false;  // OnEnable delivered and OnDisable not yet
+  bool _started = false;
+  bool _destroyed = false;     // Destroy() requested
+  bool _tickingRoutines = false;
+  std::vector<std::unique_ptr<RoutineSlot>> _routines;
+};
+
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : _owner(owner) {}
+  virtual ~Transform() = default;
+
+  [[nodiscard]] GameObject* gameObject() const { return _owner; }
+  [[nodiscard]] Transform* parent() const;
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  [[nodiscard]] int childCount() const;
+  [[nodiscard]] Transform* GetChild(int index) const;
+  [[nodiscard]] Transform* Find(std::string_view path) const;  // "Child/Grandchild"
+  [[nodiscard]] int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+  void SetAsFirstSibling();
+
+  // Local space (relative to the parent). Rotation is Euler degrees; the 2D engine turns about z.
+  Vector3 localPosition;
+  Vector3 localScale = Vector3::one();
+  Vector3 localEulerAngles;
+
+  [[nodiscard]] Vector3 position() const;
+  void SetPosition(Vector3 world);
+  [[nodiscard]] Vector3 lossyScale() const;
+  [[nodiscard]] float rotationZ() const;  // world rotation about z, degrees
+  void SetRotationZ(float worldDegrees);
+  // Maps a local point to world space and back.
+  [[nodiscard]] Vector3 TransformPoint(Vector3 local) const;
+  [[nodiscard]] Vector3 InverseTransformPoint(Vector3 world) const;
+
+ private:
+  GameObject* _owner;
+};
+
+class GameObject : public std::enable_shared_from_this<GameObject> {
+ public:
+  // Creates an object in the active scene, or under parent. The scene or parent owns it.
+  static GameObject* Create(std::string name, Transform* parent = nullptr);
+  // Same, with a rect transform (UI objects). The factory is installed by the UI layer.
+  static GameObject* CreateUI(std::string name, Transform* parent = nullptr);
+
+  explicit GameObject(std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  [[nodiscard]] const std::string& name() const { return _name; }
+  void SetName(std::string n) { _name = std::move(n); }
+  [[nodiscard]] int layer() const { return _layer; }
+  void SetLayer(int layer) { _layer = layer; }
+  void SetLayerRecursively(int layer);
+  std::string tag;
+
+  [[nodiscard]] bool activeSelf() const { return _activeSelf; }
+  [[nodiscard]] bool activeInHierarchy() const;
+  void SetActive(bool active);
+
+  [[nodiscard]] Transform* transform() const { return _transform.get(); }
+  [[nodiscard]] GameObject* parent() const { return _parent; }
+  [[nodiscard]] const std::vector<std::shared_ptr<GameObject>>& children() const { return _children; }
+  [[nodiscard]] Scene* scene() const;
+  [[nodiscard]] bool IsDestroyed() const { return _destroyed; }
+
+  template <typename T, typename... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_shared<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <typename T>
+  T* GetComponent() const {
+    for (auto& c : _components)
+      if (!c->_destroyed)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : _components)
+      if (!c->_destroyed)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& ch : _children)
+      if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  template <typename T>
+  T* GetComponentInParent() const {
+    for (const GameObject* g = this; g; g = g->_parent)
+      if (auto* t = g->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  [[nodiscard]] const std::vector<std::shared_ptr<Component>>& components() const { return _components; }
+
+  // Keeps a root object (and its children) alive across screen loads.
+  static void DontDestroyOnLoad(GameObject* root);
+  [[nodiscard]] bool survivesSceneLoads() const { return _dontDestroyOnLoad; }
+
+  // Deferred destruction: the object (or component) goes at the end of the frame.
+  static void Destroy(GameObject* obj);
+  static void Destroy(Component* c);
+
+  // For the UI layer: installs the factory of rect transforms.
+  using TransformFactory = std::unique_ptr<Transform> (*)(GameObject*);
+  static void SetRectTransformFactory(TransformFactory f);
+
+ private:
+  friend class World;
+  friend class Transform;
+  friend class Scene;
+  friend class Component;
+  void Attach(std::shared_ptr<Component> c);
+  static GameObject* CreateWith(std::string name, Transform* parent, bool rect);
+  template <typename T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto& c : _components)
+      if (!c->_destroyed)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& ch : _children) ch->CollectInChildren<T>(out, includeInactive);
+  }
+  // Walks the subtree delivering Awake/OnEnable or OnDisable after an activity change.
+  void PropagateActivation(bool nowActive);
+
+  std::string _name;
+  int _layer = 0;
+  bool _activeSelf = true;
+  bool _destroyed = false;
+  bool _dontDestroyOnLoad = false;
+  GameObject* _parent = nullptr;
+  Scene* _scene = nullptr;  // set on roots; children ask their root
+  std::unique_ptr<Transform> _transform;
+  std::vector<std::shared_ptr<Component>> _components;
+  std::vector<std::shared_ptr<GameObject>> _children;
+};
+
+template <typename T>
+T* Component::GetComponent() const {
+  return _gameObject ? _gameObject->GetComponent<T>() : nullptr;
+}
+
+// A scene: a set of root objects loaded and unloaded together (a screen is one scene).
+class Scene {
+ public:
+  Scene(int id, std::string name) : _id(id), _name(std::move(name)) {}
+  [[nodiscard]] int id() const { return _id; }
+  [[nodiscard]] const std::string& name() const { return _name; }
+  [[nodiscard]] const std::vector<std::shared_ptr<GameObject>>& roots() const { return _roots; }
+  [[nodiscard]] GameObject* FindRoot(std::string_view name) const;
+
+ private:
+  friend class GameObject;
+  friend class World;
+  friend class Transform;
+  int _id;
+  std::string _name;
+  std::vector<std::shared_ptr<GameObject>> _roots;
+};
+
+}  // namespace engine

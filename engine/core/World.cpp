@@ -1,0 +1,266 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/MainThread.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+namespace {
+World* current = nullptr;
+}
+
+World* World::Current() { return current; }
+
+World::World() : World(Options{}) {}
+
+World::World(Options options) {
+  _previous = current;
+  current = this;
+  if (options.virtualClock)
+    Time::Install(std::make_shared<VirtualClock>(options.fixedDt));
+  else
+    Time::Install(std::make_shared<RealClock>());
+  MainThread::BindToCurrentThread();
+  _persistent = CreateScene("DontDestroyOnLoad");
+  _active = CreateScene("Main");
+}
+
+World::~World() {
+  _tearingDown = true;
+  Guard("OnApplicationQuit", [this] { DispatchQuit(); });
+  // Everything goes, persistent objects included, with OnDisable/OnDestroy delivered.
+  for (auto& s : _scenes)
+    for (auto& r : std::vector(s->_roots)) DestroyNow(r.get());
+  ProcessDestroyQueue();
+  _scenes.clear();
+  current = _previous;
+}
+
+void World::Guard(const char* what, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("exception in ") + what + ": " + e.what());
+  } catch (...) {
+    Log::Error(std::string("unknown exception in ") + what);
+  }
+}
+
+Scene* World::CreateScene(std::string name) {
+  _scenes.push_back(std::make_unique<Scene>(++_nextSceneId, std::move(name)));
+  return _scenes.back().get();
+}
+
+void World::SetActiveScene(Scene* scene) {
+  if (scene) _active = scene;
+}
+
+std::vector<Scene*> World::scenes() const {
+  std::vector<Scene*> out;
+  for (auto& s : _scenes) out.push_back(s.get());
+  return out;
+}
+
+void World::UnloadScene(Scene* scene) {
+  if (!scene || scene == _persistent) return;
+  if (std::find(_pendingScenes.begin(), _pendingScenes.end(), scene) != _pendingScenes.end()) return;
+  _pendingScenes.push_back(scene);
+  for (auto& r : scene->_roots) QueueDestroy(r.get());
+  if (_active == scene) {
+    // New objects go to the newest scene that stays.
+    _active = nullptr;
+    for (auto it = _scenes.rbegin(); it != _scenes.rend(); ++it)
+      if (it->get() != scene && it->get() != _persistent &&
+          std::find(_pendingScenes.begin(), _pendingScenes.end(), it->get()) == _pendingScenes.end()) {
+        _active = it->get();
+        break;
+      }
+    if (!_active) _active = CreateScene("Scene");
+  }
+}
+
+void World::UnloadAllScenes() {
+  for (Scene* s : scenes())
+    if (s != _persistent) UnloadScene(s);
+}
+
+GameObject* World::Find(std::string_view name) const {
+  std::function<GameObject*(GameObject*)> search = [&](GameObject* g) -> GameObject* {
+    if (g->_destroyed || !g->_activeSelf) return nullptr;
+    if (g->name() == name) return g;
+    for (auto& c : g->_children)
+      if (auto* f = search(c.get())) return f;
+    return nullptr;
+  };
+  for (auto& s : _scenes)
+    for (auto& r : s->_roots)
+      if (auto* f = search(r.get())) return f;
+  return nullptr;
+}
+
+void World::Register(Component* c) {
+  c->_order = ++_nextOrder;
+  _components.push_back(c);
+}
+
+void World::Unregister(Component* c) {
+  auto it = std::find(_components.rbegin(), _components.rend(), c);
+  if (it == _components.rend()) return;
+  *it = nullptr;
+  ++_holes;
+}
+
+void World::Compact() {
+  if (_iterating || _holes * 2 < _components.size()) return;
+  std::erase(_components, nullptr);
+  _holes = 0;
+}
+
+void World::QueueDestroy(GameObject* obj) {
+  // The whole subtree stops receiving callbacks at once; it goes at the end of the frame.
+  std::function<void(GameObject*)> mark = [&](GameObject* g) {
+    g->_destroyed = true;
+    for (auto& ch : g->_children) mark(ch.get());
+  };
+  mark(obj);
+  _pendingObjects.push_back(obj->weak_from_this());
+}
+
+void World::QueueDestroy(Component* c) {
+  c->_destroyed = true;
+  _pendingComponents.push_back(c->weak_from_this());
+}
+
+void World::DestroyComponentNow(Component* c) {
+  auto keep = c->shared_from_this();
+  c->_destroyed = true;
+  if (c->_enabledCalled) {
+    c->_enabledCalled = false;
+    Guard("OnDisable", [c] { c->OnDisable(); });
+  }
+  if (c->_awoken) Guard("OnDestroy", [c] { c->OnDestroy(); });
+  c->StopAllCoroutines();
+  Unregister(c);
+  c->_order = 0;
+  if (GameObject* g = c->_gameObject) std::erase_if(g->_components, [c](auto& p) { return p.get() == c; });
+}
+
+void World::DestroyNow(GameObject* obj) {
+  auto keep = obj->shared_from_this();
+  obj->_destroyed = true;
+  // OnDisable for the whole subtree first, then OnDestroy, so a handler sees its siblings still whole.
+  std::vector<GameObject*> subtree;
+  std::function<void(GameObject*)> collect = [&](GameObject* g) {
+    subtree.push_back(g);
+    for (auto& ch : g->_children) collect(ch.get());
+  };
+  collect(obj);
+  for (GameObject* g : subtree) {
+    g->_destroyed = true;
+    for (auto& c : std::vector(g->_components))
+      if (c->_enabledCalled) {
+        c->_enabledCalled = false;
+        Guard("OnDisable", [&] { c->OnDisable(); });
+      }
+  }
+  for (GameObject* g : subtree)
+    for (auto& c : std::vector(g->_components)) {
+      c->_destroyed = true;
+      if (c->_awoken) Guard("OnDestroy", [&] { c->OnDestroy(); });
+      c->StopAllCoroutines();
+      Unregister(c.get());
+      c->_order = 0;
+    }
+  if (obj->_parent) {
+    std::erase_if(obj->_parent->_children, [obj](auto& p) { return p.get() == obj; });
+    obj->_parent = nullptr;
+  } else if (obj->_scene) {
+    std::erase_if(obj->_scene->_roots, [obj](auto& p) { return p.get() == obj; });
+  }
+}
+
+void World::ProcessDestroyQueue() {
+  // OnDestroy handlers may destroy more: loop until nothing is pending.
+  while (!_pendingComponents.empty() || !_pendingObjects.empty()) {
+    auto comps = std::move(_pendingComponents);
+    _pendingComponents.clear();
+    for (auto& w : comps)
+      if (auto c = w.lock()) DestroyComponentNow(c.get());
+    auto objs = std::move(_pendingObjects);
+    _pendingObjects.clear();
+    for (auto& w : objs)
+      if (auto o = w.lock()) DestroyNow(o.get());
+  }
+  if (!_pendingScenes.empty()) {
+    for (Scene* s : _pendingScenes) {
+      if (!s->_roots.empty()) continue;  // an object was moved in meanwhile; keep the scene
+      std::erase_if(_scenes, [s](auto& p) { return p.get() == s; });
+    }
+    _pendingScenes.clear();
+  }
+  Compact();
+}
+
+template <typename F>
+void World::ForEachActive(F&& f) {
+  ++_iterating;
+  const size_t n = _components.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = _components[i];
+    if (!c || c->_destroyed || !c->_enabled || c->_gameObject->_destroyed || !c->_gameObject->activeInHierarchy())
+      continue;
+    f(c);
+  }
+  --_iterating;
+}
+
+void World::Step() {
+  Time::BeginFrame();
+  Guard("input", [this] { onInput.Invoke(); });
+  MainThread::Drain();
+
+  ForEachActive([](Component* c) {
+    if (!c->_started) {
+      c->_started = true;
+      Guard("Start", [c] { c->Start(); });
+    }
+  });
+  ForEachActive([](Component* c) {
+    if (c->WantsUpdate()) Guard("Update", [c] { c->Update(); });
+  });
+  // Routines run on active objects, whether or not their component is enabled.
+  ++_iterating;
+  for (size_t i = 0, n = _components.size(); i < n; ++i) {
+    Component* c = _components[i];
+    if (c && !c->_destroyed && !c->_routines.empty() && !c->_gameObject->_destroyed &&
+        c->_gameObject->activeInHierarchy())
+      c->TickRoutines();
+  }
+  --_iterating;
+  Guard("tweens", [this] { onAfterRoutines.Invoke(); });
+  ForEachActive([](Component* c) {
+    if (c->WantsUpdate()) Guard("LateUpdate", [c] { c->LateUpdate(); });
+  });
+  Guard("screen change", [this] { onScreenChange.Invoke(); });
+  Guard("render", [this] { onRender.Invoke(); });
+  ProcessDestroyQueue();
+  Guard("end of frame", [this] { onEndFrame.Invoke(); });
+}
+
+void World::DispatchPause(bool paused) {
+  if (!paused) Time::SkipNextDelta();
+  ForEachActive([paused](Component* c) { Guard("OnApplicationPause", [&] { c->OnApplicationPause(paused); }); });
+}
+
+void World::DispatchFocus(bool focused) {
+  ForEachActive([focused](Component* c) { Guard("OnApplicationFocus", [&] { c->OnApplicationFocus(focused); }); });
+}
+
+void World::DispatchQuit() {
+  ForEachActive([](Component* c) { Guard("OnApplicationQuit", [&] { c->OnApplicationQuit(); }); });
+}
+
+}  // namespace engine

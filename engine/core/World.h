@@ -1,0 +1,111 @@
+// The world: scenes, the component registry and the frame loop. One world is current at a time (the
+// game's, or a test's). One frame:
+//   clock tick → input → main-thread queue → Start/Update → routines → tweens → LateUpdate
+//   → pending screen change → render → deferred destruction.
+// A handler that throws is caught and logged here, and the frame goes on.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+class World {
+ public:
+  struct Options {
+    bool virtualClock = true;      // fixed step, no sleeping (headless runs and tests)
+    double fixedDt = 1.0 / 60.0;   // the virtual clock's step
+  };
+
+  World();
+  explicit World(Options options);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The current world, or nullptr.
+  static World* Current();
+
+  // Runs one frame.
+  void Step();
+
+  // Scenes. The active scene receives new root objects.
+  Scene* CreateScene(std::string name);
+  void UnloadScene(Scene* scene);  // deferred like Destroy
+  [[nodiscard]] Scene* activeScene() const { return _active; }
+  void SetActiveScene(Scene* scene);
+  [[nodiscard]] Scene* persistentScene() const { return _persistent; }
+  [[nodiscard]] std::vector<Scene*> scenes() const;
+  // Unloads every scene but the persistent one (what a screen load does to the old screens).
+  void UnloadAllScenes();
+
+  // Active objects by name (first match in scene order, depth first).
+  [[nodiscard]] GameObject* Find(std::string_view name) const;
+  template <typename T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (Component* c : _components)
+      if (c && !c->_destroyed && (includeInactive || c->gameObject()->activeInHierarchy()))
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : _components)
+      if (c && !c->_destroyed && (includeInactive || c->gameObject()->activeInHierarchy()))
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+  [[nodiscard]] size_t componentCount() const { return _components.size() - _holes; }
+
+  // Frame hooks for the backends and the engine's own systems, in frame order.
+  Event<> onInput;         // poll input
+  Event<> onAfterRoutines; // tweens
+  Event<> onScreenChange;  // the screen manager's pending load/close
+  Event<> onRender;        // draw
+  Event<> onEndFrame;      // after deferred destruction
+
+  // Application notifications to every active component.
+  void DispatchPause(bool paused);
+  void DispatchFocus(bool focused);
+  void DispatchQuit();
+
+  // Calls fn, logging an exception instead of letting it leave the frame.
+  static void Guard(const char* what, const std::function<void()>& fn);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  void Register(Component* c);
+  void Unregister(Component* c);
+  void QueueDestroy(GameObject* obj);
+  void QueueDestroy(Component* c);
+  void ProcessDestroyQueue();
+  void DestroyNow(GameObject* obj);
+  void DestroyComponentNow(Component* c);
+  void Compact();
+  template <typename F>
+  void ForEachActive(F&& f);
+
+  std::vector<std::unique_ptr<Scene>> _scenes;
+  Scene* _active = nullptr;
+  Scene* _persistent = nullptr;
+  int _nextSceneId = 0;
+  std::vector<Component*> _components;  // creation order; nullptr = removed
+  size_t _holes = 0;
+  int _iterating = 0;
+  std::vector<std::weak_ptr<GameObject>> _pendingObjects;
+  std::vector<std::weak_ptr<Component>> _pendingComponents;
+  std::vector<Scene*> _pendingScenes;
+  std::vector<Subscription> _appSubscriptions;
+  uint64_t _nextOrder = 0;
+  World* _previous = nullptr;
+  bool _tearingDown = false;
+};
+
+}  // namespace engine

@@ -1,2 +1,36 @@
+// facedrop: plays the game in a window, runs it headless, and hosts the tools (prefs, ...).
 #include <cstdio>
-int main() { std::puts("facedrop"); return 0; }
+#include <memory>
+
+#include "app/Options.h"
+#include "app/StartupScene.h"
+#include "engine/app/Runtime.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+
+namespace {
+
+int RunHeadless(const facedrop_app::Options& o) {
+  engine::Runtime::Options ro;
+  ro.virtualClock = true;
+  ro.fixedDt = o.fixedDt;
+  ro.dataDir = o.dataDir;
+  ro.seed = o.seed.value_or(1);
+  engine::Runtime runtime(ro);
+  facedrop_app::BuildStartupScene();
+  const long frames = o.frames.value_or(-1);
+  for (long i = 0; frames < 0 || i < frames; ++i) runtime.Step();
+  engine::Log::Infof("headless run ended after {} frames ({:.3f} s of game time)", engine::Time::frameCount(),
+                     engine::Time::time());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  facedrop_app::Options o;
+  if (auto code = facedrop_app::Parse(argc, argv, o)) return *code;
+  if (o.headless) return RunHeadless(o);
+  std::fprintf(stderr, "facedrop: the window backend is not built yet; run with --headless\n");
+  return 2;
+}

@@ -65,23 +65,34 @@ Coroutine Component::StartCoroutine(Routine routine) {
   const bool outer = !_tickingRoutines;
   _tickingRoutines = true;
   raw->routine.Start();
-  if (raw->routine.Done()) raw->stopped = true;
+  if (raw->routine.Done()) MarkStopped(*raw);
   if (outer) {
     _tickingRoutines = false;
-    std::erase_if(_routines, [](auto& s) { return s->stopped; });
+    SweepRoutines();
   }
   return Coroutine{id};
 }
 
+void Component::MarkStopped(RoutineSlot& s) {
+  s.stopped = true;
+  _anyStopped = true;
+}
+
+void Component::SweepRoutines() {
+  if (!_anyStopped || _tickingRoutines) return;
+  _anyStopped = false;
+  std::erase_if(_routines, [](auto& s) { return s->stopped; });
+}
+
 void Component::StopCoroutine(Coroutine c) {
   for (auto& s : _routines)
-    if (s->id == c.id) s->stopped = true;
-  if (!_tickingRoutines) std::erase_if(_routines, [](auto& s) { return s->stopped; });
+    if (s->id == c.id) MarkStopped(*s);
+  SweepRoutines();
 }
 
 void Component::StopAllCoroutines() {
-  for (auto& s : _routines) s->stopped = true;
-  if (!_tickingRoutines) _routines.clear();
+  for (auto& s : _routines) MarkStopped(*s);
+  SweepRoutines();
 }
 
 size_t Component::RunningCoroutines() const {
@@ -97,10 +108,10 @@ void Component::TickRoutines() {
     if (s->stopped) continue;
     bool done = true;
     World::Guard("routine", [&] { done = s->routine.Tick(); });
-    if (done) s->stopped = true;
+    if (done) MarkStopped(*s);
   }
   _tickingRoutines = false;
-  std::erase_if(_routines, [](auto& s) { return s->stopped; });
+  SweepRoutines();
 }
 
 // ---------------------------------------------------------------------------------------- Transform

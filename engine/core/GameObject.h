@@ -87,6 +87,9 @@ class Component : public std::enable_shared_from_this<Component> {
   bool _started = false;
   bool _destroyed = false;     // Destroy() requested
   bool _tickingRoutines = false;
+  bool _anyStopped = false;
+  void MarkStopped(RoutineSlot& s);
+  void SweepRoutines();
   std::vector<std::unique_ptr<RoutineSlot>> _routines;
 };
 

@@ -1,0 +1,56 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+namespace facedrop_app {
+
+std::optional<int> Parse(int argc, char** argv, Options& o) {
+  CLI::App app{"Facedrop: assemble cartoon faces from falling parts.\n"
+               "Without a command, plays the game in a window (or headless with --headless)."};
+  app.set_version_flag("--version", std::string("facedrop ") + FACEDROP_VERSION);
+  app.option_defaults()->always_capture_default();
+
+  app.add_option("--data-dir", o.dataDir, "Data folder (default: $XDG_DATA_HOME/facedrop or ~/.local/share/facedrop)");
+  app.add_option("--seed", o.seed, "Random seed (same seed, same run)");
+  app.add_option("--sandbox", o.sandbox, "Sandbox profile of the stand-in vendor services (JSON)");
+  app.add_option("--remote-config", o.remoteConfig, "Remote configuration document served by the sandbox (JSON)");
+  app.add_flag("--offline", o.offline, "Report the network as unreachable");
+  auto* dev = app.add_flag("--dev", o.dev, "Development build behaviour (debug checks, overlays)");
+  auto* rel = app.add_flag("--release", o.release, "Release build behaviour");
+  dev->excludes(rel);
+  app.add_option("--fixed-dt", o.fixedDt, "Seconds per frame of the virtual clock (headless)")
+      ->check(CLI::Range(1e-4, 1.0));
+
+  app.add_flag("--headless", o.headless, "Run without a window on the virtual clock, at full speed");
+  app.add_option("--frames", o.frames, "Headless: stop after N frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--screenshot", o.screenshot, "Save a PNG screenshot at the end (headless: after --frames)");
+  app.add_option("--script", o.script, "Headless: drive the game by a script file ('-' = standard input)");
+  app.add_option("--window", o.window, "Window size WxH")->check([](const std::string& s) {
+    int w = 0, h = 0;
+    char x = 0;
+    if (std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 90 || h < 160 ||
+        w > 16384 || h > 16384)
+      return std::string("expected WxH, for example 540x960");
+    return std::string();
+  });
+  app.add_option("--start", o.start, "Open SCREEN[:FACE[:DIFFICULTY]] after start-up instead of the face list");
+  app.add_flag("--demo", o.demo, "Show the engine's demonstration screen");
+
+  app.fallthrough();  // global options are accepted after a subcommand too
+  app.require_subcommand(0, 1);
+  auto* prefs = app.add_subcommand("prefs", "Print every stored setting: key, kind and value");
+  prefs->fallthrough();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  if (prefs->parsed()) o.command = "prefs";
+  return std::nullopt;
+}
+
+}  // namespace facedrop_app

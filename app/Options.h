@@ -1,0 +1,37 @@
+// The command line of `facedrop`: global options (accepted before or after a subcommand) and the
+// subcommands. Parsing only; running is in main.cpp.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace facedrop_app {
+
+struct Options {
+  // Global options.
+  std::string dataDir;
+  std::optional<uint64_t> seed;
+  std::string sandbox;
+  std::string remoteConfig;
+  bool offline = false;
+  bool dev = false;
+  bool release = false;
+  double fixedDt = 1.0 / 60.0;
+
+  // Running the game.
+  bool headless = false;
+  std::optional<long> frames;
+  std::string screenshot;
+  std::string script;
+  std::string window = "540x960";
+  std::string start;
+  bool demo = false;
+
+  // Which subcommand ran ("" = play).
+  std::string command;
+};
+
+// Parses argv. Returns an exit status when the process should stop now (help, version, a usage error).
+std::optional<int> Parse(int argc, char** argv, Options& out);
+
+}  // namespace facedrop_app

@@ -1,0 +1,12 @@
+// `facedrop prefs`: prints the settings store of the current data folder, for players and testers who
+// want to see what the game has saved.
+#pragma once
+#include <ostream>
+
+namespace facedrop_app {
+
+// Prints every entry sorted by key, one per line in aligned columns: key, kind, value. Control characters
+// are escaped; strings longer than 200 characters are cut with a note of their full length. Returns 0.
+int PrintPrefs(std::ostream& out);
+
+}  // namespace facedrop_app

@@ -1,0 +1,90 @@
+#include "engine/prefs/DataFolder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "engine/core/Statics.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+struct State {
+  std::mutex mutex;
+  std::optional<fs::path> override;
+  std::optional<fs::path> resolved;
+  std::atomic<uint64_t> generation{1};
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+fs::path resolveDefault() {
+  // The XDG rules ignore a relative $XDG_DATA_HOME.
+  if (const fs::path xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg.is_absolute()) return xdg / "facedrop";
+  std::string home = env("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  }
+  if (home.empty()) {
+    std::error_code ec;
+    const fs::path local = fs::absolute("facedrop-data", ec);
+    return ec ? fs::path("facedrop-data") : local;
+  }
+  return fs::path(home) / ".local" / "share" / "facedrop";
+}
+}  // namespace
+
+FACEDROP_ON_RESET(DataFolder) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.override.reset();
+  s.resolved.reset();
+  ++s.generation;
+}
+
+fs::path DataFolder::Path() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.override) return *s.override;
+  if (!s.resolved) s.resolved = resolveDefault();
+  return *s.resolved;
+}
+
+void DataFolder::Set(const fs::path& path) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (path.empty()) {
+    s.override.reset();
+  } else {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    s.override = ec ? path : absolute;
+  }
+  ++s.generation;
+}
+
+bool DataFolder::Ensure(std::error_code* error) {
+  const fs::path path = Path();
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (!ec && !fs::is_directory(path, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+  if (error) *error = ec;
+  return !ec;
+}
+
+uint64_t DataFolder::Generation() { return state().generation.load(); }
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+// The process's data folder: where the settings store, the sandbox records and the diagnostics' error
+// log live. Resolved once (explicit folder from `--data-dir`, else $XDG_DATA_HOME/facedrop, else
+// $HOME/.local/share/facedrop) and held until Set() or a Statics reset. Thread-safe.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+
+class DataFolder {
+ public:
+  // The folder in use (absolute unless the environment gives nothing better). Does not create it.
+  static std::filesystem::path Path();
+  // Uses `path` from now on (made absolute now, so a later chdir does not move it); empty = the default.
+  static void Set(const std::filesystem::path& path);
+  // Creates the folder (and its parents) when missing; false, with the reason in `error`, when it cannot.
+  static bool Ensure(std::error_code* error = nullptr);
+  // Changes whenever the folder may have changed (Set, reset), so holders of open files can reopen.
+  static uint64_t Generation();
+};
+
+}  // namespace engine

@@ -2,10 +2,14 @@
 #include <cstdio>
 #include <memory>
 
+#include <iostream>
+
 #include "app/Options.h"
+#include "app/PrefsCommand.h"
 #include "app/StartupScene.h"
 #include "engine/app/Runtime.h"
 #include "engine/log/Log.h"
+#include "engine/prefs/DataFolder.h"
 #include "engine/time/Time.h"
 
 namespace {
@@ -30,6 +34,8 @@ int RunHeadless(const facedrop_app::Options& o) {
 int main(int argc, char** argv) {
   facedrop_app::Options o;
   if (auto code = facedrop_app::Parse(argc, argv, o)) return *code;
+  if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);
+  if (o.command == "prefs") return facedrop_app::PrintPrefs(std::cout);
   if (o.headless) return RunHeadless(o);
   std::fprintf(stderr, "facedrop: the window backend is not built yet; run with --headless\n");
   return 2;

@@ -20,7 +20,7 @@
 #include "engine/prefs/Prefs.h"
 
 // app/ builds an executable, not a library: the command is compiled into this test directly.
-#include "app/PrefsCommand.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "app/PrefsCommand.h"
 
 namespace fs = std::filesystem;
 using engine::DataFolder;

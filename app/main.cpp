@@ -8,6 +8,8 @@
 #include "app/PrefsCommand.h"
 #include "app/StartupScene.h"
 #include "engine/app/Runtime.h"
+#include "engine/app/Application.h"
+#include "engine/core/Random.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/time/Time.h"
@@ -19,11 +21,11 @@ int RunHeadless(const facedrop_app::Options& o) {
   ro.virtualClock = true;
   ro.fixedDt = o.fixedDt;
   ro.dataDir = o.dataDir;
-  ro.seed = o.seed.value_or(1);
+  ro.seed = o.seed.value_or(engine::Random::DEFAULT_SEED);
   engine::Runtime runtime(ro);
   facedrop_app::BuildStartupScene();
   const long frames = o.frames.value_or(-1);
-  for (long i = 0; frames < 0 || i < frames; ++i) runtime.Step();
+  for (long i = 0; (frames < 0 || i < frames) && !engine::Application::quitRequested(); ++i) runtime.Step();
   engine::Log::Infof("headless run ended after {} frames ({:.3f} s of game time)", engine::Time::frameCount(),
                      engine::Time::time());
   return 0;
@@ -35,6 +37,12 @@ int main(int argc, char** argv) {
   facedrop_app::Options o;
   if (auto code = facedrop_app::Parse(argc, argv, o)) return *code;
   if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);
+  if (o.dev) engine::Application::SetDebugBuild(true);
+  if (o.release) engine::Application::SetDebugBuild(false);
+  if (o.offline)
+    engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
+  else if (o.headless)  // headless runs report the network as reachable unless told otherwise
+    engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
   if (o.command == "prefs") return facedrop_app::PrintPrefs(std::cout);
   if (o.headless) return RunHeadless(o);
   std::fprintf(stderr, "facedrop: the window backend is not built yet; run with --headless\n");

@@ -1,5 +1,7 @@
 #include "engine/app/Runtime.h"
 
+#include "engine/app/Application.h"
+#include "engine/core/Random.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/screens/ScreenManager.h"
@@ -8,8 +10,13 @@ namespace engine {
 
 Runtime::Runtime(Options options) : _options(std::move(options)) {
   if (!_options.dataDir.empty()) DataFolder::Set(_options.dataDir);
+  Random::SetSeed(_options.seed);
+  Application::SetPersistentDataPath(DataFolder::Path().string());
   _world = std::make_unique<World>(World::Options{_options.virtualClock, _options.fixedDt});
   ScreenManager::Install();
+  World* w = _world.get();
+  _hooks.push_back(Application::onPause.Add([w](bool paused) { w->DispatchPause(paused); }));
+  _hooks.push_back(Application::onFocus.Add([w](bool focused) { w->DispatchFocus(focused); }));
 }
 
 Runtime::~Runtime() {

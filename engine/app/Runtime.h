@@ -14,7 +14,7 @@ class Runtime {
     bool virtualClock = true;        // headless runs and tests
     double fixedDt = 1.0 / 60.0;     // the virtual clock's step (--fixed-dt)
     std::filesystem::path dataDir;   // empty: the default data folder
-    uint64_t seed = 1;               // --seed
+    uint64_t seed = 20240531;        // --seed (Random::DEFAULT_SEED)
   };
 
   explicit Runtime(Options options);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/app/Application.h"
 #include "engine/core/Statics.h"
 #include "engine/time/Time.h"
 
@@ -18,6 +19,9 @@ TestWorld::TestWorld(double fixedDt) {
     std::lock_guard lock(_logMutex);
     _log.push_back(e);
   });
+  // Tests see a reachable network and a development build unless they say otherwise.
+  Application::SetReachabilityOverride(NetworkReachability::ReachableViaLocalAreaNetwork);
+  Application::SetDebugBuild(true);
   Runtime::Options o;
   o.virtualClock = true;
   o.fixedDt = fixedDt;

@@ -25,6 +25,7 @@ class TestWorld {
   TestWorld& operator=(const TestWorld&) = delete;
 
   World& world() { return _runtime->world(); }
+  Runtime& runtime() { return *_runtime; }
   // Runs n frames.
   void Step(int frames = 1);
   // Runs frames until at least `seconds` of real (virtual) time have passed.

@@ -5,6 +5,8 @@
 #include "engine/prefs/DataFolder.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/screens/ScreenManager.h"
+#include "engine/time/Time.h"
+#include "engine/tween/TweenManager.h"
 
 namespace engine {
 
@@ -15,6 +17,7 @@ Runtime::Runtime(Options options) : _options(std::move(options)) {
   _world = std::make_unique<World>(World::Options{_options.virtualClock, _options.fixedDt});
   ScreenManager::Install();
   World* w = _world.get();
+  _hooks.push_back(w->onAfterRoutines.Add([] { TweenManager::Update(Time::deltaTime(), Time::unscaledDeltaTime()); }));
   _hooks.push_back(Application::onPause.Add([w](bool paused) { w->DispatchPause(paused); }));
   _hooks.push_back(Application::onFocus.Add([w](bool focused) { w->DispatchFocus(focused); }));
 }

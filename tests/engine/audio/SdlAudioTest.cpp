@@ -22,13 +22,19 @@ class SdlAudioTest : public ::testing::Test {
   ScopedSubscription audio = AudioSystem::Install(w.world());
   AudioSource* source = GameObject::Create("Sfx")->AddComponent<AudioSource>();
 
-  // Plays what `play` starts on the disk device and returns the mixed 16-bit samples.
-  std::vector<int16_t> Render(const std::function<void()>& play, float seconds) {
-    const auto file = w.dataDir() / "out.raw";
+  std::filesystem::path file = w.dataDir() / "out.raw";
+
+  // The disk device; a delay of 1 ms per buffer runs about 20 × faster than real time.
+  bool OpenDisk(const char* delayMs) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);  // about 20 × faster than real time
-    if (!sdl::UseSdlAudio()) return {};
+    setenv("SDL_DISKAUDIODELAY", delayMs, 1);
+    return sdl::UseSdlAudio();
+  }
+
+  // Plays what `play` starts on the disk device and returns the mixed 16-bit samples.
+  std::vector<int16_t> Render(const std::function<void()>& play, float seconds) {
+    if (!OpenDisk("1")) return {};
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&frequency, &format, &channels);
@@ -97,9 +103,8 @@ TEST_F(SdlAudioTest, MixerGainAndPitchReachTheDeviceOutput) {
 }
 
 TEST_F(SdlAudioTest, OverlappingOneShotsAndALoopShareTheDevice) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (!sdl::UseSdlAudio()) GTEST_SKIP() << "SDL has no dummy audio driver here";
-  auto clip = AudioClip::Create("Tap", std::vector<float>(4410, 0.1f), 1, 44100);
+  if (!OpenDisk("23")) GTEST_SKIP() << "SDL has no disk audio driver here";  // real time
+  auto clip = AudioClip::Create("Tap", std::vector<float>(44100, 0.1f), 1, 44100);
   source->clip = clip;
   source->loop = true;
   source->Play();

@@ -63,6 +63,8 @@ void AudioSystem::Update() {
   s.backend->Update();
 }
 
+void AudioSystem::Shutdown() { SetBackend(std::make_unique<RecordingAudioBackend>()); }
+
 void AudioSystem::StopAll() {
   for (AudioSource* src : std::vector(S().sources)) src->StopVoices();
 }

@@ -28,6 +28,8 @@ class AudioSystem {
   [[nodiscard]] static bool paused();
   // Stops every voice of every source.
   static void StopAll();
+  // Stops everything and closes the sound device (before SDL_Quit); the recording backend takes over.
+  static void Shutdown();
   // Advances the voices to the current real time (what the frame hook calls).
   static void Update();
 

@@ -378,9 +378,15 @@ void Input::Poll() {
 void InputInjector::TouchDown(int id, Vector2 p) {
   if (id >= 0) Enqueue({Kind::TouchDown, id, p});
 }
-void InputInjector::TouchMove(int id, Vector2 p) { Enqueue({Kind::TouchMove, id, p}); }
-void InputInjector::TouchUp(int id, Vector2 p) { Enqueue({Kind::TouchUp, id, p}); }
-void InputInjector::TouchCancel(int id) { Enqueue({Kind::TouchCancel, id, {}}); }
+void InputInjector::TouchMove(int id, Vector2 p) {
+  if (id >= 0) Enqueue({Kind::TouchMove, id, p});
+}
+void InputInjector::TouchUp(int id, Vector2 p) {
+  if (id >= 0) Enqueue({Kind::TouchUp, id, p});
+}
+void InputInjector::TouchCancel(int id) {
+  if (id >= 0) Enqueue({Kind::TouchCancel, id, {}});
+}
 void InputInjector::MouseDown(Vector2 p, int button) { Enqueue({Kind::MouseDown, button, p}); }
 void InputInjector::MouseUp(Vector2 p, int button) { Enqueue({Kind::MouseUp, button, p}); }
 void InputInjector::MouseMove(Vector2 p) { Enqueue({Kind::MouseMove, 0, p}); }

@@ -33,74 +33,19 @@ struct Touch {
 };
 
 // Keys a game needs. Escape is also what the Android back button produces.
+// clang-format off
 enum class KeyCode {
   None = 0,
-  Escape,
-  Return,
-  Space,
-  Backspace,
-  Tab,
-  Delete,
-  UpArrow,
-  DownArrow,
-  LeftArrow,
-  RightArrow,
-  LeftShift,
-  RightShift,
-  LeftControl,
-  RightControl,
-  LeftAlt,
-  RightAlt,
-  A,
-  B,
-  C,
-  D,
-  E,
-  F,
-  G,
-  H,
-  I,
-  J,
-  K,
-  L,
-  M,
-  N,
-  O,
-  P,
-  Q,
-  R,
-  S,
-  T,
-  U,
-  V,
-  W,
-  X,
-  Y,
-  Z,
-  Alpha0,
-  Alpha1,
-  Alpha2,
-  Alpha3,
-  Alpha4,
-  Alpha5,
-  Alpha6,
-  Alpha7,
-  Alpha8,
-  Alpha9,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
+  Escape, Return, Space, Backspace, Tab, Delete,
+  UpArrow, DownArrow, LeftArrow, RightArrow,
+  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Count
 };
+// clang-format on
+
 // "Escape", "A", "F11"...; "None" for anything else.
 [[nodiscard]] std::string_view KeyCodeName(KeyCode key);
 
@@ -154,9 +99,11 @@ class Input {
   static void Poll();
 };
 
-// Queues input for the next poll, exactly as the window backend does. Thread-safe.
+// Queues input for the next poll, exactly as the window backend does. The queueing calls may come from
+// any thread; FreeFingerId reads the snapshot and belongs to the main thread.
 class InputInjector {
  public:
+  // Finger ids are >= 0; others are ignored.
   static void TouchDown(int fingerId, Vector2 position);
   static void TouchMove(int fingerId, Vector2 position);
   static void TouchUp(int fingerId, Vector2 position);

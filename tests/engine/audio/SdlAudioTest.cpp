@@ -46,7 +46,7 @@ class SdlAudioTest : public ::testing::Test {
       if (std::filesystem::file_size(file, ec) > needed) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    AudioSystem::SetBackend(std::make_unique<RecordingAudioBackend>());  // closes the device
+    AudioSystem::Shutdown();  // closes the device
     std::ifstream in(file, std::ios::binary);
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> samples(raw.size() / 2);

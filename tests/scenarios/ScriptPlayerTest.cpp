@@ -25,9 +25,9 @@ struct FakeDevice : facedrop_app::ScriptDevice {
   bool Screenshot(const std::string&, std::string*) override { return true; }
 };
 
-struct Screen : Controller {
+struct TestScreen : Controller {
   std::string n;
-  explicit Screen(std::string s) : n(std::move(s)) {}
+  explicit TestScreen(std::string s) : n(std::move(s)) {}
   std::string SceneName() const override { return n; }
 };
 
@@ -35,7 +35,7 @@ class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (auto n : {"A", "B"})
-      ScreenManager::Register(n, [n] { return GameObject::Create(n)->AddComponent<Screen>(n); });
+      ScreenManager::Register(n, [n] { return GameObject::Create(n)->AddComponent<TestScreen>(n); });
   }
   int Play(const std::string& script, int parseFailure = 2) {
     ScriptPlayer p(w.runtime(), device, out);

@@ -8,5 +8,8 @@ namespace facegen {
 
 // Writes every sprite of contentDir/ui/ui.json under outDir; returns how many.
 int GenerateUi(const std::filesystem::path& contentDir, const std::filesystem::path& outDir);
+// Every interface sprite on one checkerboard page, for review.
+void RenderUiSheet(const std::filesystem::path& contentDir, const std::filesystem::path& assetsDir,
+                   const std::filesystem::path& file);
 
 }  // namespace facegen

@@ -18,6 +18,7 @@ void Usage() {
       "  --content DIR  source descriptions (default tools/content)\n"
       "  --out DIR      assets folder to write (default assets)\n"
       "  --sheet FILE   also render the contact sheet of all faces to FILE (PNG)\n"
+      "  --ui-sheet FILE  also render every interface sprite onto one page (PNG)\n"
       "  --only WHAT    generate only the faces or only the interface art\n"
       "  --zoom Z, --cols N, --pick s_1,c_2  contact sheet scale, columns, and a subset of faces");
 }
@@ -25,7 +26,7 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path content = "tools/content", out = "assets", sheet;
+  std::filesystem::path content = "tools/content", out = "assets", sheet, uiSheet;
   std::string only, pick;
   double zoom = 1;
   int cols = 6;
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     else if (a == "--out") out = value();
     else if (a == "--sheet") sheet = value();
     else if (a == "--only") only = value();
+    else if (a == "--ui-sheet") uiSheet = value();
     else if (a == "--zoom") zoom = std::stod(value());
     else if (a == "--cols") cols = std::stoi(value());
     else if (a == "--pick") pick = value();
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "ui") {
       int n = facegen::GenerateUi(content, out);
       std::printf("facegen: %d interface sprites written to %s\n", n, out.c_str());
+      if (!uiSheet.empty()) {
+        facegen::RenderUiSheet(content, out, uiSheet);
+        std::printf("facegen: interface sheet %s\n", uiSheet.c_str());
+      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "facegen: %s\n", e.what());

@@ -770,13 +770,29 @@ void HairMohawk(cairo_t* cr, const Head& hd, const Params& p) {
 
 void HairBald(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#9A9AA5");
+  // A fluffy band hugging each side of the head above the ear, thickest in its middle.
   std::vector<PathFn> parts;
-  double y = hd.Y(-0.08);
   for (int side = -1; side <= 1; side += 2) {
-    double hw = hd.HalfWidthAt(y);
-    parts.push_back(Poly(Transform(EllipsePts(0, 0, hd.w * 0.09, hd.h * 0.13, 60), hd.cx + side * hw * 0.97, y, side * 15)));
+    Pts band;
+    int n = 60;
+    double t0 = side > 0 ? 0.08 : kPi - 0.08, t1 = side > 0 ? -0.85 : kPi + 0.85;
+    for (int i = 0; i <= n; ++i) {
+      double u = double(i) / n, t = t0 + (t1 - t0) * u, w = std::sin(kPi * u);
+      band.push_back(hd.At(t, 1 + (0.075 + 0.03 * std::abs(std::sin(u * kPi * 4))) * w));
+    }
+    for (int i = n; i >= 0; --i) {
+      double u = double(i) / n, t = t0 + (t1 - t0) * u;
+      band.push_back(hd.At(t, 1 - 0.05 * std::sin(kPi * u)));
+    }
+    parts.push_back(Poly(band));
   }
   DrawShaded(cr, parts, c, {.light = 0.25});
+  for (int side = -1; side <= 1; side += 2)
+    for (int i = 0; i < 3; ++i) {
+      double t = side > 0 ? -0.2 - i * 0.22 : kPi + 0.2 + i * 0.22;
+      P a = hd.At(t, 1.0), b = hd.At(t - side * 0.08, 1.05);
+      StrokeInk(cr, {a, b}, 3, WithAlpha(Lighten(c, 0.35), 0.8));
+    }
   // A shine on the bald crown.
   SoftSpot(cr, hd.X(-0.1), hd.Y(-0.36), hd.w * 0.12, hd.h * 0.05, WithAlpha(kWhite, 0.55));
   if (p.Num("tuft", 0) > 0)
@@ -1036,24 +1052,30 @@ void MoustacheChevron(cairo_t* cr, const Head& hd, const Params& p) {
 
 void BeardFull(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#5A3A22");
-  double top = hd.Y(p.Num("top", 0.08));
-  Pts all = hd.Outline(1.04, 360), mass;
-  for (auto q : all) if (q.y > top) mass.push_back(q);
-  // Outline points above start at t = 0 (right); re-order so the polygon runs right -> bottom -> left.
-  std::stable_sort(mass.begin(), mass.end(), [&](P a, P b) { return std::atan2(a.y - hd.cy, a.x - hd.cx) < std::atan2(b.y - hd.cy, b.x - hd.cx); });
-  Pts bumpy;
-  for (size_t i = 0; i < mass.size(); ++i) {
-    double t = std::atan2(mass[i].y - hd.cy, mass[i].x - hd.cx);
-    double k = 1 + 0.035 * std::abs(std::sin(t * 14));
-    bumpy.push_back({hd.cx + (mass[i].x - hd.cx) * k, hd.cy + (mass[i].y - hd.cy) * k});
+  // The beard runs from the sideburns down around the jaw; its upper edge dips under the nose like a
+  // cheek line, and the mouth shows through a hole.
+  double side = hd.Y(p.Num("side", -0.02)), mid = hd.Y(p.Num("mid", 0.18));
+  double hw = hd.HalfWidthAt(side) * 0.99;
+  Pts shape;
+  for (int i = 0; i <= 240; ++i) {
+    double t = -0.06 + (kPi + 0.12) * i / 240;
+    double k = 1.04 + 0.03 * std::abs(std::sin(t * 11));
+    P q = hd.At(t, k);
+    if (q.y >= side) shape.push_back(q);
   }
-  double hw = hd.HalfWidthAt(top) * 0.92;
-  Pts inner = Quad({hd.cx - hw, top}, {hd.cx, top + hd.h * 0.05}, {hd.cx + hw, top});
-  Pts shape = bumpy;
-  Append(shape, Pts(inner.rbegin(), inner.rend()), false);
+  for (int i = 0; i <= 60; ++i) {
+    double u = -1 + 2.0 * i / 60;
+    shape.push_back({hd.cx + u * hw, mid + (side - mid) * std::pow(std::abs(u), 1.7)});
+  }
   double my = hd.Y(p.Num("mouthY", 0.28));
-  Pts window = EllipsePts(hd.cx, my, hd.w * 0.16, hd.h * 0.075, 60);
-  DrawHairMass(cr, c, {Poly(shape)}, window, {});
+  Pts window = EllipsePts(hd.cx, my, hd.w * 0.15, hd.h * 0.07, 60);
+  std::vector<Pts> curls;
+  for (int row = 0; row < 3; ++row)
+    for (int col = -3; col <= 3; ++col) {
+      double x = hd.cx + col * hd.w * 0.11 + (row % 2) * hd.w * 0.05, y = hd.Y(0.16 + row * 0.1);
+      curls.push_back(EllipsePts(x, y, 12, 9, 12, kPi * 0.1, kPi * 0.9));
+    }
+  DrawHairMass(cr, c, {Poly(shape)}, window, curls);
 }
 
 void BeardGoatee(cairo_t* cr, const Head& hd, const Params& p) {

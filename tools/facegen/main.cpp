@@ -20,6 +20,7 @@ void Usage() {
       "  --sheet FILE   also render the contact sheet of all faces to FILE (PNG)\n"
       "  --ui-sheet FILE  also render every interface sprite onto one page (PNG)\n"
       "  --only WHAT    generate only the faces or only the interface art\n"
+      "  --clean        first delete the folders this tool writes (Sprites/Faces, SetDetail, Animations/Faces, UI)\n"
       "  --zoom Z, --cols N, --pick s_1,c_2  contact sheet scale, columns, and a subset of faces");
 }
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   std::filesystem::path content = "tools/content", out = "assets", sheet, uiSheet;
   std::string only, pick;
   double zoom = 1;
+  bool clean = false;
   int cols = 6;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     else if (a == "--sheet") sheet = value();
     else if (a == "--only") only = value();
     else if (a == "--ui-sheet") uiSheet = value();
+    else if (a == "--clean") clean = true;
     else if (a == "--zoom") zoom = std::stod(value());
     else if (a == "--cols") cols = std::stoi(value());
     else if (a == "--pick") pick = value();
@@ -51,6 +54,10 @@ int main(int argc, char** argv) {
     else { std::fprintf(stderr, "facegen: unknown argument %s\n", a.c_str()); Usage(); return 2; }
   }
   try {
+    // Removing what was generated before keeps faces or parts that were deleted from lingering.
+    if (clean && (only.empty() || only == "faces"))
+      for (const char* dir : {"Sprites/Faces", "SetDetail", "Animations/Faces"}) std::filesystem::remove_all(out / dir);
+    if (clean && (only.empty() || only == "ui")) std::filesystem::remove_all(out / "UI");
     if (only.empty() || only == "faces") {
       auto faces = facegen::GenerateFaces(content, out);
       std::printf("facegen: %zu faces written to %s\n", faces.size(), out.c_str());

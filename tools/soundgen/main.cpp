@@ -227,12 +227,15 @@ Buffer RenderSfx(const json& d) {
 
 int main(int argc, char** argv) {
   fs::path content = "tools/content", out = "assets";
+  bool clean = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if ((a == "--content" || a == "--out") && i + 1 < argc) (a == "--content" ? content : out) = argv[++i];
+    else if (a == "--clean") clean = true;
     else if (a == "--help" || a == "-h") {
-      std::puts("usage: soundgen [--content DIR] [--out DIR]\n"
-                "  renders DIR/sounds/*.json (default tools/content) into OUT/Sounds (default assets)");
+      std::puts("usage: soundgen [--content DIR] [--out DIR] [--clean]\n"
+                "  renders DIR/sounds/*.json (default tools/content) into OUT/Sounds (default assets);\n"
+                "  --clean first deletes OUT/Sounds");
       return 0;
     } else {
       std::fprintf(stderr, "soundgen: unknown argument %s\n", a.c_str());
@@ -240,6 +243,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
+    if (clean) fs::remove_all(out / "Sounds");
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(content / "sounds"))
       if (e.path().extension() == ".json") files.push_back(e.path());

@@ -47,11 +47,6 @@ void Ring(cairo_t* cr, const PathFn& shape, double width, Color c) {
   cairo_set_line_width(cr, width);
   SetColor(cr, c);
   cairo_stroke_preserve(cr);
-  cairo_set_line_width(cr, width * 0.3);
-  SetColor(cr, WithAlpha(Lighten(c, 0.5), 0.6));
-  cairo_save(cr);
-  cairo_translate(cr, -width * 0.15, -width * 0.2);
-  cairo_restore(cr);
   cairo_new_path(cr);
   cairo_restore(cr);
 }
@@ -82,7 +77,7 @@ void Highlight(cairo_t* cr, double x, double y, double r) {
 
 // ---------------------------------------------------------------- eyes
 
-void EyeRound(cairo_t* cr, double ex, double ey, double R, Color iris, double lid, int side, bool lashes) {
+void EyeRound(cairo_t* cr, double ex, double ey, double R, Color iris, int side, bool lashes) {
   DrawShaded(cr, Ellipse(ex, ey, R * 0.86, R), kWhite, {.outline = 3.5, .light = 0.1, .outlineColor = kInk});
   cairo_save(cr);
   Ellipse(ex, ey, R * 0.86, R)(cr);
@@ -90,10 +85,6 @@ void EyeRound(cairo_t* cr, double ex, double ey, double R, Color iris, double li
   double ix = ex, iy = ey + R * 0.15;
   DrawShaded(cr, Ellipse(ix, iy, R * 0.6, R * 0.64), iris, {.outline = 0, .light = 0.3});
   FillStroke(cr, Ellipse(ix, iy, R * 0.3, R * 0.32), kInk, 0);
-  if (lid > 0) {
-    // A drowsy lid: skin-coloured cover over the top of the eye.
-    SetColor(cr, Darken(Hex("#F2C29B"), 0.0));
-  }
   cairo_restore(cr);
   Highlight(cr, ix - R * 0.22, iy - R * 0.26, R * 0.2);
   Highlight(cr, ix + R * 0.2, iy + R * 0.18, R * 0.09);
@@ -112,7 +103,7 @@ void EyesRound(cairo_t* cr, const Head& hd, const Params& p, bool lashes) {
   auto a = At(hd, p, 0.0);
   double sp = Spacing(hd, p), R = hd.w * 0.072 * a.s;
   Color iris = p.Col("color", "#5A8FD8");
-  for (int side = -1; side <= 1; side += 2) EyeRound(cr, a.x + side * sp, a.y, R, iris, 0, side, lashes);
+  for (int side = -1; side <= 1; side += 2) EyeRound(cr, a.x + side * sp, a.y, R, iris, side, lashes);
 }
 
 void EyesDot(cairo_t* cr, const Head& hd, const Params& p) {
@@ -163,7 +154,7 @@ void EyesSleepy(cairo_t* cr, const Head& hd, const Params& p) {
 void EyesWink(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.0);
   double sp = Spacing(hd, p), R = hd.w * 0.07 * a.s;
-  EyeRound(cr, a.x - sp, a.y, R, p.Col("color", "#4FA36B"), 0, -1, p.Num("lash", 0) > 0);
+  EyeRound(cr, a.x - sp, a.y, R, p.Col("color", "#4FA36B"), -1, p.Num("lash", 0) > 0);
   double ex = a.x + sp;
   StrokeInk(cr, Quad({ex - R * 0.9, a.y + R * 0.1}, {ex, a.y - R * 0.7}, {ex + R * 0.9, a.y + R * 0.1}), 8);
   StrokeInk(cr, {{ex + R * 0.9, a.y + R * 0.1}, {ex + R * 1.2, a.y - R * 0.15}}, 5);
@@ -195,16 +186,16 @@ void EyesBig(cairo_t* cr, const Head& hd, const Params& p) {
 void EyesCyclops(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, -0.05);
   double R = hd.w * 0.16 * a.s;
-  EyeRound(cr, a.x, a.y, R, p.Col("color", "#E0533D"), 0, 1, p.Num("lash", 0) > 0);
+  EyeRound(cr, a.x, a.y, R, p.Col("color", "#E0533D"), 1, p.Num("lash", 0) > 0);
 }
 
 void EyesThree(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.0);
   double sp = Spacing(hd, p, 0.22), R = hd.w * 0.06 * a.s;
   Color iris = p.Col("color", "#F2B134");
-  EyeRound(cr, a.x - sp, a.y, R, iris, 0, -1, false);
-  EyeRound(cr, a.x + sp, a.y, R, iris, 0, 1, false);
-  EyeRound(cr, a.x, a.y - hd.h * 0.17, R * 1.15, iris, 0, 1, false);
+  EyeRound(cr, a.x - sp, a.y, R, iris, -1, false);
+  EyeRound(cr, a.x + sp, a.y, R, iris, 1, false);
+  EyeRound(cr, a.x, a.y - hd.h * 0.17, R * 1.15, iris, 1, false);
 }
 
 void EyesRobot(cairo_t* cr, const Head& hd, const Params& p) {
@@ -278,7 +269,7 @@ void EyesStalk(cairo_t* cr, const Head& hd, const Params& p) {
     double tx = hd.cx + side * hd.w * 0.3, ty = hd.Top() - hd.h * 0.22;
     Pts spine = Quad({bx, by}, {bx + side * 4, ty + 40}, {tx, ty + R * 0.6});
     DrawShaded(cr, Poly(Ribbon(spine, [](double u) { return 26 - 10 * u; })), stalk, {.light = 0.15});
-    EyeRound(cr, tx, ty, R, p.Col("color", "#E8608A"), 0, side, false);
+    EyeRound(cr, tx, ty, R, p.Col("color", "#E8608A"), side, false);
   }
 }
 
@@ -332,7 +323,6 @@ void NoseTriangle(cairo_t* cr, const Head& hd, const Params& p) {
   double L = hd.h * 0.1 * a.s;
   int dir = p.Num("dir", 1) >= 0 ? 1 : -1;
   Color line = OutlineOf(hd.skin);
-  Pts shade = {{a.x - dir * 2, a.y - L}, {a.x + dir * L * 0.42, a.y + L * 0.45}, {a.x - dir * L * 0.15, a.y + L * 0.55}};
   SoftSpot(cr, a.x + dir * L * 0.12, a.y + L * 0.15, L * 0.3, L * 0.6, WithAlpha(Darken(hd.skin, 0.4), 0.25));
   StrokeInk(cr, {{a.x - dir * 2, a.y - L}, {a.x + dir * L * 0.42, a.y + L * 0.45},
                  {a.x - dir * L * 0.2, a.y + L * 0.5}}, 5, line);
@@ -1138,7 +1128,6 @@ void Mole(cairo_t* cr, const Head& hd, const Params& p) {
 void Bandaid(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.12, -0.22);
   double L = hd.w * 0.11;
-  Pts band = Transform(EllipsePts(0, 0, 1, 1, 4), 0, 0, 0);
   cairo_save(cr);
   cairo_translate(cr, a.x, a.y);
   cairo_rotate(cr, p.Num("angle", -30) * kPi / 180);

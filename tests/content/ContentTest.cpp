@@ -2,6 +2,7 @@
 // game asks for, the interface art, the configuration assets, and that the generators reproduce
 // every generated file byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/time/Time.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Graphic.h"
 
@@ -16,6 +17,7 @@ std::vector<Canvas*>& Registry() {
   return all;
 }
 uint64_t nextSerial = 0;
+int laidOutFrame = -1;
 
 Rect Intersect(const Rect& a, const Rect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -95,7 +97,10 @@ void EnsureOverlay() {
 }
 }  // namespace
 
-FACEDROP_ON_RESET(Canvas) { Registry().clear(); }
+FACEDROP_ON_RESET(Canvas) {
+  Registry().clear();
+  laidOutFrame = -1;
+}
 
 void Canvas::OnEnable() {
   if (_serial == 0) _serial = ++nextSerial;
@@ -104,6 +109,12 @@ void Canvas::OnEnable() {
 }
 
 void Canvas::OnDisable() { std::erase(Registry(), this); }
+
+void Canvas::LateUpdate() {
+  if (Time::frameCount() == laidOutFrame) return;
+  laidOutFrame = Time::frameCount();
+  ForceUpdateCanvases();
+}
 
 bool Canvas::isRootCanvas() const {
   for (const GameObject* g = gameObject()->parent(); g; g = g->parent())

@@ -46,7 +46,8 @@ class Canvas : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
-  [[nodiscard]] bool WantsUpdate() const override { return false; }
+  // Lays the canvases out once a frame, drawn or not, so layouts read after a frame are current.
+  void LateUpdate() override;
 
  private:
   void Layout(int screenWidth, int screenHeight);

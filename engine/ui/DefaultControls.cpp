@@ -118,8 +118,8 @@ Slider* DefaultControls::CreateSlider(Transform* parent, const std::string& name
   hrt->SetAnchors({0, 0}, {0, 1});
   hrt->SetSizeDelta({size.y, 0});
 
-  slider->fillRect = Ref<RectTransform>(RectTransform::Of(fill));
-  slider->handleRect = Ref<RectTransform>(hrt);
+  slider->fillRect = RectTransform::Of(fill);
+  slider->handleRect = hrt;
   slider->targetGraphic = Ref<Graphic>(handle);
   slider->SetValue(0, false);
   return slider;
@@ -143,8 +143,8 @@ ScrollRect* DefaultControls::CreateScrollView(Transform* parent, const std::stri
   grid->cellSize = cell;
   grid->constraintCount = columns;
   grid->fitHeight = true;
-  scroll->viewport = Ref<RectTransform>(RectTransform::Of(view));
-  scroll->content = Ref<RectTransform>(crt);
+  scroll->viewport = RectTransform::Of(view);
+  scroll->content = crt;
   return scroll;
 }
 

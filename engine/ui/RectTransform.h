@@ -76,4 +76,18 @@ class RectTransform : public Transform {
   mutable const Transform* _writtenParent = nullptr;
 };
 
+// A weak handle to a rect transform, held through its object (which owns it): reads as null once the
+// object is destroyed. (A Ref<RectTransform> would always be null: transforms are not shared objects.)
+class RectRef {
+ public:
+  RectRef() = default;
+  RectRef(RectTransform* rt) : _object(rt ? rt->gameObject() : nullptr) {}  // NOLINT: implicit, like Ref
+  [[nodiscard]] RectTransform* get() const { return RectTransform::Of(_object.get()); }
+  RectTransform* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  Ref<GameObject> _object;
+};
+
 }  // namespace engine

@@ -18,8 +18,8 @@ class ScrollRect : public Component,
                    public IEndDragHandler,
                    public IScrollHandler {
  public:
-  Ref<RectTransform> content;
-  Ref<RectTransform> viewport;       // nullptr: this object's rectangle
+  RectRef content;
+  RectRef viewport;       // nullptr: this object's rectangle
   bool horizontal = false;
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;

@@ -67,8 +67,8 @@ class Toggle : public Selectable, public IPointerClickHandler {
 
 class Slider : public Selectable, public IInitializePotentialDragHandler, public IDragHandler {
  public:
-  Ref<RectTransform> fillRect;    // stretched from the left up to the value
-  Ref<RectTransform> handleRect;  // placed at the value
+  RectRef fillRect;    // stretched from the left up to the value
+  RectRef handleRect;  // placed at the value
   float minValue = 0.f, maxValue = 1.f;
   bool wholeNumbers = false;
   Event<float> onValueChanged;    // raised when value changes

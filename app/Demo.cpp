@@ -68,7 +68,7 @@ void BuildUI(std::shared_ptr<RenderTexture> captured) {
 
   Text* title = DefaultControls::CreateText(root, "Title", "Facedrop", 120, ink, {1000, 170}, {0, 820});
   title->bold = true;
-  DefaultControls::CreateText(root, "Subtitle", "drawing demo: sprites, UI, capture", 44,
+  DefaultControls::CreateText(root, "Subtitle", "drawing demo: <color=#FFD24A>sprites</color>, <b>UI</b>, capture", 44,
                               Color::FromRGBA8(200, 210, 230), {1000, 70}, {0, 700});
 
   DefaultControls::CreateImage(root, "BarBack", Color::FromRGBA8(70, 76, 96), {800, 60}, {0, -100});

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/render/Texture.h"
 
@@ -49,11 +50,21 @@ struct TextRequest {
   bool bold = false;
   int wrapWidth = 0;                 // pixels; 0 = break only at "\n"
   TextAlignH align = TextAlignH::Left;  // of the lines within the block
+  // Rich text: <color=name|#RRGGBB|#RRGGBBAA>…</color> and <b>…</b> are applied (other tags stay as
+  // text), and the pixels take their colours, untagged runs `color`; otherwise the text is white.
+  bool rich = false;
+  Color32 color{255, 255, 255, 255};
   bool operator==(const TextRequest&) const = default;
 };
 
-// The text in white on transparent, or nullptr for an empty text or a font that cannot be opened (one
-// error line per font).
+// Whether a text holds rich-text markup that RasterizeText would apply.
+bool HasRichTextMarkup(const std::string& text);
+// Parses an HTML-style colour: "#RGB", "#RRGGBB", "#RRGGBBAA" or a name (red, green, blue, yellow,
+// white, black, grey/gray, cyan, magenta, orange, purple, brown, lightblue, darkblue, lime, ...).
+bool ParseHtmlColor(std::string_view text, Color32& out);
+
+// The text in white on transparent (or in its colours when rich), or nullptr for an empty text or a font
+// that cannot be opened (one error line per font).
 std::shared_ptr<Texture2D> RasterizeText(const TextRequest& request);
 // Height of one line in pixels at that size (0 when the font cannot be opened).
 int FontLineHeight(const std::shared_ptr<const Font>& font, int pixelSize, bool bold);

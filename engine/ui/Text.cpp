@@ -21,6 +21,11 @@ void Text::DrawUI(UIDrawContext& ctx) {
   key.bold = bold;
   key.wrapWidth = wrap ? std::max(1, static_cast<int>(std::lround(r.width * scale))) : 0;
   key.align = column == 0 ? TextAlignH::Left : column == 1 ? TextAlignH::Center : TextAlignH::Right;
+  const bool rich = richText && HasRichTextMarkup(_text);
+  if (rich) {
+    key.rich = true;
+    key.color = Color32::From(Color(_color.r, _color.g, _color.b, 1));
+  }
   if (!_hasCache || !(key == _cachedKey)) {
     _cached = RasterizeText(key);
     _cachedKey = std::move(key);
@@ -31,8 +36,10 @@ void Text::DrawUI(UIDrawContext& ctx) {
   _renderedSize = {tw, th};
   const float x = column == 0 ? r.xMin() : column == 1 ? r.xMin() + (r.width - tw) / 2 : r.xMax() - tw;
   const float y = row == 0 ? r.yMax() - th : row == 1 ? r.yMin() + (r.height - th) / 2 : r.yMin();
+  // Rich text has its colours in its pixels; the tint and the alpha still apply.
+  const Color draw = rich ? Color(_tint.r, _tint.g, _tint.b, col.a) : col;
   DrawLocalRect(ctx, Rect(x, y, tw, th), _cached.get(), Rect(0, 0, float(_cached->width()), float(_cached->height())),
-                col);
+                draw);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Text labels (SDL_ttf, DejaVu Sans by default). The label is rasterised at the pixel size it is shown
 // at and kept: while text, font, size, style, wrap width and alignment stay the same, drawing it costs
-// one blit; colour and alpha changes are applied as a tint and cost nothing.
+// one blit; colour and alpha changes are applied as a tint and cost nothing (a label with rich-text
+// markup bakes its colours, so a colour change rasterises it again; alpha is still free).
 #pragma once
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ class Text : public Graphic {
   bool bold = false;
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;                            // wrap at the rectangle's width; else break only at "\n"
+  bool richText = true;                        // apply <color=…>…</color> and <b>…</b> markup
 
   // Size of the drawn text in design pixels as of the last draw ((0, 0) before any).
   [[nodiscard]] Vector2 renderedSize() const { return _renderedSize; }

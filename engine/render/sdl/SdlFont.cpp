@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
@@ -68,6 +70,160 @@ TTF_Font* Open(const std::shared_ptr<const Font>& requested, int px, bool bold) 
   cache[key] = OpenFont{f, std::move(bytes)};
   return f;
 }
+// ---- rich text: runs of one colour and weight, laid out word by word
+
+struct Run {
+  std::string text;
+  Color32 color;
+  bool bold;
+};
+
+std::vector<Run> ParseRuns(const std::string& text, Color32 base, bool bold) {
+  std::vector<Run> runs;
+  std::vector<Color32> colors{base};
+  int boldDepth = bold ? 1 : 0;
+  std::string cur;
+  auto flush = [&] {
+    if (!cur.empty()) runs.push_back({std::move(cur), colors.back(), boldDepth > 0});
+    cur.clear();
+  };
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const std::string_view rest = std::string_view(text).substr(i);
+      if (rest.starts_with("<b>")) {
+        flush();
+        ++boldDepth;
+        i += 3;
+        continue;
+      }
+      if (rest.starts_with("</b>") && boldDepth > (bold ? 1 : 0)) {
+        flush();
+        --boldDepth;
+        i += 4;
+        continue;
+      }
+      if (rest.starts_with("</color>") && colors.size() > 1) {
+        flush();
+        colors.pop_back();
+        i += 8;
+        continue;
+      }
+      if (rest.starts_with("<color=")) {
+        const size_t end = rest.find('>');
+        std::string_view value = end == std::string_view::npos ? std::string_view{} : rest.substr(7, end - 7);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        Color32 c;
+        if (!value.empty() && ParseHtmlColor(value, c)) {
+          flush();
+          colors.push_back(c);
+          i += end + 1;
+          continue;
+        }
+      }
+    }
+    cur += text[i++];
+  }
+  flush();
+  return runs;
+}
+
+struct Piece {
+  std::string text;
+  Color32 color;
+  bool bold;
+  int width;
+  bool space;
+};
+
+void Over(PixelBuffer& dst, const SDL_Surface* s, int ox, int oy) {
+  for (int y = 0; y < s->h; ++y) {
+    const int dy = oy + y;
+    if (dy < 0 || dy >= dst.height) continue;
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + ptrdiff_t(y) * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      const int dx = ox + x;
+      if (dx < 0 || dx >= dst.width) continue;
+      const Color32 sc = Color32::FromARGB(row[x]);
+      if (sc.a == 0) continue;
+      uint32_t& d = dst.argb[size_t(dy) * size_t(dst.width) + size_t(dx)];
+      const Color32 dc = Color32::FromARGB(d);
+      const float sa = sc.a / 255.f, da = dc.a / 255.f * (1 - sa), oa = sa + da;
+      auto mix = [&](uint8_t a, uint8_t b) { return uint8_t((float(a) * sa + float(b) * da) / oa + 0.5f); };
+      d = Color32{mix(sc.r, dc.r), mix(sc.g, dc.g), mix(sc.b, dc.b), uint8_t(oa * 255.f + 0.5f)}.ToARGB();
+    }
+  }
+}
+
+std::shared_ptr<Texture2D> RasterizeRich(const TextRequest& req, const std::shared_ptr<const Font>& font, int px) {
+  TTF_Font* regular = Open(font, px, false);
+  if (!regular) return nullptr;
+  auto fontFor = [&](bool bold) { return bold ? Open(font, px, true) : regular; };
+  std::vector<std::vector<Piece>> lines(1);
+  std::vector<int> widths(1, 0);
+  bool wrapped = false;
+  auto newLine = [&](bool byWrap) {
+    auto& line = lines.back();
+    while (!line.empty() && line.back().space) {  // a wrapped line does not end in blanks
+      widths.back() -= line.back().width;
+      line.pop_back();
+    }
+    lines.emplace_back();
+    widths.push_back(0);
+    wrapped = byWrap;
+  };
+  for (const Run& run : ParseRuns(req.text, req.color, req.bold)) {
+    TTF_Font* f = fontFor(run.bold);
+    if (!f) return nullptr;
+    size_t i = 0;
+    while (i < run.text.size()) {
+      if (run.text[i] == '\n') {
+        newLine(false);
+        ++i;
+        continue;
+      }
+      const bool space = run.text[i] == ' ';
+      size_t j = i;
+      while (j < run.text.size() && run.text[j] != '\n' && (run.text[j] == ' ') == space) ++j;
+      Piece p{run.text.substr(i, j - i), run.color, run.bold, 0, space};
+      i = j;
+      int w = 0, h = 0;
+      TTF_SizeUTF8(f, p.text.c_str(), &w, &h);
+      p.width = w;
+      if (req.wrapWidth > 0 && !space && !lines.back().empty() && widths.back() + w > req.wrapWidth) newLine(true);
+      if (space && lines.back().empty() && wrapped) continue;  // no blanks at the start of a wrapped line
+      widths.back() += w;
+      lines.back().push_back(std::move(p));
+    }
+  }
+  int width = 0;
+  for (int w : widths) width = std::max(width, w);
+  const int skip = TTF_FontLineSkip(regular);
+  if (width <= 0 || skip <= 0) return nullptr;
+  PixelBuffer out(width, skip * int(lines.size()));
+  for (size_t li = 0; li < lines.size(); ++li) {
+    int x = req.align == TextAlignH::Center  ? (width - widths[li]) / 2
+            : req.align == TextAlignH::Right ? width - widths[li]
+                                             : 0;
+    for (const Piece& p : lines[li]) {
+      if (!p.space) {
+        SDL_Surface* s = TTF_RenderUTF8_Blended(fontFor(p.bold), p.text.c_str(), SDL_Color{p.color.r, p.color.g, p.color.b, p.color.a});
+        if (s) {
+          SDL_Surface* c = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+          if (c) {
+            SDL_LockSurface(c);
+            Over(out, c, x, int(li) * skip);
+            SDL_UnlockSurface(c);
+            if (c != s) SDL_FreeSurface(c);
+          }
+          SDL_FreeSurface(s);
+        }
+      }
+      x += p.width;
+    }
+  }
+  ++rasterized;
+  return Texture2D::FromPixels(std::move(out), "text");
+}
 }  // namespace
 
 FACEDROP_ON_RESET(SdlFonts) {
@@ -79,6 +235,7 @@ FACEDROP_ON_RESET(SdlFonts) {
 std::shared_ptr<Texture2D> RasterizeText(const TextRequest& req) {
   if (req.text.empty() || req.pixelSize <= 0) return nullptr;
   const std::shared_ptr<const Font> font = req.font ? req.font : Font::Default();
+  if (req.rich) return RasterizeRich(req, font, std::min(req.pixelSize, 1024));
   TTF_Font* f = Open(font, std::min(req.pixelSize, 1024), req.bold);
   if (!f) return nullptr;
   TTF_SetFontWrappedAlign(f, req.align == TextAlignH::Center  ? TTF_WRAPPED_ALIGN_CENTER

@@ -284,3 +284,46 @@ TEST_F(UITest, ToggleAndSliderFollowThePointer) {
   Play({{PointerPhase::Began, {2000, 960}}, {PointerPhase::Ended, {2000, 960}}});
   EXPECT_NEAR(slider->value(), 0.75f, 1e-4);  // a press off the slider changes nothing
 }
+
+TEST(RichText, ColourMarkupParses) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Color32 c;
+  };
+  for (Case c : {Case{"#FF0000", true, {255, 0, 0, 255}}, {"#00ff0080", true, {0, 255, 0, 128}}, {"#abc", true, {170, 187, 204, 255}},
+                 {"yellow", true, {255, 255, 0, 255}}, {"#GG0000", false, {}}, {"#12345", false, {}}, {"chartreuse", false, {}},
+                 {"", false, {}}}) {
+    Color32 out;
+    EXPECT_EQ(ParseHtmlColor(c.text, out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.c) << c.text;
+    }
+  }
+  EXPECT_TRUE(HasRichTextMarkup("a <color=#FF0000>3</color> b"));
+  EXPECT_TRUE(HasRichTextMarkup("<b>bold</b>"));
+  EXPECT_FALSE(HasRichTextMarkup("a < b and <colour=red>"));
+  EXPECT_FALSE(HasRichTextMarkup("<color=nope>x"));
+}
+
+TEST_F(UITest, RichTextDrawsItsRunsInTheirColours) {
+  auto render = RenderSystem::CreateHeadless(540, 960);
+  DefaultControls::CreatePanel(root(), "Back", Color::black());
+  Text* label = DefaultControls::CreateText(root(), "Label", "<color=#FF0000>red</color> <b>white</b>", 80,
+                                            Color::white(), {1000, 200});
+  auto count = [&](auto pred) {
+    const PixelBuffer p = render->ReadScreen();
+    int n = 0;
+    for (int y = 400; y < 560; ++y)
+      for (int x = 0; x < 540; ++x)
+        if (pred(p.GetPixel(x, y))) ++n;
+    return n;
+  };
+  auto red = [](Color32 c) { return c.r > 200 && c.g < 60 && c.b < 60; };
+  auto white = [](Color32 c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  EXPECT_GT(count(red), 50);
+  EXPECT_GT(count(white), 50);
+  label->richText = false;  // the tags are then text, drawn in the label's colour
+  EXPECT_EQ(count(red), 0);
+  EXPECT_GT(count(white), 50);
+}

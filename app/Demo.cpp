@@ -14,7 +14,8 @@ namespace facedrop {
 namespace {
 using namespace engine;
 
-SpriteRenderer* AddSprite(std::shared_ptr<Sprite> sprite, Vector2 position, int order, int layer = Layers::Default) {
+SpriteRenderer* AddSprite(std::shared_ptr<Sprite> sprite, Vector2 position, int order,
+                          int layer = Layers::Default) {
   GameObject* go = GameObject::Create(sprite->name());
   go->SetLayer(layer);
   go->transform()->localPosition = position;
@@ -38,7 +39,8 @@ void BuildWorld() {
   AddSprite(ProceduralSprites::Circle(300, {230, 60, 60, 255}, "RedCircle"), {-1.0f, 4.2f}, 1);
   AddSprite(ProceduralSprites::RoundedRect(260, 260, 40, {70, 190, 90, 255}, "GreenSquare"), {0.4f, 3.6f}, 0);
   AddSprite(ProceduralSprites::Star(240, {80, 120, 240, 255}, "BlueStar"), {1.4f, 4.6f}, 2);
-  SpriteRenderer* faded = AddSprite(ProceduralSprites::Circle(160, {255, 255, 255, 255}, "Ghost"), {-2.6f, 3.0f}, 3);
+  SpriteRenderer* faded =
+      AddSprite(ProceduralSprites::Circle(160, {255, 255, 255, 255}, "Ghost"), {-2.6f, 3.0f}, 3);
   faded->SetColor(Color(1, 1, 1, 0.5f));
 
   GameObject* fxGo = GameObject::Create("Stars");
@@ -55,10 +57,12 @@ void BuildWorld() {
 
   const int face = Layers::Face;
   AddSprite(ProceduralSprites::Circle(300, {250, 205, 160, 255}, "FaceBlank"), FACE_AT, 0, face);
-  AddSprite(ProceduralSprites::Circle(50, {40, 40, 40, 255}, "EyeLeft"), FACE_AT + Vector2{-0.6f, 0.35f}, 1, face);
-  AddSprite(ProceduralSprites::Circle(50, {40, 40, 40, 255}, "EyeRight"), FACE_AT + Vector2{0.6f, 0.35f}, 1, face);
-  AddSprite(ProceduralSprites::RoundedRect(140, 36, 18, {200, 70, 80, 255}, "Mouth"), FACE_AT + Vector2{0, -0.6f}, 1,
+  AddSprite(ProceduralSprites::Circle(50, {40, 40, 40, 255}, "EyeLeft"), FACE_AT + Vector2{-0.6f, 0.35f}, 1,
             face);
+  AddSprite(ProceduralSprites::Circle(50, {40, 40, 40, 255}, "EyeRight"), FACE_AT + Vector2{0.6f, 0.35f}, 1,
+            face);
+  AddSprite(ProceduralSprites::RoundedRect(140, 36, 18, {200, 70, 80, 255}, "Mouth"),
+            FACE_AT + Vector2{0, -0.6f}, 1, face);
 }
 
 void BuildUI(std::shared_ptr<RenderTexture> captured) {
@@ -68,11 +72,13 @@ void BuildUI(std::shared_ptr<RenderTexture> captured) {
 
   Text* title = DefaultControls::CreateText(root, "Title", "Facedrop", 120, ink, {1000, 170}, {0, 820});
   title->bold = true;
-  DefaultControls::CreateText(root, "Subtitle", "drawing demo: <color=#FFD24A>sprites</color>, <b>UI</b>, capture", 44,
+  DefaultControls::CreateText(root, "Subtitle",
+                              "drawing demo: <color=#FFD24A>sprites</color>, <b>UI</b>, capture", 44,
                               Color::FromRGBA8(200, 210, 230), {1000, 70}, {0, 700});
 
   DefaultControls::CreateImage(root, "BarBack", Color::FromRGBA8(70, 76, 96), {800, 60}, {0, -100});
-  Image* fill = DefaultControls::CreateImage(root, "BarFill", Color::FromRGBA8(90, 210, 120), {800, 60}, {0, -100});
+  Image* fill =
+      DefaultControls::CreateImage(root, "BarFill", Color::FromRGBA8(90, 210, 120), {800, 60}, {0, -100});
   fill->type = ImageType::Filled;
   fill->SetFillAmount(0.37f);
   DefaultControls::CreateText(root, "BarLabel", "37%", 40, ink, {800, 60}, {0, -40});
@@ -90,7 +96,8 @@ void BuildUI(std::shared_ptr<RenderTexture> captured) {
   RawImage* raw = DefaultControls::CreateRawImage(root, "Capture", {360, 360}, {-250, -650});
   raw->texture = std::move(captured);
 
-  DefaultControls::CreateButton(root, "Play", "Play", {360, 140}, {250, -650}, Color::FromRGBA8(255, 200, 70));
+  DefaultControls::CreateButton(root, "Play", "Play", {360, 140}, {250, -650},
+                                Color::FromRGBA8(255, 200, 70));
 }
 }  // namespace
 

@@ -69,8 +69,10 @@ struct Scene {
     auto* cam = GameObject::Create("Main Camera")->AddComponent<Camera>();
     cam->backgroundColor = BACKGROUND;
     const std::shared_ptr<Sprite> sprites[] = {
-        ProceduralSprites::Circle(120, {230, 60, 60, 255}), ProceduralSprites::RoundedRect(110, 90, 20, {70, 190, 90, 255}),
-        ProceduralSprites::Star(140, {80, 120, 240, 255}), ProceduralSprites::Rectangle(80, 80, {240, 200, 60, 200})};
+        ProceduralSprites::Circle(120, {230, 60, 60, 255}),
+        ProceduralSprites::RoundedRect(110, 90, 20, {70, 190, 90, 255}),
+        ProceduralSprites::Star(140, {80, 120, 240, 255}),
+        ProceduralSprites::Rectangle(80, 80, {240, 200, 60, 200})};
     uint32_t seed = 12345;
     auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     for (int i = 0; i < 40; ++i) {
@@ -84,9 +86,11 @@ struct Scene {
     }
     Canvas* canvas = DefaultControls::CreateCanvas();
     Transform* root = canvas->gameObject()->transform();
-    DefaultControls::CreateText(root, "Title", "Facedrop", 96, Color::white(), {1000, 140}, {0, 820})->bold = true;
+    DefaultControls::CreateText(root, "Title", "Facedrop", 96, Color::white(), {1000, 140}, {0, 820})->bold =
+        true;
     DefaultControls::CreateText(root, "Stage", "Stage 7 - Medium", 60, Color::white(), {1000, 90}, {0, 700});
-    counter = DefaultControls::CreateText(root, "Counter", "Frame 0", 60, Color::white(), {1000, 90}, {0, -820});
+    counter =
+        DefaultControls::CreateText(root, "Counter", "Frame 0", 60, Color::white(), {1000, 90}, {0, -820});
   }
   void Step() {
     counter->SetText("Frame " + std::to_string(++frame));
@@ -98,8 +102,8 @@ void BM_EngineFrame(benchmark::State& state) {
   Scene scene;
   for (int i = 0; i < 5; ++i) scene.Step();  // uploads done
   for (auto _ : state) scene.Step();
-  state.counters["draws/frame"] =
-      benchmark::Counter(double(scene.device->stats().draws) / double(scene.frame), benchmark::Counter::kDefaults);
+  state.counters["draws/frame"] = benchmark::Counter(
+      double(scene.device->stats().draws) / double(scene.frame), benchmark::Counter::kDefaults);
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
 
@@ -120,14 +124,16 @@ void BM_DirectSdlFrame(benchmark::State& state) {
   for (const DrawQuad& q : quads) {
     if (!q.texture || q.texture == changing || uploaded.count(q.texture)) continue;
     const PixelBuffer px = static_cast<const Texture2D*>(q.texture)->GetPixels();
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px.width, px.height);
+    SDL_Texture* t =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px.width, px.height);
     SDL_UpdateTexture(t, nullptr, px.argb.data(), px.width * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     uploaded[q.texture] = t;
   }
   if (!TTF_WasInit()) TTF_Init();
-  TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 30);  // 60 design px at 0.5
+  TTF_Font* font =
+      TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 30);  // 60 design px at 0.5
   int frame = 1000;
   for (auto _ : state) {
     SDL_SetRenderDrawColor(r, 32, 44, 72, 255);
@@ -152,8 +158,9 @@ void BM_DirectSdlFrame(benchmark::State& state) {
         SDL_RenderCopyF(r, t, &src, &dst);
       } else {
         const SDL_FPoint c{q.center.x, q.center.y};
-        SDL_RenderCopyExF(r, t, &src, &dst, q.angle, &c,
-                          SDL_RendererFlip((q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0)));
+        SDL_RenderCopyExF(
+            r, t, &src, &dst, q.angle, &c,
+            SDL_RendererFlip((q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0)));
       }
     }
     SDL_RenderPresent(r);

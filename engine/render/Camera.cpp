@@ -62,8 +62,9 @@ void Camera::Render() {
 
 std::vector<Camera*> Camera::allCameras() {
   std::vector<Camera*> cams = Registry();
-  std::sort(cams.begin(), cams.end(),
-            [](Camera* a, Camera* b) { return a->depth != b->depth ? a->depth < b->depth : a->_serial < b->_serial; });
+  std::sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
+    return a->depth != b->depth ? a->depth < b->depth : a->_serial < b->_serial;
+  });
   return cams;
 }
 

@@ -19,12 +19,12 @@ enum class CameraClearFlags {
 
 class Camera : public Component {
  public:
-  float orthographicSize = 9.6f;                   // half the visible height, world units
-  Color backgroundColor = Color::black();          // used with SolidColor
+  float orthographicSize = 9.6f;           // half the visible height, world units
+  Color backgroundColor = Color::black();  // used with SolidColor
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
-  LayerMask cullingMask = Layers::Everything;      // layers drawn
-  float depth = 0;                                 // lower draws first; ties by creation order
-  std::shared_ptr<RenderTexture> targetTexture;    // nullptr: the screen
+  LayerMask cullingMask = Layers::Everything;    // layers drawn
+  float depth = 0;                               // lower draws first; ties by creation order
+  std::shared_ptr<RenderTexture> targetTexture;  // nullptr: the screen
 
   // Target size in pixels (the texture's, or the screen's).
   [[nodiscard]] int pixelWidth() const;

@@ -21,7 +21,8 @@ class Font {
   // Replaces the default (nullptr: back to DejaVu Sans). Reset with the process state.
   static void SetDefault(std::shared_ptr<const Font> font);
   // A font file, opened when first used; `bold` is its bold companion (none: emboldened by SDL_ttf).
-  static std::shared_ptr<Font> FromFile(std::filesystem::path path, std::shared_ptr<const Font> bold = nullptr);
+  static std::shared_ptr<Font> FromFile(std::filesystem::path path,
+                                        std::shared_ptr<const Font> bold = nullptr);
   // A font held in memory (a resource).
   static std::shared_ptr<Font> FromBytes(std::shared_ptr<const std::string> bytes, std::string name);
 
@@ -48,7 +49,7 @@ struct TextRequest {
   std::shared_ptr<const Font> font;  // nullptr: Font::Default()
   int pixelSize = 32;
   bool bold = false;
-  int wrapWidth = 0;                 // pixels; 0 = break only at "\n"
+  int wrapWidth = 0;                    // pixels; 0 = break only at "\n"
   TextAlignH align = TextAlignH::Left;  // of the lines within the block
   // Rich text: <color=name|#RRGGBB|#RRGGBBAA>…</color> and <b>…</b> are applied (other tags stay as
   // text), and the pixels take their colours, untagged runs `color`; otherwise the text is white.

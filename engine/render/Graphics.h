@@ -10,7 +10,7 @@ namespace engine {
 
 class Graphics {
  public:
-  static constexpr int ReferenceWidth = 1080;   // the portrait design reference
+  static constexpr int ReferenceWidth = 1080;  // the portrait design reference
   static constexpr int ReferenceHeight = 1920;
 
   [[nodiscard]] static int screenWidth();

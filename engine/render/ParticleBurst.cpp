@@ -55,8 +55,9 @@ void ParticleBurst::Draw(RenderContext& ctx) {
   for (const Particle& p : _particles) {
     const float t = lifetime > 0 ? p.age / lifetime : 1.f;
     const float size = Mathf::Lerp(startSize, endSize, t);
-    ctx.DrawWorldQuad(spr->texture().get(), r, p.position, {size * r.width / longest, size * r.height / longest},
-                      spr->pivot(), p.rotation, false, false, Lerp(startColor, endColor, t));
+    ctx.DrawWorldQuad(spr->texture().get(), r, p.position,
+                      {size * r.width / longest, size * r.height / longest}, spr->pivot(), p.rotation, false,
+                      false, Lerp(startColor, endColor, t));
   }
 }
 

@@ -16,19 +16,19 @@ namespace engine {
 
 class ParticleBurst : public Renderer {
  public:
-  int count = 12;                          // particles per Play()
-  float lifetime = 0.6f;                   // seconds
-  float speedMin = 2.f, speedMax = 4.f;    // world units per second
-  float gravity = -6.f;                    // world units per second², along y
-  float spreadDegrees = 360.f;             // directions within this cone around +y (360: all around)
-  float spinMax = 180.f;                   // each particle turns at up to ± this many degrees a second
+  int count = 12;                        // particles per Play()
+  float lifetime = 0.6f;                 // seconds
+  float speedMin = 2.f, speedMax = 4.f;  // world units per second
+  float gravity = -6.f;                  // world units per second², along y
+  float spreadDegrees = 360.f;           // directions within this cone around +y (360: all around)
+  float spinMax = 180.f;                 // each particle turns at up to ± this many degrees a second
   Color startColor = Color::white();
   Color endColor = Color(1, 1, 1, 0);
   float startSize = 0.4f, endSize = 0.1f;  // world units
   std::shared_ptr<const Sprite> sprite;    // nullptr: a white star
   bool playOnEnable = false;
-  bool unscaledTime = false;               // run on real time (effects over a paused game)
-  uint32_t seed = 0;                       // 0: a seed from the creation order (runs stay repeatable)
+  bool unscaledTime = false;  // run on real time (effects over a paused game)
+  uint32_t seed = 0;          // 0: a seed from the creation order (runs stay repeatable)
 
   // Emits a burst (adding to particles still alive).
   void Play();

@@ -10,7 +10,8 @@ namespace engine {
 
 class ProceduralSprites {
  public:
-  static std::shared_ptr<Sprite> Rectangle(int width, int height, Color32 color, std::string name = "Rectangle");
+  static std::shared_ptr<Sprite> Rectangle(int width, int height, Color32 color,
+                                           std::string name = "Rectangle");
   static std::shared_ptr<Sprite> Circle(int diameter, Color32 color, std::string name = "Circle");
   static std::shared_ptr<Sprite> RoundedRect(int width, int height, int radius, Color32 color,
                                              std::string name = "RoundedRect");

@@ -3,7 +3,8 @@
 namespace engine {
 
 IntRect LetterboxRect(int outW, int outH, int aspectW, int aspectH) {
-  if (outW <= 0 || outH <= 0 || aspectW <= 0 || aspectH <= 0) return {0, 0, std::max(0, outW), std::max(0, outH)};
+  if (outW <= 0 || outH <= 0 || aspectW <= 0 || aspectH <= 0)
+    return {0, 0, std::max(0, outW), std::max(0, outH)};
   // Integer arithmetic, so a window of exactly the aspect gets the whole output.
   int w = outW, h = static_cast<int>(static_cast<int64_t>(outW) * aspectH / aspectW);
   if (h > outH) {

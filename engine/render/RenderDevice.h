@@ -30,15 +30,15 @@ struct DrawQuad {
   float angle = 0;                   // degrees clockwise about `center`
   Vector2 center;                    // relative to dest's top-left corner
   bool flipX = false, flipY = false;
-  Color color = Color::white();      // multiplies the texture, alpha included
+  Color color = Color::white();  // multiplies the texture, alpha included
 };
 
 class RenderDevice {
  public:
   struct Stats {
-    int64_t draws = 0;             // quads drawn since the device was made
-    int64_t uploads = 0;           // textures uploaded (first draws and re-uploads)
-    int residentTextures = 0;      // uploads currently held
+    int64_t draws = 0;         // quads drawn since the device was made
+    int64_t uploads = 0;       // textures uploaded (first draws and re-uploads)
+    int residentTextures = 0;  // uploads currently held
   };
 
   virtual ~RenderDevice() = default;

@@ -23,8 +23,8 @@ Vector2 RenderContext::WorldToTarget(Vector2 world) const {
   return {(world.x - view.x) * pixelsPerUnit, (view.yMax() - world.y) * pixelsPerUnit};
 }
 
-void RenderContext::DrawWorldQuad(const Texture* texture, Rect source, Vector2 position, Vector2 size, Vector2 pivot,
-                                  float rotation, bool flipX, bool flipY, Color color) {
+void RenderContext::DrawWorldQuad(const Texture* texture, Rect source, Vector2 position, Vector2 size,
+                                  Vector2 pivot, float rotation, bool flipX, bool flipY, Color color) {
   const float w = size.x * pixelsPerUnit, h = size.y * pixelsPerUnit;
   if (w <= 0 || h <= 0) return;
   const Vector2 p = WorldToTarget(position);

@@ -20,8 +20,8 @@ class RenderContext {
   RenderDevice& device;
   const Camera& camera;
   const int targetWidth, targetHeight;
-  Rect view;                  // world rectangle the camera sees
-  float pixelsPerUnit = 1;    // target pixels per world unit (the same along x and y)
+  Rect view;                // world rectangle the camera sees
+  float pixelsPerUnit = 1;  // target pixels per world unit (the same along x and y)
 
   // World point → target pixel (origin top left, y down).
   [[nodiscard]] Vector2 WorldToTarget(Vector2 world) const;

@@ -12,7 +12,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect 
                                        float pixelsPerUnit, std::string name) {
   if (!texture) return nullptr;
   std::shared_ptr<Sprite> s(new Sprite());
-  if (rect.width <= 0 || rect.height <= 0) rect = Rect(0, 0, float(texture->width()), float(texture->height()));
+  if (rect.width <= 0 || rect.height <= 0)
+    rect = Rect(0, 0, float(texture->width()), float(texture->height()));
   s->_rect = rect;
   s->_pivot = pivot;
   s->_pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 100.f;
@@ -47,7 +48,9 @@ bool ReadFile(const std::filesystem::path& path, std::string& out, size_t limit 
   return true;
 }
 
-bool IsPng(const std::string& bytes) { return bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+bool IsPng(const std::string& bytes) {
+  return bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
 }  // namespace
 
 std::shared_ptr<Texture2D> LoadTextureFromBytes(const std::string& logicalPath, const std::string& bytes) {

@@ -24,7 +24,9 @@ class Sprite {
   [[nodiscard]] Vector2 pivot() const { return _pivot; }
   [[nodiscard]] float pixelsPerUnit() const { return _pixelsPerUnit; }
   // Size in world units (rect size / pixelsPerUnit).
-  [[nodiscard]] Vector2 worldSize() const { return {_rect.width / _pixelsPerUnit, _rect.height / _pixelsPerUnit}; }
+  [[nodiscard]] Vector2 worldSize() const {
+    return {_rect.width / _pixelsPerUnit, _rect.height / _pixelsPerUnit};
+  }
   [[nodiscard]] const std::string& name() const { return _name; }
 
  private:

@@ -24,18 +24,23 @@ PixelBuffer::PixelBuffer(int w, int h, Color32 fill) : width(std::max(0, w)), he
 
 Color32 PixelBuffer::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {};
-  return Color32::FromARGB(argb[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
+  return Color32::FromARGB(
+      argb[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
 }
 
 void PixelBuffer::SetPixel(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
-  argb[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = c.ToARGB();
+  argb[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+      c.ToARGB();
 }
 
 // ------------------------------------------------------------------------------------------------- Texture
 
 Texture::Texture(int width, int height, std::string name)
-    : _width(std::max(0, width)), _height(std::max(0, height)), _name(std::move(name)), _id(++nextTextureId) {}
+    : _width(std::max(0, width)),
+      _height(std::max(0, height)),
+      _name(std::move(name)),
+      _id(++nextTextureId) {}
 
 // ----------------------------------------------------------------------------------------------- Texture2D
 
@@ -49,15 +54,16 @@ std::shared_ptr<Texture2D> Texture2D::FromPixels(PixelBuffer pixels, std::string
   return t;
 }
 
-std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::shared_ptr<const std::string> bytes, int width, int height,
-                                                  std::string name) {
+std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::shared_ptr<const std::string> bytes, int width,
+                                                  int height, std::string name) {
   std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
   t->_source = Source::Bytes;
   t->_bytes = std::move(bytes);
   return t;
 }
 
-std::shared_ptr<Texture2D> Texture2D::FromFile(std::filesystem::path path, int width, int height, std::string name) {
+std::shared_ptr<Texture2D> Texture2D::FromFile(std::filesystem::path path, int width, int height,
+                                               std::string name) {
   std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
   t->_source = Source::File;
   t->_path = std::move(path);
@@ -119,7 +125,8 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
 // ------------------------------------------------------------------------------------------- RenderTexture
 
 std::shared_ptr<RenderTexture> RenderTexture::Create(int width, int height, std::string name) {
-  return std::shared_ptr<RenderTexture>(new RenderTexture(std::max(1, width), std::max(1, height), std::move(name)));
+  return std::shared_ptr<RenderTexture>(
+      new RenderTexture(std::max(1, width), std::max(1, height), std::move(name)));
 }
 
 std::shared_ptr<RenderTexture> RenderTexture::CreateScreenSized(std::string name) {

@@ -78,10 +78,11 @@ class Texture2D final : public Texture {
   static std::shared_ptr<Texture2D> Create(int width, int height, Color32 fill = {}, std::string name = {});
   static std::shared_ptr<Texture2D> FromPixels(PixelBuffer pixels, std::string name = {});
   // Decoded on first use from encoded image bytes (PNG, ...) whose size is already known.
-  static std::shared_ptr<Texture2D> FromEncoded(std::shared_ptr<const std::string> bytes, int width, int height,
-                                                std::string name);
+  static std::shared_ptr<Texture2D> FromEncoded(std::shared_ptr<const std::string> bytes, int width,
+                                                int height, std::string name);
   // Decoded on first use from an image file whose size is already known.
-  static std::shared_ptr<Texture2D> FromFile(std::filesystem::path path, int width, int height, std::string name);
+  static std::shared_ptr<Texture2D> FromFile(std::filesystem::path path, int width, int height,
+                                             std::string name);
 
   // Calls fn with the pixels (decoding a file or bytes texture now, without keeping the result).
   // False, with one error line per texture, when the image cannot be decoded.

@@ -7,8 +7,8 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/time/Time.h"
-#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GridLayoutGroup.h"
 
 namespace engine {
 namespace {
@@ -37,7 +37,8 @@ Rect ScreenBounds(const RectTransform& rt) {
   return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-void Walk(const GameObject* g, float alpha, bool blocks, std::optional<Rect> clip, std::vector<Canvas::Item>& out) {
+void Walk(const GameObject* g, float alpha, bool blocks, std::optional<Rect> clip,
+          std::vector<Canvas::Item>& out) {
   if (!g->activeSelf() || g->IsDestroyed()) return;
   for (auto& c : g->components()) {
     if (c->IsDestroyed() || !c->enabled()) continue;
@@ -124,7 +125,8 @@ bool Canvas::isRootCanvas() const {
 }
 
 float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
-  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0) return 1.f;
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0)
+    return 1.f;
   const float lw = std::log2(float(screenWidth) / referenceResolution.x);
   const float lh = std::log2(float(screenHeight) / referenceResolution.y);
   return std::exp2(Mathf::Lerp(lw, lh, matchWidthOrHeight));

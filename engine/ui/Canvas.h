@@ -17,9 +17,9 @@ class Graphic;
 
 class Canvas : public Component {
  public:
-  int sortingOrder = 0;                                 // higher draws later, and is hit first
-  Vector2 referenceResolution{1080.f, 1920.f};          // the design resolution
-  float matchWidthOrHeight = 0.f;                       // 0: scale by width, 1: by height (log blend)
+  int sortingOrder = 0;                         // higher draws later, and is hit first
+  Vector2 referenceResolution{1080.f, 1920.f};  // the design resolution
+  float matchWidthOrHeight = 0.f;               // 0: scale by width, 1: by height (log blend)
 
   // Screen pixels per design pixel as of the last layout.
   [[nodiscard]] float scaleFactor() const { return _scale; }
@@ -36,9 +36,9 @@ class Canvas : public Component {
   // One graphic met by the traversal, with what its ancestors impose on it.
   struct Item {
     Graphic* graphic;
-    float alpha;              // product of the canvas groups above
+    float alpha;  // product of the canvas groups above
     bool blocksRaycasts;
-    std::optional<Rect> clip; // screen pixels (y up) from the rect masks above
+    std::optional<Rect> clip;  // screen pixels (y up) from the rect masks above
   };
   // The canvas's graphics in drawing order.
   void Collect(std::vector<Item>& out) const;
@@ -58,9 +58,9 @@ class Canvas : public Component {
 // Fades, disables or makes click-through a whole subtree.
 class CanvasGroup : public Component {
  public:
-  float alpha = 1.f;             // multiplies the alpha of everything below
-  bool interactable = true;      // false: selectables below do not react
-  bool blocksRaycasts = true;    // false: graphics below are not hit (taps go through)
+  float alpha = 1.f;           // multiplies the alpha of everything below
+  bool interactable = true;    // false: selectables below do not react
+  bool blocksRaycasts = true;  // false: graphics below are not hit (taps go through)
   bool ignoreParentGroups = false;
 
  protected:

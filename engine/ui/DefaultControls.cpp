@@ -47,7 +47,8 @@ RawImage* DefaultControls::CreateRawImage(Transform* parent, const std::string& 
 }
 
 Text* DefaultControls::CreateText(Transform* parent, const std::string& name, const std::string& text,
-                                  int fontSize, Color color, Vector2 size, Vector2 position, TextAnchor alignment) {
+                                  int fontSize, Color color, Vector2 size, Vector2 position,
+                                  TextAnchor alignment) {
   GameObject* g = Make(parent, name);
   Place(g, size, position);
   auto* t = g->AddComponent<Text>(text);
@@ -64,8 +65,8 @@ Button* DefaultControls::CreateButton(Transform* parent, const std::string& name
   g->AddComponent<Image>()->SetColor(background);
   auto* b = g->AddComponent<Button>();
   if (!label.empty()) {
-    Text* t = CreateText(g->transform(), "Text", label, static_cast<int>(size.y * 0.45f), Color::FromRGBA8(50, 50, 50),
-                         size);
+    Text* t = CreateText(g->transform(), "Text", label, static_cast<int>(size.y * 0.45f),
+                         Color::FromRGBA8(50, 50, 50), size);
     RectTransform::Of(t)->Stretch();
     t->raycastTarget = false;
   }
@@ -88,8 +89,9 @@ Toggle* DefaultControls::CreateToggle(Transform* parent, const std::string& name
   toggle->targetGraphic = Ref<Graphic>(bg);
   toggle->graphic = Ref<Graphic>(check);
   if (!label.empty()) {
-    Text* t = CreateText(g->transform(), "Label", label, static_cast<int>(box * 0.6f), Color::FromRGBA8(50, 50, 50),
-                         {size.x - box * 1.25f, box}, {}, TextAnchor::MiddleLeft);
+    Text* t =
+        CreateText(g->transform(), "Label", label, static_cast<int>(box * 0.6f), Color::FromRGBA8(50, 50, 50),
+                   {size.x - box * 1.25f, box}, {}, TextAnchor::MiddleLeft);
     RectTransform* rt = RectTransform::Of(t);
     rt->SetAnchors({0, 0.5f}, {0, 0.5f});
     rt->SetPivot({0, 0.5f});
@@ -99,7 +101,8 @@ Toggle* DefaultControls::CreateToggle(Transform* parent, const std::string& name
   return toggle;
 }
 
-Slider* DefaultControls::CreateSlider(Transform* parent, const std::string& name, Vector2 size, Vector2 position) {
+Slider* DefaultControls::CreateSlider(Transform* parent, const std::string& name, Vector2 size,
+                                      Vector2 position) {
   GameObject* g = Make(parent, name);
   Place(g, size, position);
   auto* slider = g->AddComponent<Slider>();
@@ -125,8 +128,8 @@ Slider* DefaultControls::CreateSlider(Transform* parent, const std::string& name
   return slider;
 }
 
-ScrollRect* DefaultControls::CreateScrollView(Transform* parent, const std::string& name, Vector2 size, Vector2 cell,
-                                              int columns, Vector2 position) {
+ScrollRect* DefaultControls::CreateScrollView(Transform* parent, const std::string& name, Vector2 size,
+                                              Vector2 cell, int columns, Vector2 position) {
   GameObject* g = Make(parent, name);
   Place(g, size, position);
   auto* scroll = g->AddComponent<ScrollRect>();

@@ -27,10 +27,10 @@ enum class PointerPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct PointerEventData {
   int pointerId = 0;
-  Vector2 position;             // screen pixels, origin bottom left
-  Vector2 delta;                // since the previous feed of this pointer
+  Vector2 position;  // screen pixels, origin bottom left
+  Vector2 delta;     // since the previous feed of this pointer
   Vector2 pressPosition;
-  Vector2 scrollDelta;          // wheel notches (y > 0: away from the user)
+  Vector2 scrollDelta;                          // wheel notches (y > 0: away from the user)
   GameObject* pointerCurrentRaycast = nullptr;  // topmost hit now (may be nullptr)
   GameObject* pointerPress = nullptr;           // the object that took the press
   bool dragging = false;

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Canvas* Graphic::canvas() const { return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr; }
+Canvas* Graphic::canvas() const {
+  return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr;
+}
 
 bool Graphic::HitTest(Vector2 screenPoint) const {
   const RectTransform* rt = rectTransform();

@@ -17,8 +17,8 @@ class Canvas;
 // What a graphic draws with in the UI pass.
 struct UIDrawContext {
   RenderDevice& device;
-  int screenHeight;   // to turn y-up screen coordinates into the device's y-down ones
-  float alpha = 1;    // from canvas groups
+  int screenHeight;  // to turn y-up screen coordinates into the device's y-down ones
+  float alpha = 1;   // from canvas groups
 };
 
 class Graphic : public Component, public Tintable {
@@ -56,8 +56,8 @@ class Image : public Graphic {
   std::shared_ptr<const Sprite> sprite;  // nullptr: a flat colour
   ImageType type = ImageType::Simple;
   FillMethod fillMethod = FillMethod::Horizontal;
-  int fillOrigin = 0;              // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top
-  bool preserveAspect = false;     // fit the sprite inside the rectangle, keeping its proportions
+  int fillOrigin = 0;           // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top
+  bool preserveAspect = false;  // fit the sprite inside the rectangle, keeping its proportions
 
   [[nodiscard]] float fillAmount() const { return _fillAmount; }
   void SetFillAmount(float amount) { _fillAmount = Mathf::Clamp01(amount); }  // default 1

@@ -39,8 +39,10 @@ void GridLayoutGroup::SetLayout() {
   const int n = static_cast<int>(kids.size());
   const int rows = (n + cols - 1) / cols;
   if (fitHeight) {
-    const float height = paddingTop + paddingBottom + float(rows) * ch + float(std::max(0, rows - 1)) * spacing.y;
-    if (std::fabs(r.height - height) > 1e-3f) self->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, height);
+    const float height =
+        paddingTop + paddingBottom + float(rows) * ch + float(std::max(0, rows - 1)) * spacing.y;
+    if (std::fabs(r.height - height) > 1e-3f)
+      self->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, height);
   }
   const int usedCols = std::min(cols, std::max(1, n));
   const float gridW = float(usedCols) * cw + float(usedCols - 1) * spacing.x;

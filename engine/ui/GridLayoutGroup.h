@@ -8,12 +8,12 @@ namespace engine {
 
 class GridLayoutGroup : public Component {
  public:
-  Vector2 cellSize{100.f, 100.f};    // design pixels
+  Vector2 cellSize{100.f, 100.f};  // design pixels
   Vector2 spacing{0.f, 0.f};
   float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
-  int constraintCount = 0;           // columns; 0: as many as fit the width
-  bool centerHorizontally = true;    // centre the columns in the width (else from the left)
-  bool fitHeight = false;            // set the rectangle's height to the rows
+  int constraintCount = 0;         // columns; 0: as many as fit the width
+  bool centerHorizontally = true;  // centre the columns in the width (else from the left)
+  bool fitHeight = false;          // set the rectangle's height to the rows
 
   // Places the children now.
   void SetLayout();

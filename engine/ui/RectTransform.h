@@ -32,12 +32,12 @@ class RectTransform : public Transform {
   [[nodiscard]] Vector2 pivot() const { return _pivot; }
   [[nodiscard]] Vector2 sizeDelta() const { return _sizeDelta; }
   [[nodiscard]] Vector2 anchoredPosition() const;
-  void SetAnchorMin(Vector2 v);              // default (0.5, 0.5)
-  void SetAnchorMax(Vector2 v);              // default (0.5, 0.5)
+  void SetAnchorMin(Vector2 v);  // default (0.5, 0.5)
+  void SetAnchorMax(Vector2 v);  // default (0.5, 0.5)
   void SetAnchors(Vector2 min, Vector2 max);
-  void SetPivot(Vector2 v);                  // default (0.5, 0.5); the anchored position stays
-  void SetSizeDelta(Vector2 v);              // default (100, 100)
-  void SetAnchoredPosition(Vector2 v);       // default (0, 0)
+  void SetPivot(Vector2 v);             // default (0.5, 0.5); the anchored position stays
+  void SetSizeDelta(Vector2 v);         // default (100, 100)
+  void SetAnchoredPosition(Vector2 v);  // default (0, 0)
   // Edges relative to the anchors: offsetMin = lower-left corner minus the lower-left anchor point.
   [[nodiscard]] Vector2 offsetMin() const;
   [[nodiscard]] Vector2 offsetMax() const;

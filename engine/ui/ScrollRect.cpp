@@ -9,7 +9,8 @@ namespace engine {
 namespace {
 float RubberDelta(float overStretching, float viewSize) {
   if (viewSize <= 0) return 0;
-  return (1 - 1 / (std::fabs(overStretching) * 0.55f / viewSize + 1)) * viewSize * (overStretching < 0 ? -1.f : 1.f);
+  return (1 - 1 / (std::fabs(overStretching) * 0.55f / viewSize + 1)) * viewSize *
+         (overStretching < 0 ? -1.f : 1.f);
 }
 
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
@@ -74,12 +75,16 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
   const float minX = _contentBounds.xMin() + delta.x, maxX = _contentBounds.xMax() + delta.x;
   const float minY = _contentBounds.yMin() + delta.y, maxY = _contentBounds.yMax() + delta.y;
   if (horizontal) {
-    if (minX > _viewBounds.xMin()) offset.x = _viewBounds.xMin() - minX;
-    else if (maxX < _viewBounds.xMax()) offset.x = _viewBounds.xMax() - maxX;
+    if (minX > _viewBounds.xMin())
+      offset.x = _viewBounds.xMin() - minX;
+    else if (maxX < _viewBounds.xMax())
+      offset.x = _viewBounds.xMax() - maxX;
   }
   if (vertical) {
-    if (maxY < _viewBounds.yMax()) offset.y = _viewBounds.yMax() - maxY;
-    else if (minY > _viewBounds.yMin()) offset.y = _viewBounds.yMin() - minY;
+    if (maxY < _viewBounds.yMax())
+      offset.y = _viewBounds.yMax() - maxY;
+    else if (minY > _viewBounds.yMin())
+      offset.y = _viewBounds.yMin() - minY;
   }
   return offset;
 }

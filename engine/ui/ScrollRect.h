@@ -19,15 +19,15 @@ class ScrollRect : public Component,
                    public IScrollHandler {
  public:
   RectRef content;
-  RectRef viewport;       // nullptr: this object's rectangle
+  RectRef viewport;  // nullptr: this object's rectangle
   bool horizontal = false;
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;
-  float elasticity = 0.1f;           // seconds to spring back past an edge
+  float elasticity = 0.1f;  // seconds to spring back past an edge
   bool inertia = true;
-  float decelerationRate = 0.135f;   // share of the speed left after one second
-  float scrollSensitivity = 60.f;    // design pixels per wheel notch
-  Event<Vector2> onValueChanged;     // normalised position, when the content moves
+  float decelerationRate = 0.135f;  // share of the speed left after one second
+  float scrollSensitivity = 60.f;   // design pixels per wheel notch
+  Event<Vector2> onValueChanged;    // normalised position, when the content moves
 
   [[nodiscard]] Vector2 velocity() const { return _velocity; }
   void SetVelocity(Vector2 v) { _velocity = v; }

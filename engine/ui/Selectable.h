@@ -50,8 +50,8 @@ class Button : public Selectable, public IPointerClickHandler {
 
 class Toggle : public Selectable, public IPointerClickHandler {
  public:
-  Ref<Graphic> graphic;            // the check mark: enabled while on
-  Event<bool> onValueChanged;      // raised when isOn changes
+  Ref<Graphic> graphic;        // the check mark: enabled while on
+  Event<bool> onValueChanged;  // raised when isOn changes
 
   [[nodiscard]] bool isOn() const { return _isOn; }
   void SetIsOn(bool on, bool notify = true);
@@ -71,7 +71,7 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   RectRef handleRect;  // placed at the value
   float minValue = 0.f, maxValue = 1.f;
   bool wholeNumbers = false;
-  Event<float> onValueChanged;    // raised when value changes
+  Event<float> onValueChanged;  // raised when value changes
 
   [[nodiscard]] float value() const { return _value; }
   void SetValue(float v, bool notify = true);

@@ -38,8 +38,8 @@ void Text::DrawUI(UIDrawContext& ctx) {
   const float y = row == 0 ? r.yMax() - th : row == 1 ? r.yMin() + (r.height - th) / 2 : r.yMin();
   // Rich text has its colours in its pixels; the tint and the alpha still apply.
   const Color draw = rich ? Color(_tint.r, _tint.g, _tint.b, col.a) : col;
-  DrawLocalRect(ctx, Rect(x, y, tw, th), _cached.get(), Rect(0, 0, float(_cached->width()), float(_cached->height())),
-                draw);
+  DrawLocalRect(ctx, Rect(x, y, tw, th), _cached.get(),
+                Rect(0, 0, float(_cached->width()), float(_cached->height())), draw);
 }
 
 }  // namespace engine

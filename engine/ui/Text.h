@@ -12,9 +12,15 @@
 namespace engine {
 
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 class Text : public Graphic {
@@ -25,12 +31,12 @@ class Text : public Graphic {
   [[nodiscard]] const std::string& text() const { return _text; }
   void SetText(std::string s) { _text = std::move(s); }
 
-  std::shared_ptr<const Font> font;            // nullptr: Font::Default()
-  int fontSize = 40;                           // design pixels
+  std::shared_ptr<const Font> font;  // nullptr: Font::Default()
+  int fontSize = 40;                 // design pixels
   bool bold = false;
   TextAnchor alignment = TextAnchor::UpperLeft;
-  bool wrap = true;                            // wrap at the rectangle's width; else break only at "\n"
-  bool richText = true;                        // apply <color=…>…</color> and <b>…</b> markup
+  bool wrap = true;      // wrap at the rectangle's width; else break only at "\n"
+  bool richText = true;  // apply <color=…>…</color> and <b>…</b> markup
 
   // Size of the drawn text in design pixels as of the last draw ((0, 0) before any).
   [[nodiscard]] Vector2 renderedSize() const { return _renderedSize; }

@@ -46,7 +46,8 @@ bool Window::ParseSize(std::string_view text, int& width, int& height) {
   const auto a = text.substr(0, x), b = text.substr(x + 1);
   auto [pa, ea] = std::from_chars(a.data(), a.data() + a.size(), w);
   auto [pb, eb] = std::from_chars(b.data(), b.data() + b.size(), h);
-  if (ea != std::errc{} || eb != std::errc{} || pa != a.data() + a.size() || pb != b.data() + b.size()) return false;
+  if (ea != std::errc{} || eb != std::errc{} || pa != a.data() + a.size() || pb != b.data() + b.size())
+    return false;
   if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
   width = w;
   height = h;
@@ -98,6 +99,7 @@ Window::~Window() {
   if (_renderer) SDL_DestroyRenderer(_renderer);
   if (_window) SDL_DestroyWindow(_window);
   if (_window || _renderer) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // the last user also lets go of D-Bus
 }
 
 std::unique_ptr<RenderDevice> Window::CreateDevice() { return CreateWindowRenderDevice(_window, _renderer); }
@@ -173,7 +175,8 @@ bool Window::PumpEvents() {
 void Window::Pace() {
   if (_options.maxFps <= 0) return;
   using clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / _options.maxFps));
+  const auto period =
+      std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / _options.maxFps));
   const auto now = clock::now();
   if (_nextFrame == clock::time_point{} || now > _nextFrame + period) {
     _nextFrame = now + period;  // first frame, or far behind: no burst of catch-up frames

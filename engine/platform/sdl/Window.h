@@ -34,11 +34,11 @@ namespace engine {
 class Window {
  public:
   struct Options {
-    int width = 540;          // window size in points (--window WxH)
+    int width = 540;  // window size in points (--window WxH)
     int height = 960;
     bool fullscreen = false;  // desktop fullscreen
     bool vsync = true;
-    double maxFps = 60;       // sleep cap where vsync does not throttle; 0: none
+    double maxFps = 60;  // sleep cap where vsync does not throttle; 0: none
     std::string title = "Facedrop";
   };
 
@@ -79,10 +79,10 @@ class Window {
   [[nodiscard]] SDL_Window* sdlWindow() const { return _window; }
   [[nodiscard]] SDL_Renderer* sdlRenderer() const { return _renderer; }
 
-  Event<bool> onPause;                   // true when minimised, false when restored
-  Event<bool> onFocus;                   // focus gained (true) or lost (false)
-  Event<> onQuit;                        // the window was closed
-  Event<const SDL_Event&> onSdlEvent;    // every polled event, before the window handles it
+  Event<bool> onPause;                 // true when minimised, false when restored
+  Event<bool> onFocus;                 // focus gained (true) or lost (false)
+  Event<> onQuit;                      // the window was closed
+  Event<const SDL_Event&> onSdlEvent;  // every polled event, before the window handles it
 
  private:
   Window() = default;

@@ -21,8 +21,18 @@ struct OpenFont {
 };
 using Key = std::tuple<uint64_t, int, bool>;  // face id, pixel size, emboldened by SDL_ttf
 
-std::map<Key, OpenFont>& Cache() {
-  static std::map<Key, OpenFont> cache;
+// Closes what is still open when the process ends.
+struct FontCache : std::map<Key, OpenFont> {
+  FontCache() = default;
+  FontCache(const FontCache&) = delete;
+  ~FontCache() {
+    if (TTF_WasInit())
+      for (auto& [k, f] : *this) TTF_CloseFont(f.font);
+  }
+};
+
+FontCache& Cache() {
+  static FontCache cache;
   return cache;
 }
 std::set<uint64_t>& Failed() {
@@ -111,7 +121,8 @@ std::vector<Run> ParseRuns(const std::string& text, Color32 base, bool bold) {
       if (rest.starts_with("<color=")) {
         const size_t end = rest.find('>');
         std::string_view value = end == std::string_view::npos ? std::string_view{} : rest.substr(7, end - 7);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+          value = value.substr(1, value.size() - 2);
         Color32 c;
         if (!value.empty() && ParseHtmlColor(value, c)) {
           flush();
@@ -139,7 +150,8 @@ void Over(PixelBuffer& dst, const SDL_Surface* s, int ox, int oy) {
   for (int y = 0; y < s->h; ++y) {
     const int dy = oy + y;
     if (dy < 0 || dy >= dst.height) continue;
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + ptrdiff_t(y) * s->pitch);
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + ptrdiff_t(y) * s->pitch);
     for (int x = 0; x < s->w; ++x) {
       const int dx = ox + x;
       if (dx < 0 || dx >= dst.width) continue;
@@ -154,7 +166,8 @@ void Over(PixelBuffer& dst, const SDL_Surface* s, int ox, int oy) {
   }
 }
 
-std::shared_ptr<Texture2D> RasterizeRich(const TextRequest& req, const std::shared_ptr<const Font>& font, int px) {
+std::shared_ptr<Texture2D> RasterizeRich(const TextRequest& req, const std::shared_ptr<const Font>& font,
+                                         int px) {
   TTF_Font* regular = Open(font, px, false);
   if (!regular) return nullptr;
   auto fontFor = [&](bool bold) { return bold ? Open(font, px, true) : regular; };
@@ -189,7 +202,8 @@ std::shared_ptr<Texture2D> RasterizeRich(const TextRequest& req, const std::shar
       int w = 0, h = 0;
       TTF_SizeUTF8(f, p.text.c_str(), &w, &h);
       p.width = w;
-      if (req.wrapWidth > 0 && !space && !lines.back().empty() && widths.back() + w > req.wrapWidth) newLine(true);
+      if (req.wrapWidth > 0 && !space && !lines.back().empty() && widths.back() + w > req.wrapWidth)
+        newLine(true);
       if (space && lines.back().empty() && wrapped) continue;  // no blanks at the start of a wrapped line
       widths.back() += w;
       lines.back().push_back(std::move(p));
@@ -206,9 +220,12 @@ std::shared_ptr<Texture2D> RasterizeRich(const TextRequest& req, const std::shar
                                              : 0;
     for (const Piece& p : lines[li]) {
       if (!p.space) {
-        SDL_Surface* s = TTF_RenderUTF8_Blended(fontFor(p.bold), p.text.c_str(), SDL_Color{p.color.r, p.color.g, p.color.b, p.color.a});
+        SDL_Surface* s = TTF_RenderUTF8_Blended(fontFor(p.bold), p.text.c_str(),
+                                                SDL_Color{p.color.r, p.color.g, p.color.b, p.color.a});
         if (s) {
-          SDL_Surface* c = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+          SDL_Surface* c = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                               ? s
+                               : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
           if (c) {
             SDL_LockSurface(c);
             Over(out, c, x, int(li) * skip);

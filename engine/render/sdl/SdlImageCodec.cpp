@@ -72,8 +72,9 @@ bool ReadImageSize(std::string_view bytes, int& width, int& height, std::string*
 
 bool SavePng(const PixelBuffer& pixels, const std::filesystem::path& path, std::string* error) {
   if (pixels.empty()) return Fail(error, "nothing to save");
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.argb.data()), pixels.width,
-                                                      pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.argb.data()), pixels.width,
+                                         pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return Fail(error, SDL_GetError());
   std::filesystem::path tmp = path;
   tmp += ".tmp";

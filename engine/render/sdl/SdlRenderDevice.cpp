@@ -136,8 +136,10 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_Texture* t = nullptr;
     if (target && !(t = Acquire(*target))) return {};
     SDL_SetRenderTarget(_r, t);
-    if (t) SDL_RenderSetViewport(_r, nullptr);
-    else ApplyScreenViewport();
+    if (t)
+      SDL_RenderSetViewport(_r, nullptr);
+    else
+      ApplyScreenViewport();
     SDL_Rect vp;
     SDL_RenderGetViewport(_r, &vp);
     PixelBuffer out(vp.w, vp.h);
@@ -193,15 +195,16 @@ class SdlRenderDevice final : public RenderDevice {
         it->second.lastUsed = _frame;
         return it->second.texture;
       }
-      SDL_Texture* t =
-          SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tex.width(), tex.height());
+      SDL_Texture* t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tex.width(),
+                                         tex.height());
       if (!t) {
         Log::Errorf("cannot create render texture '{}' ({}x{}): {}", tex.name(), tex.width(), tex.height(),
                     SDL_GetError());
         return nullptr;
       }
       SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(t, tex.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      SDL_SetTextureScaleMode(
+          t, tex.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       // A new target starts transparent, whatever the previous target and clip were.
       SDL_Texture* prev = SDL_GetRenderTarget(_r);
       SDL_SetRenderTarget(_r, t);
@@ -234,13 +237,15 @@ class SdlRenderDevice final : public RenderDevice {
         }
         t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
         if (!t) {
-          Log::Errorf("cannot upload texture '{}' ({}x{}): {}", tex.name(), p.width, p.height, SDL_GetError());
+          Log::Errorf("cannot upload texture '{}' ({}x{}): {}", tex.name(), p.width, p.height,
+                      SDL_GetError());
           return;
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
       }
       SDL_UpdateTexture(t, nullptr, p.argb.data(), p.width * 4);
-      SDL_SetTextureScaleMode(t, tex.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      SDL_SetTextureScaleMode(
+          t, tex.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       _cache[tex.id()] = Entry{tex.weak_from_this(), t, t2.version(), _frame, false, p.width, p.height};
       ++_stats.uploads;
       result = t;
@@ -284,7 +289,8 @@ std::unique_ptr<RenderDevice> CreateSoftwareRenderDevice(int width, int height) 
   width = std::clamp(width, 1, 16384);
   height = std::clamp(height, 1, 16384);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) throw std::runtime_error(std::string("cannot create the headless surface: ") + SDL_GetError());
+  if (!surface)
+    throw std::runtime_error(std::string("cannot create the headless surface: ") + SDL_GetError());
   SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
   if (!r) {
     SDL_FreeSurface(surface);

@@ -10,11 +10,14 @@
 using engine::Color32;
 
 namespace engine {
-void PrintTo(const Color32& c, std::ostream* os) { *os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")"; }
+void PrintTo(const Color32& c, std::ostream* os) {
+  *os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
+}
 }  // namespace engine
 
 TEST(Demo, ScreenshotShowsEveryPieceWhereItBelongs) {
-  const auto path = std::filesystem::temp_directory_path() / ("facedrop-demo-" + std::to_string(getpid()) + ".png");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("facedrop-demo-" + std::to_string(getpid()) + ".png");
   ASSERT_EQ(facedrop::RunDemo(path.string()), 0);
   engine::PixelBuffer p;
   std::string error;

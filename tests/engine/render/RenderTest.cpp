@@ -159,7 +159,9 @@ TEST(CameraMapping, MainCameraAtTheDesignReference) {
   struct Case {
     Vector3 world, screen;
   };
-  for (Case c : {Case{{0, 0}, {540, 960}}, {{-5.4f, -9.6f}, {0, 0}}, {{5.4f, 9.6f}, {1080, 1920}},
+  for (Case c : {Case{{0, 0}, {540, 960}},
+                 {{-5.4f, -9.6f}, {0, 0}},
+                 {{5.4f, 9.6f}, {1080, 1920}},
                  {{1, -2}, {640, 760}}}) {
     const Vector3 s = cam->WorldToScreenPoint(c.world);
     EXPECT_NEAR(s.x, c.screen.x, 1e-3) << c.world.x << "," << c.world.y;
@@ -178,8 +180,11 @@ TEST(Letterbox, GameAreaKeepsNineBySixteen) {
     int w, h;
     IntRect expected;
   };
-  for (Case c : {Case{540, 960, {0, 0, 540, 960}}, {1000, 960, {230, 0, 540, 960}}, {540, 1200, {0, 120, 540, 960}},
-                 {1080, 1921, {0, 0, 1080, 1920}}, {0, 0, {0, 0, 0, 0}}}) {
+  for (Case c : {Case{540, 960, {0, 0, 540, 960}},
+                 {1000, 960, {230, 0, 540, 960}},
+                 {540, 1200, {0, 120, 540, 960}},
+                 {1080, 1921, {0, 0, 1080, 1920}},
+                 {0, 0, {0, 0, 0, 0}}}) {
     EXPECT_EQ(LetterboxRect(c.w, c.h), c.expected) << c.w << "x" << c.h;
   }
 }

@@ -18,9 +18,15 @@ TEST(Window, ParsesSizes) {
     bool ok;
     int w, h;
   };
-  for (Case c : {Case{"540x960", true, 540, 960}, {"1080X1920", true, 1080, 1920}, {"540", false, 0, 0},
-                 {"x960", false, 0, 0}, {"540x", false, 0, 0}, {"10x10", false, 0, 0}, {"540x960x2", false, 0, 0},
-                 {"-540x960", false, 0, 0}, {"99999x960", false, 0, 0}}) {
+  for (Case c : {Case{"540x960", true, 540, 960},
+                 {"1080X1920", true, 1080, 1920},
+                 {"540", false, 0, 0},
+                 {"x960", false, 0, 0},
+                 {"540x", false, 0, 0},
+                 {"10x10", false, 0, 0},
+                 {"540x960x2", false, 0, 0},
+                 {"-540x960", false, 0, 0},
+                 {"99999x960", false, 0, 0}}) {
     int w = 0, h = 0;
     EXPECT_EQ(Window::ParseSize(c.text, w, h), c.ok) << c.text;
     if (c.ok) {
@@ -73,7 +79,8 @@ TEST(Window, LetterboxesDrawsAndTurnsWindowEventsIntoNotifications) {
     render.Attach(w.world());
     auto* cam = GameObject::Create("cam")->AddComponent<Camera>();
     cam->backgroundColor = Color(0, 0, 1);
-    GameObject::Create("s")->AddComponent<SpriteRenderer>(ProceduralSprites::Rectangle(100, 100, {255, 0, 0, 255}));
+    GameObject::Create("s")->AddComponent<SpriteRenderer>(
+        ProceduralSprites::Rectangle(100, 100, {255, 0, 0, 255}));
     w.Step();
     const PixelBuffer p = render.ReadScreen();
     ASSERT_EQ(p.width, g.w);
@@ -84,8 +91,8 @@ TEST(Window, LetterboxesDrawsAndTurnsWindowEventsIntoNotifications) {
   }
 
   const Uint32 id = SDL_GetWindowID(window->sdlWindow());
-  for (Uint8 ev : {Uint8(SDL_WINDOWEVENT_MINIMIZED), Uint8(SDL_WINDOWEVENT_RESTORED), Uint8(SDL_WINDOWEVENT_FOCUS_LOST),
-                   Uint8(SDL_WINDOWEVENT_FOCUS_GAINED)}) {
+  for (Uint8 ev : {Uint8(SDL_WINDOWEVENT_MINIMIZED), Uint8(SDL_WINDOWEVENT_RESTORED),
+                   Uint8(SDL_WINDOWEVENT_FOCUS_LOST), Uint8(SDL_WINDOWEVENT_FOCUS_GAINED)}) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = id;

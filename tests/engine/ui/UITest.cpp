@@ -45,7 +45,8 @@ TEST_F(UITest, RaycastIsTopmostFirstAndSkipsWhatDoesNotBlock) {
   DefaultControls::CreateImage(root(), "Label", Color::white(), {1000, 1000})->raycastTarget = false;
   // A later canvas with a higher sorting order is on top of the first.
   Canvas* popup = DefaultControls::CreateCanvas("Popup", 10);
-  DefaultControls::CreateImage(popup->gameObject()->transform(), "Dialog", Color::white(), {100, 100}, {150, 0});
+  DefaultControls::CreateImage(popup->gameObject()->transform(), "Dialog", Color::white(), {100, 100},
+                               {150, 0});
 
   const Vector2 centre{540, 960};
   EXPECT_EQ(Names(EventSystem::RaycastAll(centre)), (std::vector<std::string>{"Front", "Back"}));
@@ -55,7 +56,8 @@ TEST_F(UITest, RaycastIsTopmostFirstAndSkipsWhatDoesNotBlock) {
 
   // The layer mask filters by the object's layer.
   w.world().Find("Front")->SetLayer(Layers::Face);
-  EXPECT_EQ(Names(EventSystem::RaycastAll(centre, Layers::MaskOf(Layers::UI))), std::vector<std::string>{"Back"});
+  EXPECT_EQ(Names(EventSystem::RaycastAll(centre, Layers::MaskOf(Layers::UI))),
+            std::vector<std::string>{"Back"});
   // A group that blocks again, and an inactive object, are back to the usual rules.
   overlay->GetComponent<CanvasGroup>()->blocksRaycasts = true;
   w.world().Find("Back")->SetActive(false);
@@ -76,11 +78,19 @@ TEST_F(UITest, ClickFiresOnReleaseInsideThePressedButton) {
   };
   const std::vector<Case> cases = {
       {"tap", {{PointerPhase::Began, in}, {PointerPhase::Ended, in}}, 1},
-      {"held, then released", {{PointerPhase::Began, in}, {PointerPhase::Stationary, in}, {PointerPhase::Ended, in}}, 1},
-      {"moved within", {{PointerPhase::Began, in}, {PointerPhase::Moved, edge}, {PointerPhase::Ended, edge}}, 1},
-      {"released outside", {{PointerPhase::Began, in}, {PointerPhase::Moved, out}, {PointerPhase::Ended, out}}, 0},
+      {"held, then released",
+       {{PointerPhase::Began, in}, {PointerPhase::Stationary, in}, {PointerPhase::Ended, in}},
+       1},
+      {"moved within",
+       {{PointerPhase::Began, in}, {PointerPhase::Moved, edge}, {PointerPhase::Ended, edge}},
+       1},
+      {"released outside",
+       {{PointerPhase::Began, in}, {PointerPhase::Moved, out}, {PointerPhase::Ended, out}},
+       0},
       {"out and back", {{PointerPhase::Began, in}, {PointerPhase::Moved, out}, {PointerPhase::Ended, in}}, 1},
-      {"pressed outside", {{PointerPhase::Began, out}, {PointerPhase::Moved, in}, {PointerPhase::Ended, in}}, 0},
+      {"pressed outside",
+       {{PointerPhase::Began, out}, {PointerPhase::Moved, in}, {PointerPhase::Ended, in}},
+       0},
       {"released over another button", {{PointerPhase::Began, in}, {PointerPhase::Ended, otherPos}}, 0},
       {"cancelled", {{PointerPhase::Began, in}, {PointerPhase::Canceled, in}}, 0},
   };
@@ -117,7 +127,10 @@ TEST_F(UITest, ClickFiresOnReleaseInsideThePressedButton) {
   // A handler may destroy its own button.
   group->interactable = true;
   button->onClick.Add([&] { GameObject::Destroy(button->gameObject()); });
-  Play({{PointerPhase::Began, in}, {PointerPhase::Ended, in}, {PointerPhase::Began, in}, {PointerPhase::Ended, in}});
+  Play({{PointerPhase::Began, in},
+        {PointerPhase::Ended, in},
+        {PointerPhase::Began, in},
+        {PointerPhase::Ended, in}});
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(w.world().Find("Play"), nullptr);
 }
@@ -127,13 +140,17 @@ TEST_F(UITest, DragBeyondTenDesignPixelsInAScrollViewCancelsTheClick) {
   Transform* content = scroll->content->gameObject()->transform();
   int clicks = 0;
   for (int i = 0; i < 10; ++i)
-    DefaultControls::CreateButton(content, "Item" + std::to_string(i), "", {0, 0})->onClick.Add([&] { ++clicks; });
+    DefaultControls::CreateButton(content, "Item" + std::to_string(i), "", {0, 0})->onClick.Add([&] {
+      ++clicks;
+    });
   w.Step();
   EXPECT_FLOAT_EQ(scroll->content->rect().height, 2000);  // the grid sized its content
   const Vector2 p{540, 960};
   auto y = [&] { return scroll->content->anchoredPosition().y; };
 
-  Play({{PointerPhase::Began, p}, {PointerPhase::Moved, p + Vector2{0, 8}}, {PointerPhase::Ended, p + Vector2{0, 8}}});
+  Play({{PointerPhase::Began, p},
+        {PointerPhase::Moved, p + Vector2{0, 8}},
+        {PointerPhase::Ended, p + Vector2{0, 8}}});
   EXPECT_EQ(clicks, 1);  // within the threshold: still a tap, and no scrolling
   EXPECT_FLOAT_EQ(y(), 0);
 
@@ -275,7 +292,9 @@ TEST_F(UITest, ToggleAndSliderFollowThePointer) {
   EXPECT_EQ(toggled, std::vector<bool>{false});
 
   // The track spans x in [240, 840]; a slider drags at once, without the threshold.
-  Play({{PointerPhase::Began, {390, 960}}, {PointerPhase::Moved, {395, 960}}, {PointerPhase::Moved, {690, 960}},
+  Play({{PointerPhase::Began, {390, 960}},
+        {PointerPhase::Moved, {395, 960}},
+        {PointerPhase::Moved, {690, 960}},
         {PointerPhase::Ended, {690, 960}}});
   ASSERT_EQ(values.size(), 3u);
   EXPECT_NEAR(values[0], 0.25f, 1e-4);
@@ -291,8 +310,13 @@ TEST(RichText, ColourMarkupParses) {
     bool ok;
     Color32 c;
   };
-  for (Case c : {Case{"#FF0000", true, {255, 0, 0, 255}}, {"#00ff0080", true, {0, 255, 0, 128}}, {"#abc", true, {170, 187, 204, 255}},
-                 {"yellow", true, {255, 255, 0, 255}}, {"#GG0000", false, {}}, {"#12345", false, {}}, {"chartreuse", false, {}},
+  for (Case c : {Case{"#FF0000", true, {255, 0, 0, 255}},
+                 {"#00ff0080", true, {0, 255, 0, 128}},
+                 {"#abc", true, {170, 187, 204, 255}},
+                 {"yellow", true, {255, 255, 0, 255}},
+                 {"#GG0000", false, {}},
+                 {"#12345", false, {}},
+                 {"chartreuse", false, {}},
                  {"", false, {}}}) {
     Color32 out;
     EXPECT_EQ(ParseHtmlColor(c.text, out), c.ok) << c.text;

@@ -11,7 +11,11 @@
 
 namespace engine {
 namespace {
-RenderSystem* current = nullptr;
+// Render systems alive, oldest first; the newest is current. Any may be destroyed first.
+std::vector<RenderSystem*>& Alive() {
+  static std::vector<RenderSystem*> alive;
+  return alive;
+}
 
 std::vector<std::pair<int, RenderSystem::OverlayPass>>& Overlays() {
   static std::vector<std::pair<int, RenderSystem::OverlayPass>> passes;
@@ -25,8 +29,7 @@ bool Overlaps(const Rect& a, const Rect& b) {
 
 RenderSystem::RenderSystem(std::unique_ptr<RenderDevice> device) : _device(std::move(device)) {
   if (!_device) _device = std::make_unique<NullRenderDevice>();
-  _previous = current;
-  current = this;
+  Alive().push_back(this);
 }
 
 std::unique_ptr<RenderSystem> RenderSystem::CreateHeadless(int width, int height) {
@@ -39,10 +42,10 @@ std::unique_ptr<RenderSystem> RenderSystem::CreateNull(int width, int height) {
 
 RenderSystem::~RenderSystem() {
   Detach();
-  if (current == this) current = _previous;
+  std::erase(Alive(), this);
 }
 
-RenderSystem* RenderSystem::Current() { return current; }
+RenderSystem* RenderSystem::Current() { return Alive().empty() ? nullptr : Alive().back(); }
 
 void RenderSystem::Attach(World& world) {
   _hook.Remove();

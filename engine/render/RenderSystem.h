@@ -63,7 +63,6 @@ class RenderSystem {
   std::unique_ptr<RenderDevice> _device;
   Subscription _hook;
   int64_t _frames = 0;
-  RenderSystem* _previous = nullptr;
 };
 
 }  // namespace engine

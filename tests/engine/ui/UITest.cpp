@@ -54,6 +54,12 @@ TEST_F(UITest, RaycastIsTopmostFirstAndSkipsWhatDoesNotBlock) {
   EXPECT_EQ(Names(EventSystem::RaycastAll({540 + 250, 960})), std::vector<std::string>{});
   EXPECT_FALSE(EventSystem::IsPointerOverUI(Vector2{540 + 250, 960}));
 
+  // A turned rectangle is hit where it is drawn, not where its unturned box would be.
+  Image* diamond = DefaultControls::CreateImage(root(), "Diamond", Color::white(), {200, 200}, {0, -600});
+  diamond->rectTransform()->localEulerAngles.z = 45;
+  EXPECT_EQ(Names(EventSystem::RaycastAll({540, 360 + 135})), std::vector<std::string>{"Diamond"});
+  EXPECT_EQ(Names(EventSystem::RaycastAll({540 + 95, 360 + 95})), std::vector<std::string>{});
+
   // The layer mask filters by the object's layer.
   w.world().Find("Front")->SetLayer(Layers::Face);
   EXPECT_EQ(Names(EventSystem::RaycastAll(centre, Layers::MaskOf(Layers::UI))),
@@ -237,6 +243,27 @@ TEST_F(UITest, FilledImageDrawsItsShareOfTheWidth) {
       }
     EXPECT_EQ(count, c.count) << "origin " << c.origin << " amount " << c.amount;
     EXPECT_EQ(first, c.first) << "origin " << c.origin << " amount " << c.amount;
+  }
+
+  // With a sprite, the fill shows the matching part of the picture: left half red, right half blue.
+  PixelBuffer halves(100, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 100; ++x)
+      halves.SetPixel(x, y, x < 50 ? Color32{255, 0, 0, 255} : Color32{0, 0, 255, 255});
+  bar->sprite = Sprite::Create(Texture2D::FromPixels(halves, "halves"));
+  bar->SetColor(Color::white());
+  bar->SetFillAmount(0.5f);
+  for (int origin : {0, 1}) {
+    bar->fillOrigin = origin;
+    const PixelBuffer p = render->ReadScreen();
+    int red = 0, blue = 0;
+    for (int x = 0; x < p.width; ++x) {
+      const Color32 c = p.GetPixel(x, 480);
+      red += c.r > 200 && c.b < 50;
+      blue += c.b > 200 && c.r < 50;
+    }
+    EXPECT_NEAR(red, origin == 0 ? 200 : 0, 1) << "origin " << origin;
+    EXPECT_NEAR(blue, origin == 1 ? 200 : 0, 1) << "origin " << origin;
   }
 }
 

@@ -1,6 +1,7 @@
 // Base of the components the world renderer draws (sprite renderers, particle bursts): a sorting order,
 // the creation order that breaks ties, culling bounds and a Draw call with the camera's mapping. Only
-// enabled renderers on active objects are drawn; they register themselves while they are.
+// enabled renderers on active objects are drawn; they register themselves while they are, in OnEnable
+// and OnDisable (a subclass that overrides those calls the base). Main thread only.
 #pragma once
 #include <cstdint>
 #include <vector>

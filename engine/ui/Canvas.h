@@ -3,6 +3,8 @@
 // design pixel is scaleFactor() screen pixels. Canvases draw in ascending sortingOrder (ties: creation
 // order); inside one, objects draw in hierarchy order (parents before children, siblings in order).
 // CanvasGroup fades, disables and un-blocks whole subtrees; RectMask2D clips its descendants.
+// A root canvas should sit at the top of its scene or under plain objects at the origin: its own
+// position and scale are driven. Main thread only.
 #pragma once
 #include <optional>
 #include <vector>

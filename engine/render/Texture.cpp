@@ -34,6 +34,13 @@ void PixelBuffer::SetPixel(int x, int y, Color32 c) {
       c.ToARGB();
 }
 
+PixelBuffer PixelBuffer::Region(int x, int y, int w, int h) const {
+  PixelBuffer out(w, h);
+  for (int j = 0; j < out.height; ++j)
+    for (int i = 0; i < out.width; ++i) out.SetPixel(i, j, GetPixel(x + i, y + j));
+  return out;
+}
+
 // ------------------------------------------------------------------------------------------------- Texture
 
 Texture::Texture(int width, int height, std::string name)

@@ -43,6 +43,9 @@ struct PixelBuffer {
   // Transparent black outside the buffer.
   [[nodiscard]] Color32 GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color32 c);  // same coordinates; ignored outside
+  // A w × h part whose bottom-left pixel is (x, y) (same coordinates); transparent where it leaves
+  // the buffer.
+  [[nodiscard]] PixelBuffer Region(int x, int y, int w, int h) const;
 };
 
 enum class FilterMode { Point, Bilinear };

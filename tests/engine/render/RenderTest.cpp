@@ -128,7 +128,11 @@ TEST_F(RenderTest, CullingMaskAndRenderTextureReadBack) {
   const PixelBuffer rt = capture->targetTexture->ReadPixels();
   ASSERT_EQ(rt.width, 200);
   EXPECT_EQ(rt.GetPixel(150, 100), YELLOW);
-  EXPECT_EQ(rt.GetPixel(50, 100).a, 0);  // the plain sprite is not on the face layer
+  EXPECT_EQ(rt.GetPixel(50, 100).a, 0);                 // the plain sprite is not on the face layer
+  const PixelBuffer part = rt.Region(120, 70, 80, 60);  // the face sprite covers x 125..174, y 75..124
+  EXPECT_EQ(part.GetPixel(10, 10), YELLOW);
+  EXPECT_EQ(part.GetPixel(2, 2).a, 0);
+  EXPECT_EQ(part.GetPixel(79, 59).a, 0);
 
   // The render texture shown in a raw image, over the world.
   Canvas* canvas = DefaultControls::CreateCanvas();

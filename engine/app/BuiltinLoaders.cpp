@@ -5,6 +5,8 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/render/Font.h"
+#include "engine/render/Sprite.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -16,6 +18,9 @@ void RegisterBuiltinLoaders() {
   static bool done = false;
   if (done) return;
   done = true;
+  Resources::RegisterLoader<Sprite>({".png", ".jpg"}, &LoadSpriteFromBytes);
+  Resources::RegisterLoader<Texture2D>({".png", ".jpg"}, &LoadTextureFromBytes);
+  Resources::RegisterLoader<Font>({".ttf", ".otf"}, &LoadFontFromBytes);
   Resources::RegisterLoader<AudioClip>({".wav", ".ogg"}, [](const std::string& path, const std::string& bytes) {
     // Unloading a clip's data frees its bytes; the reloader reads them again from the same place.
     AudioClip::Reloader reload = [path]() -> std::vector<uint8_t> {

@@ -5,6 +5,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputBridge.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/screens/ScreenManager.h"
@@ -24,8 +26,10 @@ Runtime::Runtime(Options options) : _options(std::move(options)) {
   _hooks.push_back(w->onAfterRoutines.Add([] { TweenManager::Update(Time::deltaTime(), Time::unscaledDeltaTime()); }));
   _hooks.push_back(Input::Install(*w));
   _hooks.push_back(AudioSystem::Install(*w));
+  _hooks.push_back(UIInputBridge::Install(*w));
   _hooks.push_back(Application::onPause.Add([w](bool paused) {
     AudioSystem::SetPaused(paused);
+    if (paused) EventSystem::CancelAll();
     w->DispatchPause(paused);
   }));
   _hooks.push_back(Application::onFocus.Add([w](bool focused) { w->DispatchFocus(focused); }));

@@ -42,11 +42,15 @@ TEST_F(CoreTest, LifecycleOrderAndDeferredDestruction) {
 
   calls.clear();
   Ref<GameObject> ref(go);
+  Ref<Transform> tref(go->transform());
+  Ref<Recorder> cref(go->GetComponent<Recorder>());
   GameObject::Destroy(go);
   EXPECT_TRUE(ref);  // destruction waits for the end of the frame
   EXPECT_TRUE(calls.empty());
   w.Step();
   EXPECT_FALSE(ref);
+  EXPECT_FALSE(tref);
+  EXPECT_FALSE(cref);
   EXPECT_EQ(calls, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
 }
 

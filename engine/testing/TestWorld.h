@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/app/Runtime.h"
+#include "engine/input/InputDriver.h"
 #include "engine/log/Log.h"
 
 namespace engine::testing {
@@ -25,12 +26,17 @@ class TestWorld {
   TestWorld& operator=(const TestWorld&) = delete;
 
   World& world() { return _runtime->world(); }
+  Runtime& runtime() { return *_runtime; }
   // Runs n frames.
   void Step(int frames = 1);
   // Runs frames until at least `seconds` of real (virtual) time have passed.
   void Advance(float seconds);
   // Runs frames until pred() holds or maxSeconds pass; returns whether it held.
   bool RunUntil(const std::function<bool()>& pred, float maxSeconds = 30.f);
+
+  // A tap at screen pixels (origin bottom left): down this frame, up the next; runs both frames.
+  void Tap(float x, float y) { input().Tap(x, y); }
+  InputDriver& input() { return *_input; }
 
   [[nodiscard]] const std::filesystem::path& dataDir() const { return _dataDir; }
   [[nodiscard]] std::vector<LogEntry> log() const;
@@ -44,6 +50,7 @@ class TestWorld {
   std::vector<LogEntry> _log;
   Subscription _logHook;
   std::unique_ptr<Runtime> _runtime;
+  std::unique_ptr<InputDriver> _input;
 };
 
 }  // namespace engine::testing

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/ScriptPlayer.h"
+#include "engine/app/Application.h"
+#include "engine/screens/ScreenManager.h"
+#include "engine/testing/TestWorld.h"
+
+using namespace engine;
+using facedrop_app::ScriptPlayer;
+
+namespace {
+// Records what the script asked of the device; "Go" is pressable once the screen "A" is up.
+struct FakeDevice : facedrop_app::ScriptDevice {
+  std::vector<std::string> calls;
+  void TouchDown(Vector2 p) override { calls.push_back(fmt::format("down {} {}", p.x, p.y)); }
+  void TouchUp(Vector2 p) override { calls.push_back(fmt::format("up {} {}", p.x, p.y)); }
+  void KeyBack() override { calls.push_back("back"); }
+  std::optional<Vector2> PressTarget(const std::string& name, std::string* why) override {
+    if (name == "Go" && ScreenManager::TopName() == "A") return Vector2{540, 300};
+    *why = "not on screen";
+    return std::nullopt;
+  }
+  bool Screenshot(const std::string&, std::string*) override { return true; }
+};
+
+struct TestScreen : Controller {
+  std::string n;
+  explicit TestScreen(std::string s) : n(std::move(s)) {}
+  std::string SceneName() const override { return n; }
+};
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto n : {"A", "B"})
+      ScreenManager::Register(n, [n] { return GameObject::Create(n)->AddComponent<TestScreen>(n); });
+  }
+  int Play(const std::string& script, int parseFailure = 2) {
+    ScriptPlayer p(w.runtime(), device, out);
+    std::string error;
+    if (!p.Parse(script, &error)) {
+      out << error;
+      return parseFailure;
+    }
+    return p.Run();
+  }
+  engine::testing::TestWorld w;
+  FakeDevice device;
+  std::ostringstream out;
+};
+}  // namespace
+
+TEST_F(ScriptTest, MalformedScriptIsRefusedBeforeRunning) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"echo hi\nfly away\n", "line 2: unknown command 'fly'"},
+      {"wait\n", "line 1: 'wait' takes 1 argument"},
+      {"tap 10 abc\n", "line 1: 'abc' is not a number"},
+      {"network maybe\n", "line 1: expected 'on' or 'off'"},
+      {"press Go 1 2\n", "line 1: 'press' takes 1 to 2 arguments"},
+  };
+  for (auto& c : cases) {
+    out.str("");
+    EXPECT_EQ(Play(c.script), 2) << c.script;
+    EXPECT_NE(out.str().find(c.error), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("t="), std::string::npos) << "nothing runs: " << c.script;
+  }
+}
+
+TEST_F(ScriptTest, PressWaitsForItsTargetAndExpectationsPassOrFail) {
+  ScreenManager::Load("B");
+  const int ok = Play(
+      "# comment line\n"
+      "wait-screen B\n"
+      "press Go 0.5   # not pressable on B: times out\n");
+  EXPECT_EQ(ok, 1);
+  EXPECT_NE(out.str().find("FAIL line 3: cannot press 'Go': not on screen"), std::string::npos) << out.str();
+
+  out.str("");
+  ScreenManager::Load("A");
+  EXPECT_EQ(Play("press Go\nnetwork off\nexpect-screen A\necho all good\n"), 0) << out.str();
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"down 540 300", "up 540 300"}));
+  EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
+  EXPECT_NE(out.str().find("screen A"), std::string::npos);
+  EXPECT_NE(out.str().find(" all good\n"), std::string::npos);
+
+  out.str("");
+  EXPECT_EQ(Play("expect-screen B\necho never\n"), 1);
+  EXPECT_NE(out.str().find("FAIL line 1: expected screen 'B', top is 'A'"), std::string::npos);
+  EXPECT_EQ(out.str().find("never"), std::string::npos);
+}
+
+TEST_F(ScriptTest, WaitLoadSeesAReloadOfTheSameScreen) {
+  ScreenManager::Load("A");
+  w.Step();
+  ScreenManager::Load("A");
+  EXPECT_EQ(Play("wait-load A 1\n"), 0) << out.str();
+  EXPECT_EQ(Play("wait-load A 0.5\n"), 1);  // no new load after this line
+}

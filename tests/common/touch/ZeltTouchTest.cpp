@@ -3,6 +3,7 @@
 #include "common/touch/ZeltTouch.h"
 #include "engine/input/Input.h"
 #include "engine/testing/TestWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/time/Time.h"
 #include "engine/ui/DefaultControls.h"
 #include "engine/ui/EventSystem.h"
@@ -234,6 +235,23 @@ TEST_F(Touch, WithoutAWorkingEventSystemEachPressLogsAndCountsAsNotOverTheUi) {
   engine::EventSystem::SetEnabled(true);
   EXPECT_EQ(world.LogCount("Failed to RaycastGui because your scene doesn't have an event system!"), 2);
   EXPECT_EQ(Got(), (Names{"down", "up", "tap", "down", "up", "tap"}));
+}
+
+TEST_F(Touch, TheDriverIsOneObjectKeptAcrossLoadsAndFindsTheMainCameraAgain) {
+  ZeltTouch* driver = ZeltTouch::Instance();
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->gameObject()->name(), "ZeltTouch");
+  EXPECT_TRUE(driver->gameObject()->survivesSceneLoads());
+  EXPECT_EQ(driver->Camera(), nullptr);
+  auto* first = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+  EXPECT_EQ(driver->Camera(), first);
+  engine::GameObject::Destroy(first->gameObject());
+  Step();
+  auto* second = engine::GameObject::Create("Other Camera")->AddComponent<engine::Camera>();
+  EXPECT_EQ(driver->Camera(), second);
+  world.world().UnloadAllScenes();
+  Step();
+  EXPECT_EQ(ZeltTouch::Instance(), driver);
 }
 
 TEST_F(Touch, ScreenFactorsAndPoolSize) {

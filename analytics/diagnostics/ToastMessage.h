@@ -1,0 +1,34 @@
+// A toast: a small window with a text (and optionally an OK button) that destroys itself after a time or
+// on its button. ShowMessage builds one from the template "ToastMessageCanvas"; without the template it
+// writes an error line instead. The toast survives screen changes. Main thread.
+// Depends on: engine (components, templates, routines, UI).
+#pragma once
+#include <string>
+
+#include "engine/core/GameObject.h"
+
+namespace Brevant::Utils {
+
+class ToastMessage : public engine::Component {
+ public:
+  static constexpr const char* TEMPLATE_NAME = "ToastMessageCanvas";
+
+  // Builds a toast showing `msg` for `destroyAfterSec` seconds of game time.
+  static void ShowMessage(const std::string& msg, float destroyAfterSec);
+
+  void Setup(const std::string& str, float destroyAfterSec);
+  void OnOkButtonClick();
+  // The label's text.
+  [[nodiscard]] const std::string& text() const { return _text; }
+  [[nodiscard]] bool hasButton() const { return _hasButton; }
+
+ protected:
+  void Awake() override;
+  [[nodiscard]] bool WantsUpdate() const override { return false; }
+
+ private:
+  std::string _text;
+  bool _hasButton = false;
+};
+
+}  // namespace Brevant::Utils

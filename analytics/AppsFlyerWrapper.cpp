@@ -31,6 +31,13 @@ bool MatchesNameRule(const std::string& s) {
 }
 
 const bool templateRegistered = [] {
+  AppsFlyerWrapper::RegisterTemplate();
+  return true;
+}();
+
+}  // namespace
+
+void AppsFlyerWrapper::RegisterTemplate() {
   engine::Templates::Register(AppsFlyerWrapper::TEMPLATE_NAME, [](const nlohmann::ordered_json* config) {
     auto* go = engine::GameObject::Create(AppsFlyerWrapper::TEMPLATE_NAME);
     AddConfigured<AppsFlyerWrapper>(go, [config](AppsFlyerWrapper& w) {
@@ -52,10 +59,7 @@ const bool templateRegistered = [] {
     });
     return go;
   });
-  return true;
-}();
-
-}  // namespace
+}
 
 bool AppsFlyerWrapper::logAdRevenueAsEvent = true;
 

@@ -24,6 +24,8 @@ class AppsFlyerWrapper : public engine::Component,
                          public sandbox::ConversionDataReceiver,
                          public sandbox::PurchaseRevenueValidationReceiver {
  public:
+  // (Re)registers the template TEMPLATE_NAME (done at start-up; tests restore it with this).
+  static void RegisterTemplate();
   static constexpr const char* TEMPLATE_NAME = "AppsFlyerWrapper";
   static constexpr const char* KEYS_ASSET = "config/attribution";
   static constexpr const char* REVENUE_PARAM_NAME = "revenue";

@@ -40,6 +40,13 @@ bool MatchesNameRule(const std::string& s) {
 void Report(const std::string& message) { FirebaseManager::LogException(std::invalid_argument(message), true); }
 
 const bool templateRegistered = [] {
+  FirebaseManager::RegisterTemplate();
+  return true;
+}();
+
+}  // namespace
+
+void FirebaseManager::RegisterTemplate() {
   engine::Templates::Register(FirebaseManager::TEMPLATE_NAME, [](const nlohmann::ordered_json* config) {
     auto* go = engine::GameObject::Create(FirebaseManager::TEMPLATE_NAME);
     AddConfigured<FirebaseManager>(go, [config](FirebaseManager& m) {
@@ -49,10 +56,7 @@ const bool templateRegistered = [] {
     });
     return go;
   });
-  return true;
-}();
-
-}  // namespace
+}
 
 engine::Event<const void*, bool> FirebaseManager::handleOnReady;
 

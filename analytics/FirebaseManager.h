@@ -30,6 +30,8 @@ using Parameter = sandbox::Parameter;
 
 class FirebaseManager : public engine::Component {
  public:
+  // (Re)registers the template TEMPLATE_NAME (done at start-up; tests restore it with this).
+  static void RegisterTemplate();
   static constexpr const char* TEMPLATE_NAME = "FirebaseManager";
   static constexpr const char* GAME_EVENT_NAME = "game_event_release";
 

@@ -41,6 +41,13 @@ T Get(const std::string& key, T defaultValue, FromSdk fromSdk, FromCache fromCac
 }
 
 const bool templateRegistered = [] {
+  FirebaseRemoteConfigHelper::RegisterTemplate();
+  return true;
+}();
+
+}  // namespace
+
+void FirebaseRemoteConfigHelper::RegisterTemplate() {
   engine::Templates::Register(FirebaseRemoteConfigHelper::TEMPLATE_NAME, [](const nlohmann::ordered_json* config) {
     auto* go = engine::GameObject::Create(FirebaseRemoteConfigHelper::TEMPLATE_NAME);
     AddConfigured<FirebaseRemoteConfigHelper>(go, [config](FirebaseRemoteConfigHelper& h) {
@@ -54,10 +61,7 @@ const bool templateRegistered = [] {
     });
     return go;
   });
-  return true;
-}();
-
-}  // namespace
+}
 
 engine::Event<const void*, bool> FirebaseRemoteConfigHelper::onFetchComplete;
 
@@ -143,7 +147,8 @@ engine::Routine FirebaseRemoteConfigHelper::Co_StartUp() {
   // 1. The installations token; its answer may come on the services' worker thread.
   if (FirebaseManager::FirebaseReady()) {
     auto token = sandbox::Installations::GetTokenAsync(false);
-    co_await engine::WaitUntil([token] { return token->IsCompleted(); });
+    engine::WaitUntil tokenAnswered([token] { return token->IsCompleted(); });
+    co_await tokenAnswered;
     if (token->IsCompletedSuccessfully()) firebaseInstanceId = token->Result();
   }
   // 2. A developer's copy of the token.
@@ -168,20 +173,38 @@ engine::Routine FirebaseRemoteConfigHelper::Co_StartUp() {
 
 engine::Routine FirebaseRemoteConfigHelper::Co_Fetch() {
   engine::Log::Info("Fetching data...");
+  // Each step's failure goes to one handler below. The waits are named and stay outside the try blocks:
+  // GCC 12 destroys a temporary awaitable twice when its lambda owns a shared_ptr.
   std::exception_ptr error;
+  sandbox::TaskPtr<sandbox::Unit> fetch;
+  sandbox::TaskPtr<bool> activate;
   try {
     const double expiration = engine::Application::isDebugBuild() ? 0.0 : RELEASE_CACHE_EXPIRATION_SECONDS;
-    auto fetch = GetFirebaseInstance().FetchAsync(expiration);
-    co_await engine::WaitUntil([fetch] { return fetch->IsCompleted(); });
-    fetch->ThrowIfFaulted();
-    if (fetch->IsCanceled()) throw std::runtime_error("A task was canceled.");
-    auto activate = GetFirebaseInstance().ActivateAsync();
-    co_await engine::WaitUntil([activate] { return activate->IsCompleted(); });
-    // The activation has ended, in whatever state: the handler runs here, on the main thread, and its
-    // failures (a throwing subscriber) fail the fetch below.
-    OnFetchCompleteHandler(true);
+    fetch = GetFirebaseInstance().FetchAsync(expiration);
   } catch (...) {
     error = std::current_exception();
+  }
+  if (!error) {
+    engine::WaitUntil fetched([fetch] { return fetch->IsCompleted(); });
+    co_await fetched;
+    try {
+      fetch->ThrowIfFaulted();
+      if (fetch->IsCanceled()) throw std::runtime_error("A task was canceled.");
+      activate = GetFirebaseInstance().ActivateAsync();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  if (!error) {
+    engine::WaitUntil activated([activate] { return activate->IsCompleted(); });
+    co_await activated;
+    // The activation has ended, in whatever state: the handler runs here, on the main thread, and its
+    // failures (a throwing subscriber) fail the fetch.
+    try {
+      OnFetchCompleteHandler(true);
+    } catch (...) {
+      error = std::current_exception();
+    }
   }
   if (error) HandleFetchException(error);
 }

@@ -28,6 +28,8 @@ enum class CacheSetting { No = 0, Yes = 1 };
 
 class FirebaseRemoteConfigHelper : public engine::Component {
  public:
+  // (Re)registers the template TEMPLATE_NAME (done at start-up; tests restore it with this).
+  static void RegisterTemplate();
   static constexpr const char* TEMPLATE_NAME = "FirebaseRemoteConfigHelper";
   static constexpr const char* TEMP_OBJECT_NAME = "FirebaseRemoteConfigHelper Temp";
   static constexpr double RELEASE_CACHE_EXPIRATION_SECONDS = 12 * 3600.0;

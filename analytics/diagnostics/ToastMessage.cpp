@@ -13,15 +13,19 @@ engine::Routine Co_DestroyAfter(engine::GameObject* go, float seconds) {
 }
 
 const bool templateRegistered = [] {
-  engine::Templates::Register(ToastMessage::TEMPLATE_NAME, [](const nlohmann::ordered_json*) {
-    auto* go = engine::GameObject::Create(ToastMessage::TEMPLATE_NAME);
-    go->AddComponent<ToastMessage>();
-    return go;
-  });
+  ToastMessage::RegisterTemplate();
   return true;
 }();
 
 }  // namespace
+
+void ToastMessage::RegisterTemplate() {
+  engine::Templates::Register(TEMPLATE_NAME, [](const nlohmann::ordered_json*) {
+    auto* go = engine::GameObject::Create(TEMPLATE_NAME);
+    go->AddComponent<ToastMessage>();
+    return go;
+  });
+}
 
 void ToastMessage::ShowMessage(const std::string& msg, float destroyAfterSec) {
   if (!engine::Templates::Has(TEMPLATE_NAME)) {

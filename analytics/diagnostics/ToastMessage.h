@@ -12,6 +12,8 @@ namespace Brevant::Utils {
 class ToastMessage : public engine::Component {
  public:
   static constexpr const char* TEMPLATE_NAME = "ToastMessageCanvas";
+  // (Re)registers the template (done at start-up; tests restore it with this).
+  static void RegisterTemplate();
 
   // Builds a toast showing `msg` for `destroyAfterSec` seconds of game time.
   static void ShowMessage(const std::string& msg, float destroyAfterSec);

@@ -112,9 +112,9 @@ TEST_F(AppsFlyerWrapperTest, OptionsAndTheConnectorFailurePath) {
   w.Advance(2);
   EXPECT_TRUE(Attribution("event").empty()) << "an empty focus event name disables it";
   EXPECT_TRUE(Attribution("conversion").empty()) << "no receiver, no conversion data";
-  auto* second = engine::GameObject::Create("Second")->AddComponent<AppsFlyerWrapper>();
+  engine::Ref<AppsFlyerWrapper> second = engine::GameObject::Create("Second")->AddComponent<AppsFlyerWrapper>();
   w.Step();
-  EXPECT_TRUE(second->IsDestroyed() || second->gameObject()->IsDestroyed());
+  EXPECT_TRUE(second.IsNull()) << "the later copy destroys itself";
   EXPECT_EQ(AppsFlyerWrapper::Instance(), wrapper);
 }
 

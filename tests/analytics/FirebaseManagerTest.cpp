@@ -172,9 +172,10 @@ TEST_F(FirebaseManagerTest, ADuplicateIsDestroyed) {
   StartReady();
   FirebaseManager* first = FirebaseManager::instance();
   ASSERT_TRUE(first);
-  engine::GameObject* dup = engine::Templates::Instantiate("FirebaseManager");
+  engine::Ref<engine::GameObject> dup = engine::Templates::Instantiate("FirebaseManager");
   w.Step();
-  EXPECT_TRUE(!dup || dup->IsDestroyed() || w.world().FindObjectsOfType<FirebaseManager>().size() == 1);
+  EXPECT_TRUE(dup.IsNull()) << "the later copy destroys itself";
+  EXPECT_EQ(w.world().FindObjectsOfType<FirebaseManager>().size(), 1u);
   EXPECT_EQ(FirebaseManager::instance(), first);
   EXPECT_TRUE(first->gameObject()->survivesSceneLoads());
 }

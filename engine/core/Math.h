@@ -66,6 +66,8 @@ struct Color {
   }
 };
 
+constexpr Color operator*(float s, Color c) { return c * s; }
+
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
   constexpr Rect() = default;

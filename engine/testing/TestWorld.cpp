@@ -27,9 +27,11 @@ TestWorld::TestWorld(double fixedDt) {
   o.fixedDt = fixedDt;
   o.dataDir = _dataDir;
   _runtime = std::make_unique<Runtime>(o);
+  _input = std::make_unique<InputDriver>(_runtime->world());
 }
 
 TestWorld::~TestWorld() {
+  _input.reset();
   _runtime.reset();
   Statics::ResetAll();
   _logHook.Remove();

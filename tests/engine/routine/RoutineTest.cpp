@@ -152,3 +152,38 @@ TEST(Time, FirstFrameHasZeroDeltaAndStallsAreCapped) {
   w.Advance(2);
   EXPECT_NEAR(std::chrono::duration<double>(Time::Now() - before).count(), 2.0, 0.02);
 }
+
+#include "engine/tween/TweenAwait.h"
+
+TEST(Routine, AwaitsATweenDrivenByTheFrameLoopAndFreezesWithTimeScale) {
+  engine::testing::TestWorld w;
+  auto* h = GameObject::Create("h")->AddComponent<Host>();
+  float value = 0;
+  bool done = false;
+  auto co = [](float* v, bool* d) -> Routine {
+    co_await WaitForCompletion(Tweens::To([v] { return *v; }, [v](float x) { *v = x; }, 1.f, 0.5f));
+    *d = true;
+  };
+  h->StartCoroutine(co(&value, &done));
+  Time::SetTimeScale(0);
+  w.Advance(1);
+  EXPECT_EQ(value, 0.f);
+  Time::SetTimeScale(1);
+  w.Advance(0.6f);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(value, 1.f);
+}
+
+TEST(Time, FreezesComposeAcrossOwners) {
+  engine::testing::TestWorld w;
+  Time::HoldFreeze("offline");
+  Time::HoldFreeze("ads");
+  Time::SetTimeScale(1);  // an owner restoring its saved scale does not unfreeze the other
+  Time::ReleaseFreeze("ads");
+  w.Step(2);
+  EXPECT_EQ(Time::deltaTime(), 0.f);
+  EXPECT_EQ(Time::timeScale(), 0.f);
+  Time::ReleaseFreeze("offline");
+  w.Step();
+  EXPECT_FLOAT_EQ(Time::deltaTime(), 1.f / 60.f);
+}

@@ -1,5 +1,6 @@
 #include "app/AnalyticsStartup.h"
 
+#include "analytics/diagnostics/DebugSwitchExampleController.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Templates.h"
@@ -14,6 +15,8 @@ void SetSandboxCommandLine(const std::string& sandboxProfileFile, const std::str
 
 void AddAnalyticsManagers() {
   sandbox::Sandbox::Start();
+  // The development toolkit's demonstration screen, reachable with --start DebugSwitchExample.
+  Brevant::Utils::DebugSwitchExampleController::Register();
   // The analytics manager first: the helper's creation subscribes to its readiness.
   for (const char* name : {"FirebaseManager", "FirebaseRemoteConfigHelper", "AppsFlyerWrapper", "DebugManager"})
     if (!engine::Templates::Instantiate(name)) engine::Log::Errorf("start-up: the manager '{}' was not created", name);

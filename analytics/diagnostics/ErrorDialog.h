@@ -5,24 +5,27 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Text.h"
 
 namespace Brevant::Utils {
 
 class ErrorDialog : public engine::Component {
  public:
   static constexpr const char* TEMPLATE_NAME = "ErrorDialog";
+  // (Re)registers the template: a panel with the label and a close button.
+  static void RegisterTemplate();
+
+  engine::Ref<engine::Text> errorText;  // the label
 
   void SetText(const std::string& text);
   void AddText(const std::string& text);
   void Close();
-  [[nodiscard]] const std::string& errorText() const { return _errorText; }
+  // The label's text ("" without a label).
+  [[nodiscard]] std::string CurrentText() const;
 
  protected:
   void Start() override;
   [[nodiscard]] bool WantsUpdate() const override { return false; }
-
- private:
-  std::string _errorText;
 };
 
 }  // namespace Brevant::Utils

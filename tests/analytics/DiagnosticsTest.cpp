@@ -125,7 +125,7 @@ TEST_F(ErrorLoggerTest, DevelopmentBuildFilesAndToastsErrorsButNotWarnings) {
   EXPECT_TRUE(w.LogContains("Message logged to " + Today().string()));
   auto toasts = Toasts(w);
   ASSERT_EQ(toasts.size(), 2u);
-  EXPECT_EQ(toasts[0]->text(), "stage asset missing");
+  EXPECT_EQ(toasts[0]->Message(), "stage asset missing");
   EXPECT_TRUE(toasts[0]->gameObject()->survivesSceneLoads());
   w.Advance(4.9f);
   EXPECT_EQ(Toasts(w).size(), 2u);

@@ -43,9 +43,12 @@ int PeakOf(engine::testing::TestWorld& w, const std::function<void()>& play, flo
 TEST(AudioDevice, TheButtonTapIsHeardAndLevelZeroSilencesItAtTheDevice) {
   engine::testing::TestWorld w;
   AudioManager* m = AudioManager::Instance();
-  const int loud = PeakOf(w, [&] { m->PlayButtonTapSfx(); }, 0.1f);
+  const int loud = PeakOf(
+      w, [&] { m->PlayButtonTapSfx(); }, 0.1f);
   if (loud < 0) GTEST_SKIP() << "SDL has no disk audio driver here";
   EXPECT_GT(loud, 16000);  // peaks at -3 dBFS
   AudioManager::SetSfxVolume(0);
-  EXPECT_EQ(PeakOf(w, [&] { m->PlayButtonTapSfx(); }, 0.1f), 0);
+  EXPECT_EQ(PeakOf(
+                w, [&] { m->PlayButtonTapSfx(); }, 0.1f),
+            0);
 }

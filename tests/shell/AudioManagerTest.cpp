@@ -173,9 +173,9 @@ TEST_F(AudioManagerTest, MusicRestartsOnlyWhenNotPlayingAndIsReleasedWhenReplace
 
 TEST_F(AudioManagerTest, ALaterManagerIsDestroyedAtCreation) {
   AudioManager* first = AudioManager::Instance();
-  engine::GameObject* second = AudioManager::Build(nullptr);
+  engine::Ref<engine::GameObject> second = AudioManager::Build(nullptr);
   w.Step();
-  EXPECT_TRUE(second->IsDestroyed() || w.world().FindObjectsOfType<AudioManager>(true).size() == 1);
+  EXPECT_TRUE(second.IsNull());
   EXPECT_EQ(w.world().FindObjectsOfType<AudioManager>(true).size(), 1u);
   EXPECT_EQ(AudioManager::Instance(), first);
 }

@@ -74,9 +74,10 @@ TEST_F(CheckNoInternetTest, RunsWhicheverComesFirstTheWatchdogOrTheRemoteConfigu
 
   // Applying again, or creating a second watchdog, adds none.
   CheckNoInternet::ApplyRequireInternet(true);
-  auto* second = engine::GameObject::Create("Another")->AddComponent<CheckNoInternet>();
+  engine::Ref<engine::GameObject> second = engine::GameObject::Create("Another");
+  second->AddComponent<CheckNoInternet>();
   w.Step();
-  EXPECT_TRUE(second->IsDestroyed() || second->gameObject()->IsDestroyed());
+  EXPECT_TRUE(second.IsNull());
   EXPECT_EQ(w.world().FindObjectsOfType<CheckNoInternet>().size(), 1u);
   Network(true);
   w.Advance(3.05f);

@@ -6,6 +6,8 @@
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
 #include "app/AnalyticsStartup.h"
+#include "shell/AudioManager.h"
+#include "shell/ShellScreens.h"
 #include "engine/core/GameObject.h"
 
 namespace facedrop_app {
@@ -27,6 +29,8 @@ void BuildStartupScene() {
   // The process-wide managers join this scene as they are built.
   engine::GameObject::Create("Main");
   AddAnalyticsManagers();
+  shell::RegisterShellScreens();
+  AudioManager::Instance();
 }
 
 }  // namespace facedrop_app

@@ -8,7 +8,9 @@
 #include "app/AnalyticsStartup.h"
 #include "shell/AudioManager.h"
 #include "shell/ShellScreens.h"
+#include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
+#include "sandbox/haptics/Haptics.h"
 
 namespace facedrop_app {
 
@@ -29,6 +31,10 @@ void BuildStartupScene() {
   // The process-wide managers join this scene as they are built.
   engine::GameObject::Create("Main");
   AddAnalyticsManagers();
+  // The haptics stand-in plays what the engine's haptics call asks for (the presets share their order).
+  engine::Haptics::SetBackend([](engine::HapticPreset p) {
+    sandbox::Haptics::PlayPreset(static_cast<sandbox::HapticPreset>(static_cast<int>(p)));
+  });
   shell::RegisterShellScreens();
   AudioManager::Instance();
 }

@@ -11,8 +11,8 @@ FPSCounter::FPSCounter()
 int FPSCounter::GetFPS() {
   const float elapsed = GetTime();
   // A window of no time has no rate (the quotient would be infinite).
-  fps = elapsed > 0 ? static_cast<int>(
-                          std::floor((static_cast<float>(engine::Time::frameCount()) - startFrameCount) / elapsed))
+  fps = elapsed > 0 ? static_cast<int>(std::floor(
+                          (static_cast<float>(engine::Time::frameCount()) - startFrameCount) / elapsed))
                     : 0;
   return fps;
 }

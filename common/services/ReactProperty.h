@@ -91,7 +91,9 @@ class ReactProperty {
   [[nodiscard]] size_t SubscriberCount() const { return _callbacks->Count(); }
 
  private:
-  static std::shared_ptr<CallbackList<const T&>> NewList() { return std::make_shared<CallbackList<const T&>>(); }
+  static std::shared_ptr<CallbackList<const T&>> NewList() {
+    return std::make_shared<CallbackList<const T&>>();
+  }
   T _value{};
   std::shared_ptr<CallbackList<const T&>> _callbacks = NewList();
 };

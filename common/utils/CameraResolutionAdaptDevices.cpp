@@ -11,7 +11,8 @@ void CameraResolutionAdaptDevices::Awake() {
     return;
   }
   if (_fixedCoordinate != FixedCoordinate::Width || _defaultScreenSize.height <= 0) return;
-  const float design = static_cast<float>(_defaultScreenSize.width) / static_cast<float>(_defaultScreenSize.height);
+  const float design =
+      static_cast<float>(_defaultScreenSize.width) / static_cast<float>(_defaultScreenSize.height);
   const float aspect = cam->aspect();
   if (aspect <= 0) return;
   // The engine's cameras are orthographic: the visible width follows the size.

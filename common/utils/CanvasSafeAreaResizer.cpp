@@ -43,7 +43,8 @@ engine::Rect CanvasSafeAreaResizer::lastSafeArea() { return screen.lastSafeArea;
 
 void CanvasSafeAreaResizer::Reset() {
   engine::Transform* t = transform();
-  safeAreaTransform = t && t->childCount() > 0 ? engine::RectTransform::Of(t->GetChild(0)->gameObject()) : nullptr;
+  safeAreaTransform =
+      t && t->childCount() > 0 ? engine::RectTransform::Of(t->GetChild(0)->gameObject()) : nullptr;
 }
 
 void CanvasSafeAreaResizer::Awake() {
@@ -51,7 +52,8 @@ void CanvasSafeAreaResizer::Awake() {
     screen.helpers.push_back(this);
   _canvas = GetComponent<engine::Canvas>();
   _rectTransform = engine::RectTransform::Of(this);
-  if (!_canvas) engine::Log::Error("CanvasSafeAreaResizer on '" + name() + "' needs a Canvas on the same object");
+  if (!_canvas)
+    engine::Log::Error("CanvasSafeAreaResizer on '" + name() + "' needs a Canvas on the same object");
   if (!screen.screenChangeVarsInitialized) {
     screen.lastOrientation = Graphics::orientation();
     screen.lastResolution = Resolution();
@@ -68,7 +70,8 @@ void CanvasSafeAreaResizer::ApplySafeArea() {
   if (!panel) return;
   // Screen-space canvases cover the screen, so the canvas's pixel rectangle is the screen's.
   const engine::Rect safe = Graphics::safeArea();
-  const float w = static_cast<float>(Graphics::screenWidth()), h = static_cast<float>(Graphics::screenHeight());
+  const float w = static_cast<float>(Graphics::screenWidth()),
+              h = static_cast<float>(Graphics::screenHeight());
   if (w <= 0 || h <= 0) return;
   panel->SetAnchors({safe.x / w, safe.y / h}, {(safe.x + safe.width) / w, (safe.y + safe.height) / h});
 }
@@ -85,7 +88,8 @@ void CanvasSafeAreaResizer::Update() {
     // A copy: a panel's refit may create or destroy resizers.
     const std::vector<CanvasSafeAreaResizer*> all = screen.helpers;
     for (CanvasSafeAreaResizer* r : all)
-      if (std::find(screen.helpers.begin(), screen.helpers.end(), r) != screen.helpers.end()) r->ApplySafeArea();
+      if (std::find(screen.helpers.begin(), screen.helpers.end(), r) != screen.helpers.end())
+        r->ApplySafeArea();
   }
   if (const engine::Vector2 res = Resolution(); res != screen.lastResolution) {
     screen.lastResolution = res;

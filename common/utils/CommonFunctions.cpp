@@ -10,7 +10,9 @@ namespace Brevant::Utils {
 
 namespace detail {
 
-uint64_t ShuffleSeed() { return static_cast<uint64_t>(static_cast<int>(engine::Random::value() * 1000000.f)); }
+uint64_t ShuffleSeed() {
+  return static_cast<uint64_t>(static_cast<int>(engine::Random::value() * 1000000.f));
+}
 
 uint64_t ClockSeed() { return std::bit_cast<uint64_t>(engine::Time::realtimeSinceStartupAsDouble()); }
 

@@ -89,8 +89,8 @@ class CommonFunctions {
   // Shuffles in place (Fisher–Yates from the front: element i swaps with one drawn from [i, count)).
   // Without rnd, a generator seeded from the engine's random stream. 0 or 1 elements: unchanged.
   template <typename List>
-    requires(!requires { typename List::mapped_type; })
-  static void Shuffle(List& list, engine::Rng* rnd = nullptr) {
+  requires(!requires { typename List::mapped_type; }) static void Shuffle(List& list,
+                                                                          engine::Rng* rnd = nullptr) {
     engine::Rng own(rnd ? 0 : detail::ShuffleSeed());
     engine::Rng& r = rnd ? *rnd : own;
     const int count = static_cast<int>(std::ranges::size(list));
@@ -100,12 +100,13 @@ class CommonFunctions {
   // their order). Enumeration follows insertion for insertion-ordered dictionaries (OrderedDictionary).
   // The source is unchanged.
   template <typename Dictionary>
-    requires requires { typename Dictionary::mapped_type; }
+  requires requires { typename Dictionary::mapped_type; }
   static Dictionary Shuffle(const Dictionary& source) {
     engine::Rng r(detail::ClockSeed());
     std::vector<std::pair<uint32_t, const typename Dictionary::value_type*>> keyed;
     for (const auto& pair : source) keyed.emplace_back(r.NextU32(), &pair);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     Dictionary result;
     for (const auto& [key, pair] : keyed) result.emplace(pair->first, pair->second);
     return result;

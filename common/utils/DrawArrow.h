@@ -13,13 +13,13 @@ class DrawArrow {
   static constexpr float DefaultHeadLength = 0.25f;  // world units
   static constexpr float DefaultHeadAngle = 20.f;    // degrees
 
-  static void ForGizmo(engine::Vector3 pos, engine::Vector3 direction, float arrowHeadLength = DefaultHeadLength,
-                       float arrowHeadAngle = DefaultHeadAngle);
+  static void ForGizmo(engine::Vector3 pos, engine::Vector3 direction,
+                       float arrowHeadLength = DefaultHeadLength, float arrowHeadAngle = DefaultHeadAngle);
   static void ForGizmo(engine::Vector3 pos, engine::Vector3 direction, engine::Color color,
                        float arrowHeadLength = DefaultHeadLength, float arrowHeadAngle = DefaultHeadAngle);
   // Debug lines last one frame.
-  static void ForDebug(engine::Vector3 pos, engine::Vector3 direction, float arrowHeadLength = DefaultHeadLength,
-                       float arrowHeadAngle = DefaultHeadAngle);
+  static void ForDebug(engine::Vector3 pos, engine::Vector3 direction,
+                       float arrowHeadLength = DefaultHeadLength, float arrowHeadAngle = DefaultHeadAngle);
   static void ForDebug(engine::Vector3 pos, engine::Vector3 direction, engine::Color color,
                        float arrowHeadLength = DefaultHeadLength, float arrowHeadAngle = DefaultHeadAngle);
 

@@ -88,15 +88,25 @@ void Utilities::TryRotate2Target(engine::Transform* transform, Quaternion target
   if (!transform) return;
   const float step = vel * engine::Time::deltaTime();
   const Quaternion current = Quaternion::Euler(Zeltor::Twindle::WorldEuler(*transform));
-  const float dot = std::min(std::fabs(current.x * target.x + current.y * target.y + current.z * target.z +
-                                       current.w * target.w),
-                             1.f);
+  const float dot = std::min(
+      std::fabs(current.x * target.x + current.y * target.y + current.z * target.z + current.w * target.w),
+      1.f);
   const float angle = dot > 0.999999f ? 0.f : std::acos(dot) * 2.f * 57.29578f;
-  const Quaternion next = angle == 0 ? target : Quaternion::Slerp(current, target, std::min(1.f, step / angle));
+  const Quaternion next =
+      angle == 0 ? target : Quaternion::Slerp(current, target, std::min(1.f, step / angle));
   Zeltor::Twindle::SetWorldEuler(*transform, next.eulerAngles());
 }
 
-std::string Utilities::FormatString(float f) { return fmt::format("{:.2f}", f); }
+std::string Utilities::FormatString(float f) {
+  if (std::isnan(f)) return "NaN";
+  if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
+  // Ties go away from zero, as the "F2" format rounds (0.125 → "0.13"); fmt would round them to even.
+  // f × 100 is exact in a double (24 + 7 bits), so a tie is seen exactly.
+  const double hundredths = static_cast<double>(f) * 100.0;
+  if (std::fabs(hundredths - std::trunc(hundredths)) == 0.5)
+    return fmt::format("{:.2f}", (std::trunc(hundredths) + (hundredths < 0 ? -1.0 : 1.0)) / 100.0);
+  return fmt::format("{:.2f}", f);
+}
 
 float Utilities::InverseLerpColor(Color a, Color b, Color value) {
   const float span = Distance(b, a);
@@ -111,7 +121,8 @@ Matrix4x4 Utilities::GetTranslationMatrix(Vector3 p) {
 }
 
 Matrix4x4 Utilities::GetRotationMatrix(Vector3 anglesDeg) {
-  const float x = ConvertDegToRad(anglesDeg.x), y = ConvertDegToRad(anglesDeg.y), z = ConvertDegToRad(anglesDeg.z);
+  const float x = ConvertDegToRad(anglesDeg.x), y = ConvertDegToRad(anglesDeg.y),
+              z = ConvertDegToRad(anglesDeg.z);
   const float cx = std::cos(x), sx = std::sin(x), cy = std::cos(y), sy = std::sin(y), cz = std::cos(z),
               sz = std::sin(z);
   // Built from columns; each written here as its rows' entries.
@@ -161,7 +172,8 @@ std::shared_ptr<engine::Mesh> Utilities::CombineMesh(const std::vector<engine::M
     const engine::Mesh* mesh = f->sharedMesh.get();
     if (!mesh) continue;
     const engine::Transform* t = f->transform();
-    const Matrix4x4 m = TRS(t->position() - pivot, Quaternion::Euler(Zeltor::Twindle::WorldEuler(*t)), t->lossyScale());
+    const Matrix4x4 m =
+        TRS(t->position() - pivot, Quaternion::Euler(Zeltor::Twindle::WorldEuler(*t)), t->lossyScale());
     const int base = combined->vertexCount();
     const size_t n = mesh->vertices.size();
     for (size_t i = 0; i < n; ++i) {
@@ -216,7 +228,8 @@ std::shared_ptr<engine::Texture2D> Utilities::CaptureCamera(engine::Camera& came
   return texture;
 }
 
-std::shared_ptr<engine::RenderTexture> Utilities::CaptureCamera(engine::Camera& camera, engine::LayerMask layer) {
+std::shared_ptr<engine::RenderTexture> Utilities::CaptureCamera(engine::Camera& camera,
+                                                                engine::LayerMask layer) {
   const engine::LayerMask mask = camera.cullingMask;
   auto target = camera.targetTexture;
   camera.cullingMask = layer;
@@ -228,8 +241,9 @@ std::shared_ptr<engine::RenderTexture> Utilities::CaptureCamera(engine::Camera& 
   return result;
 }
 
-void Utilities::CloneShareMaterial4Renderer(const std::vector<engine::Renderer*>& renderers,
-                                            std::unordered_map<uint64_t, std::shared_ptr<engine::Material>>& cloneMat) {
+void Utilities::CloneShareMaterial4Renderer(
+    const std::vector<engine::Renderer*>& renderers,
+    std::unordered_map<uint64_t, std::shared_ptr<engine::Material>>& cloneMat) {
   cloneMat.clear();
   for (engine::Renderer* r : renderers) {
     if (!r) continue;
@@ -245,7 +259,8 @@ void Utilities::CloneShareMaterial4Renderer(const std::vector<engine::Renderer*>
   }
 }
 
-engine::Coroutine Utilities::InvokeRoutine(engine::Component* host, std::function<void()> action, float delay) {
+engine::Coroutine Utilities::InvokeRoutine(engine::Component* host, std::function<void()> action,
+                                           float delay) {
   if (!host) return {};
   return host->StartCoroutine(Co_Invoke(std::move(action), delay));
 }
@@ -259,8 +274,8 @@ void Utilities::GizmosDrawBounds(const engine::Bounds& bounds, Color colour) {
 }
 
 void Utilities::GizmosDrawRect(const engine::Rect& rect, Color colour) {
-  const Vector3 bl{rect.xMin(), rect.yMin(), 0}, tl{rect.xMin(), rect.yMax(), 0}, tr{rect.xMax(), rect.yMax(), 0},
-      br{rect.xMax(), rect.yMin(), 0};
+  const Vector3 bl{rect.xMin(), rect.yMin(), 0}, tl{rect.xMin(), rect.yMax(), 0},
+      tr{rect.xMax(), rect.yMax(), 0}, br{rect.xMax(), rect.yMin(), 0};
   engine::Gizmos::DrawLine(bl, tl, colour);
   engine::Gizmos::DrawLine(tl, tr, colour);
   engine::Gizmos::DrawLine(tr, br, colour);

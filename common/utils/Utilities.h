@@ -82,7 +82,7 @@ class Utilities {
 
   // ---- numbers, colours, matrices
 
-  // Exactly two decimals ("F2"): 1.005f → "1.00", 2.5f → "2.50".
+  // Exactly two decimals ("F2", ties away from zero): 1.005f → "1.00", 0.125f → "0.13", 2.5f → "2.50".
   static std::string FormatString(float f);
   // distance(value, a) / distance(b, a) over (r, g, b, a), at most 1; 0 when a equals b.
   static float InverseLerpColor(engine::Color a, engine::Color b, engine::Color value);
@@ -114,7 +114,8 @@ class Utilities {
   // pixels per unit.
   static std::shared_ptr<engine::Sprite> CreateSprite(int width, int height);
   // The render texture's pixels copied into a new texture of its size, in a sprite as above.
-  static std::shared_ptr<engine::Sprite> CreateSpriteFromRenderTexture(const engine::RenderTexture& renderTexture);
+  static std::shared_ptr<engine::Sprite> CreateSpriteFromRenderTexture(
+      const engine::RenderTexture& renderTexture);
   // The render texture's pixels in a new texture of its size (the engine's render textures are all
   // 8-bit RGBA, so the copy is too).
   static std::shared_ptr<engine::Texture2D> GetTexture2D(const engine::RenderTexture& renderTexture);
@@ -127,7 +128,8 @@ class Utilities {
                                                           engine::LayerMask layer);
   // Renders the camera once, limited to `layer`, into a new screen-sized render texture, which the caller
   // owns (and releases with ReleaseTexture).
-  static std::shared_ptr<engine::RenderTexture> CaptureCamera(engine::Camera& camera, engine::LayerMask layer);
+  static std::shared_ptr<engine::RenderTexture> CaptureCamera(engine::Camera& camera,
+                                                              engine::LayerMask layer);
   // Gives the renderers private copies of their shared materials: cloneMat is emptied, then maps each
   // material's instance id to its copy, made the first time the id is met, so renderers that shared a
   // material keep sharing one copy. Null renderers and empty material slots are left as they are.

@@ -31,7 +31,9 @@ struct Matrix4x4 {
 
   [[nodiscard]] constexpr float operator()(int row, int col) const { return m[col * 4 + row]; }
   constexpr float& operator()(int row, int col) { return m[col * 4 + row]; }
-  [[nodiscard]] constexpr Vector4 GetColumn(int c) const { return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]}; }
+  [[nodiscard]] constexpr Vector4 GetColumn(int c) const {
+    return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]};
+  }
   constexpr void SetColumn(int c, Vector4 v) {
     m[c * 4] = v.x;
     m[c * 4 + 1] = v.y;

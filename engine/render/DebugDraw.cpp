@@ -54,7 +54,8 @@ void DrawLines(RenderSystem& rs) {
     const float len = std::sqrt(dx * dx + dy * dy);
     if (len <= 0) continue;
     DrawQuad q;
-    q.dest = Rect((ax + bx) / 2 - len / 2, (ay + by) / 2 - DebugDraw::LineWidth / 2, len, DebugDraw::LineWidth);
+    q.dest =
+        Rect((ax + bx) / 2 - len / 2, (ay + by) / 2 - DebugDraw::LineWidth / 2, len, DebugDraw::LineWidth);
     q.center = {len / 2, DebugDraw::LineWidth / 2};
     q.angle = std::atan2(dy, dx) * Mathf::Rad2Deg;
     q.color = e.line.color;

@@ -20,10 +20,12 @@ class Material {
   Material(const Material& source);
   Material& operator=(const Material&) = delete;
 
-  static std::shared_ptr<Material> Create(std::string name = {}) { return std::make_shared<Material>(std::move(name)); }
+  static std::shared_ptr<Material> Create(std::string name = {}) {
+    return std::make_shared<Material>(std::move(name));
+  }
 
   std::string name;
-  Color color = Color::white();              // tint multiplied into the renderer's colour
+  Color color = Color::white();                // tint multiplied into the renderer's colour
   std::shared_ptr<const Texture> mainTexture;  // nullptr: the renderer's own (a sprite's texture)
 
   // Unique for the process run, never reused.

@@ -14,9 +14,9 @@ namespace engine {
 struct Mesh {
   std::string name;
   std::vector<Vector3> vertices;
-  std::vector<Vector2> uv;      // one per vertex, or empty
-  std::vector<Color> colors;    // one per vertex, or empty
-  std::vector<int> triangles;   // three vertex indices per triangle
+  std::vector<Vector2> uv;     // one per vertex, or empty
+  std::vector<Color> colors;   // one per vertex, or empty
+  std::vector<int> triangles;  // three vertex indices per triangle
 
   [[nodiscard]] int vertexCount() const { return static_cast<int>(vertices.size()); }
   [[nodiscard]] int triangleCount() const { return static_cast<int>(triangles.size() / 3); }

@@ -10,7 +10,7 @@
 //   bool requireInternet = FirebaseRemoteConfigHelper::GetBool("require_internet", true);
 //
 // Main thread: the start-up and the fetch are a routine of the helper; the services' answers (worker
-// thread) are awaited through their tasks, and the fetch-complete handler runs on the main thread.
+// thread) reach it through the engine's main-thread queue, and the fetch-complete handler runs there.
 // Depends on: analytics/FirebaseManager, analytics/CacheRemoteConfig, sandbox/remoteconfig, engine.
 #pragma once
 #include <functional>

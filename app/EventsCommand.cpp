@@ -209,7 +209,7 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
           r.payload = Text(st, 4);
           break;
         case 3:
-          r.shown = "attribution:" + a + " " + Text(st, 4);
+          r.shown = "attribution:" + a + (Text(st, 4).empty() ? "" : " " + Text(st, 4));
           r.payload = Text(st, 5);
           break;
         case 4:

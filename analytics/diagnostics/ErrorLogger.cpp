@@ -118,6 +118,8 @@ std::filesystem::path ErrorLogger::LogFilePath(engine::WallTime when) {
 
 void ErrorLogger::LogToTextFile(const std::string& msg) {
   const std::filesystem::path path = LogFilePath(engine::Time::Now());
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);  // a fresh data folder may not exist yet
   {
     std::ofstream out(path, std::ios::app | std::ios::binary);
     if (!out) throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));

@@ -122,9 +122,11 @@ void Attribution::StartSDK() {
   State& s = state();
   Json payload;
   bool hasReceiver;
+  std::string appId;
   {
     std::lock_guard lock(s.mutex);
     if (s.started) return;
+    appId = s.appId;
     s.started = true;
     payload = Json{{"devKey", Record::Mask(s.devKey)},
                    {"appId", s.appId},
@@ -133,7 +135,7 @@ void Attribution::StartSDK() {
                    {"purchaseConnector", s.connectorObserving}};
     hasReceiver = s.hasReceiver;
   }
-  Record::Attribution(Dispatcher::Now(), "start", "start", Dump(payload));
+  Record::Attribution(Dispatcher::Now(), "start", appId, Dump(payload));
 
   // The install time is the first launch's, kept on the device like the SDK's own file.
   Json install = DeviceState::Get("attributionInstall");
@@ -180,7 +182,7 @@ void Attribution::SendEvent(const std::string& name, const StringDictionary& val
 }
 
 void Attribution::UpdateServerUninstallToken(const std::string& token) {
-  Record::Attribution(Dispatcher::Now(), "uninstall_token", "uninstall_token", Dump(Json{{"token", Record::Mask(token)}}));
+  Record::Attribution(Dispatcher::Now(), "uninstall_token", "", Dump(Json{{"token", Record::Mask(token)}}));
 }
 
 void Attribution::AFLog(const std::string& tag, const std::string& text) {

@@ -182,10 +182,11 @@ TEST(AttributionService, ConversionDataReachTheReceiverOnTheMainThreadAndEveryth
   const auto rows = sandbox_testing::Query("SELECT kind, name, payload FROM attribution ORDER BY seq");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][0], "start");
+  EXPECT_EQ(rows[0][1], "com.example");
   EXPECT_NE(rows[0][2].find(R"("devKey":"sbx***7Rw")"), std::string::npos) << rows[0][2];
   EXPECT_EQ(rows[0][2].find("4Fq9"), std::string::npos);
   EXPECT_EQ(rows[1][1], "onConversionDataSuccess");
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"uninstall_token", "uninstall_token", R"({"token":"abc***nop"})"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"uninstall_token", "", R"({"token":"abc***nop"})"}));
 }
 
 TEST(AttributionService, NoReceiverNoConversionAndTheConnectorThrowsOnDemand) {

@@ -57,12 +57,12 @@ TEST(AnalyticsScenario, StartUpSendsWhatTheManagersLogInOrderWithTheServiceNotes
   EXPECT_EQ(Query("SELECT count(*) FROM crash WHERE kind='nonfatal'"), (Rows{{"2"}}));
 
   const auto attribution = Query("SELECT kind, name FROM attribution ORDER BY seq");
-  EXPECT_EQ(attribution, (Rows{{"start", "start"},
+  EXPECT_EQ(attribution, (Rows{{"start", "com.brevant.facedrop"},
                                {"conversion", "onConversionDataSuccess"},
                                {"event", "in_background"},
                                {"revenue", "max"},
                                {"event", "show_ad"},
-                               {"uninstall_token", "uninstall_token"}}));
+                               {"uninstall_token", ""}}));
   EXPECT_TRUE(engine::Prefs::HasKey("REMOTE_CONFIG_CACHE"));
 
   // The same record through the events command.

@@ -4,10 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/UIQuery.h"
 
 namespace facedrop_app {
 using engine::Vector2;
@@ -49,31 +46,7 @@ void GameDevice::KeyBack() {
 }
 
 std::optional<Vector2> GameDevice::PressTarget(const std::string& name, std::string* why) {
-  engine::World* w = engine::World::Current();
-  engine::GameObject* obj = w ? w->Find(name) : nullptr;
-  if (!obj || !obj->activeInHierarchy()) {
-    *why = "no active object named '" + name + "'";
-    return std::nullopt;
-  }
-  if (auto* s = obj->GetComponent<engine::Selectable>(); s && !s->IsInteractable()) {
-    *why = "'" + name + "' is not interactable";
-    return std::nullopt;
-  }
-  auto* rt = dynamic_cast<engine::RectTransform*>(obj->transform());
-  if (!rt) {
-    *why = "'" + name + "' is not a UI object";
-    return std::nullopt;
-  }
-  const auto c = rt->GetWorldCorners();
-  const Vector2 centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
-  const auto hits = engine::EventSystem::RaycastAll(centre);
-  if (hits.empty()) {
-    *why = "nothing takes a hit at the centre of '" + name + "'";
-    return std::nullopt;
-  }
-  for (engine::GameObject* g = hits.front().gameObject; g; g = g->parent())
-    if (g == obj) return ScreenToDesign(centre);
-  *why = "'" + hits.front().gameObject->name() + "' is above '" + name + "'";
+  if (auto p = engine::PressablePoint(name, why)) return ScreenToDesign(*p);
   return std::nullopt;
 }
 

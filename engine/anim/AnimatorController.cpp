@@ -12,20 +12,6 @@
 namespace engine {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, AnimEase>, 11> kEases = {{
-    {"Linear", AnimEase::Linear},
-    {"InSine", AnimEase::InSine},
-    {"OutSine", AnimEase::OutSine},
-    {"InOutSine", AnimEase::InOutSine},
-    {"InQuad", AnimEase::InQuad},
-    {"OutQuad", AnimEase::OutQuad},
-    {"InOutQuad", AnimEase::InOutQuad},
-    {"InCubic", AnimEase::InCubic},
-    {"OutCubic", AnimEase::OutCubic},
-    {"InOutCubic", AnimEase::InOutCubic},
-    {"OutBack", AnimEase::OutBack},
-}};
-
 constexpr std::array<std::pair<std::string_view, AnimProperty>, 4> kProperties = {{
     {"position", AnimProperty::Position},
     {"scale", AnimProperty::Scale},
@@ -67,7 +53,7 @@ AnimTrack ParseTrack(const Json& j, const std::string& where) {
   track.property = *p;
   if (j.contains("ease")) {
     const std::string ease = j["ease"].is_string() ? j["ease"].get<std::string>() : std::string("?");
-    const auto e = Lookup(kEases, ease);
+    const auto e = ParseEase(ease);
     if (!e) throw ParseError{where + ": unknown ease '" + ease + "'"};
     track.ease = *e;
   }
@@ -123,39 +109,6 @@ AnimState ParseState(const std::string& name, const Json& j) {
   return state;
 }
 
-// f(0) = 0 and f(1) = 1 for every curve, so keys are met exactly.
-float EvaluateAnimEase(AnimEase ease, float u) {
-  u = Mathf::Clamp01(u);
-  constexpr float kPi = Mathf::PI;
-  switch (ease) {
-    case AnimEase::Linear:
-      return u;
-    case AnimEase::InSine:
-      return 1 - std::cos(u * kPi / 2);
-    case AnimEase::OutSine:
-      return std::sin(u * kPi / 2);
-    case AnimEase::InOutSine:
-      return -(std::cos(kPi * u) - 1) / 2;
-    case AnimEase::InQuad:
-      return u * u;
-    case AnimEase::OutQuad:
-      return 1 - (1 - u) * (1 - u);
-    case AnimEase::InOutQuad:
-      return u < 0.5f ? 2 * u * u : 1 - std::pow(-2 * u + 2, 2.f) / 2;
-    case AnimEase::InCubic:
-      return u * u * u;
-    case AnimEase::OutCubic:
-      return 1 - std::pow(1 - u, 3.f);
-    case AnimEase::InOutCubic:
-      return u < 0.5f ? 4 * u * u * u : 1 - std::pow(-2 * u + 2, 3.f) / 2;
-    case AnimEase::OutBack: {
-      constexpr float c1 = 1.70158f, c3 = c1 + 1;
-      return 1 + c3 * std::pow(u - 1, 3.f) + c1 * std::pow(u - 1, 2.f);
-    }
-  }
-  return u;
-}
-
 }  // namespace
 
 std::array<float, 2> AnimTrack::Evaluate(float t) const {
@@ -167,7 +120,7 @@ std::array<float, 2> AnimTrack::Evaluate(float t) const {
   const AnimKey& a = keys[i - 1];
   const AnimKey& b = keys[i];
   const float span = b.t - a.t;
-  const float f = span > 0 ? EvaluateAnimEase(ease, (t - a.t) / span) : 1.f;
+  const float f = span > 0 ? engine::Evaluate(ease, (t - a.t) / span) : 1.f;
   return {a.v[0] + (b.v[0] - a.v[0]) * f, a.v[1] + (b.v[1] - a.v[1]) * f};
 }
 

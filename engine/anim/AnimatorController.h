@@ -19,22 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/tween/Ease.h"
+
 namespace engine {
 
 enum class AnimProperty { Position, Scale, Rotation, Alpha };
-enum class AnimEase {
-  Linear,
-  InSine,
-  OutSine,
-  InOutSine,
-  InQuad,
-  OutQuad,
-  InOutQuad,
-  InCubic,
-  OutCubic,
-  InOutCubic,
-  OutBack
-};
 
 struct AnimKey {
   float t = 0;               // seconds into the state
@@ -44,7 +33,7 @@ struct AnimKey {
 struct AnimTrack {
   std::string path;
   AnimProperty property = AnimProperty::Position;
-  AnimEase ease = AnimEase::Linear;
+  Ease ease = Ease::Linear;  // the tween engine's curves
   std::vector<AnimKey> keys;  // at least one, in time order
 
   // The value at time t: the first key's before it, the last key's after it, eased in between.

@@ -37,6 +37,9 @@ class TestWorld {
   // A tap at screen pixels (origin bottom left): down this frame, up the next; runs both frames.
   void Tap(float x, float y) { input().Tap(x, y); }
   InputDriver& input() { return *_input; }
+  // Runs frames until the UI object `name` can be pressed (active, interactable, topmost at its centre),
+  // then taps its centre. False (nothing tapped) when that does not happen within timeoutSeconds.
+  bool Press(const std::string& name, float timeoutSeconds = 10.f);
 
   [[nodiscard]] const std::filesystem::path& dataDir() const { return _dataDir; }
   [[nodiscard]] std::vector<LogEntry> log() const;

@@ -143,6 +143,13 @@ TEST(ScriptOnTheGame, PressesARealButtonThroughInjectedInputAndSeesTheNextScreen
 
   ASSERT_TRUE(p.Parse("press Go\nwait-screen B 2\nexpect-screen B\n", &error)) << error;
   EXPECT_EQ(p.Run(), 0) << out.str();
+
+  // The test world's own Press takes the same path.
+  ScreenManager::Load("Menu");
+  EXPECT_FALSE(w.Press("Off", 0.2f));
+  EXPECT_TRUE(w.Press("Go"));
+  w.Step(2);
+  EXPECT_EQ(ScreenManager::TopName(), "B");
 }
 
 #include <sys/wait.h>

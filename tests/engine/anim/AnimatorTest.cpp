@@ -56,22 +56,22 @@ TEST(AnimTrack, EvaluatesHeldEndsAndEasedSpansBetweenKeys) {
   // Every curve meets the keys exactly; the middle tells the curves apart.
   track.keys = {{0, {0, 0}}, {1, {1, 0}}};
   struct EaseCase {
-    AnimEase ease;
+    Ease ease;
     float mid;
   };
-  for (EaseCase c : {EaseCase{AnimEase::Linear, 0.5f}, EaseCase{AnimEase::InSine, 0.29289f},
-                     EaseCase{AnimEase::OutSine, 0.70711f}, EaseCase{AnimEase::InOutSine, 0.5f},
-                     EaseCase{AnimEase::InQuad, 0.25f}, EaseCase{AnimEase::OutQuad, 0.75f},
-                     EaseCase{AnimEase::InOutQuad, 0.5f}, EaseCase{AnimEase::InCubic, 0.125f},
-                     EaseCase{AnimEase::OutCubic, 0.875f}, EaseCase{AnimEase::InOutCubic, 0.5f},
-                     EaseCase{AnimEase::OutBack, 1.08770f}}) {
+  for (EaseCase c : {EaseCase{Ease::Linear, 0.5f}, EaseCase{Ease::InSine, 0.29289f},
+                     EaseCase{Ease::OutSine, 0.70711f}, EaseCase{Ease::InOutSine, 0.5f},
+                     EaseCase{Ease::InQuad, 0.25f}, EaseCase{Ease::OutQuad, 0.75f},
+                     EaseCase{Ease::InOutQuad, 0.5f}, EaseCase{Ease::InCubic, 0.125f},
+                     EaseCase{Ease::OutCubic, 0.875f}, EaseCase{Ease::InOutCubic, 0.5f},
+                     EaseCase{Ease::OutBack, 1.08770f}}) {
     SCOPED_TRACE(int(c.ease));
     track.ease = c.ease;
     EXPECT_NEAR(track.Evaluate(0)[0], 0, 1e-6);
     EXPECT_NEAR(track.Evaluate(0.5f)[0], c.mid, 1e-4);
     EXPECT_NEAR(track.Evaluate(1)[0], 1, 1e-6);
   }
-  track.ease = AnimEase::InOutQuad;
+  track.ease = Ease::InOutQuad;
   EXPECT_NEAR(track.Evaluate(0.25f)[0], 0.125f, 1e-6);
 }
 

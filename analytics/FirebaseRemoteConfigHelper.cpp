@@ -28,7 +28,8 @@ std::function<void(const std::string&)> clipboardWriter;  // survives resets: it
 template <typename T>
 std::shared_ptr<bool> EndedOnMainThread(const sandbox::TaskPtr<T>& task) {
   auto ended = std::make_shared<bool>(false);
-  task->ContinueWith([ended](const sandbox::Task<T>&) { engine::MainThread::Post([ended] { *ended = true; }); });
+  task->ContinueWith(
+      [ended](const sandbox::Task<T>&) { engine::MainThread::Post([ended] { *ended = true; }); });
   return ended;
 }
 
@@ -58,19 +59,20 @@ const bool templateRegistered = [] {
 }  // namespace
 
 void FirebaseRemoteConfigHelper::RegisterTemplate() {
-  engine::Templates::Register(FirebaseRemoteConfigHelper::TEMPLATE_NAME, [](const nlohmann::ordered_json* config) {
-    auto* go = engine::GameObject::Create(FirebaseRemoteConfigHelper::TEMPLATE_NAME);
-    AddConfigured<FirebaseRemoteConfigHelper>(go, [config](FirebaseRemoteConfigHelper& h) {
-      // The game's template keeps the cache on unless its asset says otherwise.
-      h._cacheConfig = CacheSetting::Yes;
-      ConfigReader r(config, FirebaseRemoteConfigHelper::TEMPLATE_NAME);
-      int cache = static_cast<int>(h._cacheConfig);
-      r.Enum("_cacheConfig", cache, {"No", "Yes"});
-      h._cacheConfig = static_cast<CacheSetting>(cache);
-      r.Bool("showFirebaseInstanceId", h.showFirebaseInstanceId);
-    });
-    return go;
-  });
+  engine::Templates::Register(
+      FirebaseRemoteConfigHelper::TEMPLATE_NAME, [](const nlohmann::ordered_json* config) {
+        auto* go = engine::GameObject::Create(FirebaseRemoteConfigHelper::TEMPLATE_NAME);
+        AddConfigured<FirebaseRemoteConfigHelper>(go, [config](FirebaseRemoteConfigHelper& h) {
+          // The game's template keeps the cache on unless its asset says otherwise.
+          h._cacheConfig = CacheSetting::Yes;
+          ConfigReader r(config, FirebaseRemoteConfigHelper::TEMPLATE_NAME);
+          int cache = static_cast<int>(h._cacheConfig);
+          r.Enum("_cacheConfig", cache, {"No", "Yes"});
+          h._cacheConfig = static_cast<CacheSetting>(cache);
+          r.Bool("showFirebaseInstanceId", h.showFirebaseInstanceId);
+        });
+        return go;
+      });
 }
 
 engine::Event<const void*, bool> FirebaseRemoteConfigHelper::onFetchComplete;
@@ -254,7 +256,8 @@ void FirebaseRemoteConfigHelper::OnFetchCompleteHandler(bool taskCompleted) {
     onFetchComplete.Invoke(nullptr, true);
     return;
   }
-  engine::Log::Info("Fetch async failed. Either because Firebase fetch failed or an exception was thrown in callbacks");
+  engine::Log::Info(
+      "Fetch async failed. Either because Firebase fetch failed or an exception was thrown in callbacks");
   if (!initState) initState = false;
   onFetchComplete.Invoke(nullptr, false);
 }

@@ -63,7 +63,9 @@ bool DebugManager::CheckDebugFlag(DebugModeFlag flag) {
   return result;
 }
 
-std::string DebugManager::LogCurrentGameDetail() { return CurrentStageName + "-" + std::to_string(currentSeed); }
+std::string DebugManager::LogCurrentGameDetail() {
+  return CurrentStageName + "-" + std::to_string(currentSeed);
+}
 
 void DebugManager::Awake() {
   if (auto* other = registered.get(); other && other != this) {

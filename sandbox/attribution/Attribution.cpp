@@ -71,7 +71,8 @@ StringDictionary::StringDictionary(std::initializer_list<Entry> entries) {
 }
 
 void StringDictionary::Add(const std::string& key, const std::string& value) {
-  if (ContainsKey(key)) throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
+  if (ContainsKey(key))
+    throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
   _entries.emplace_back(key, value);
 }
 
@@ -238,10 +239,14 @@ bool PurchaseConnector::IsObserving() {
 
 const char* ToString(MediationNetwork network) {
   switch (network) {
-    case MediationNetwork::GoogleAdMob: return "GoogleAdMob";
-    case MediationNetwork::ApplovinMax: return "ApplovinMax";
-    case MediationNetwork::IronSource: return "IronSource";
-    case MediationNetwork::Custom: return "Custom";
+    case MediationNetwork::GoogleAdMob:
+      return "GoogleAdMob";
+    case MediationNetwork::ApplovinMax:
+      return "ApplovinMax";
+    case MediationNetwork::IronSource:
+      return "IronSource";
+    case MediationNetwork::Custom:
+      return "Custom";
   }
   return "Custom";
 }
@@ -265,7 +270,8 @@ bool AdRevenue::IsStarted() {
 }
 
 void AdRevenue::LogAdRevenue(const std::string& monetizationNetwork, MediationNetwork mediationNetwork,
-                             double revenue, const std::string& currencyCode, const StringDictionary& parameters) {
+                             double revenue, const std::string& currencyCode,
+                             const StringDictionary& parameters) {
   Json payload = Json{{"mediationNetwork", ToString(mediationNetwork)},
                       {"revenue", revenue},
                       {"currency", currencyCode},

@@ -100,7 +100,8 @@ class AdRevenue {
   // One revenue report: the monetization network, the mediation network, the revenue in currency units,
   // the currency code and the parameters.
   static void LogAdRevenue(const std::string& monetizationNetwork, MediationNetwork mediationNetwork,
-                           double revenue, const std::string& currencyCode, const StringDictionary& parameters);
+                           double revenue, const std::string& currencyCode,
+                           const StringDictionary& parameters);
 };
 
 }  // namespace sandbox

@@ -26,7 +26,8 @@ class Material {
 
   std::string name;
   Color color = Color::white();                // tint multiplied into the renderer's colour
-  std::shared_ptr<const Texture> mainTexture;  // nullptr: the renderer's own (a sprite's texture)
+  // For renderers that take their texture from the material; sprite renderers draw their sprite's.
+  std::shared_ptr<const Texture> mainTexture;
 
   // Unique for the process run, never reused.
   [[nodiscard]] uint64_t GetInstanceID() const { return _id; }

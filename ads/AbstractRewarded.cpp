@@ -77,19 +77,23 @@ void AbstractRewarded::LoadReward(const std::string& placementID) {
 engine::Routine AbstractRewarded::Co_LoadRewardedAds() {
   isLoadingAds = true;
   for (auto& [unit, slots] : rewardedAdsDictionary) StartCoroutine(Co_LoadRewardedAdsOnId(slots));
+  // A unit's loader still running counts as loading: with several slots per unit, the moment between one
+  // slot's load and the next must not end the routine.
   do {
     co_await engine::WaitForSeconds(LOAD_POLL);
-  } while (AnyLoading());
+  } while (AnyLoading() || _unitLoaders > 0);
   isLoadingAds = false;
 }
 
 engine::Routine AbstractRewarded::Co_LoadRewardedAdsOnId(std::vector<Slot> slots) {
+  ++_unitLoaders;
   for (auto& slot : slots) {
     if (slot->Status == AdStatus::NotLoaded || engine::Time::Now() > slot->AdData.ExpiredTime) {
       LoadNetworkAd(slot);
       while (slot->Status == AdStatus::IsLoading) co_await engine::WaitForSecondsRealtime(LOAD_POLL);
     }
   }
+  --_unitLoaders;
 }
 
 void AbstractRewarded::LoadNetworkAd(const Slot& slot) {

@@ -85,6 +85,7 @@ class AbstractRewarded : public engine::Component {
   void HandleLoadFailed(const Slot& slot);
   void HandleOpenFailed(const Slot& slot);
   [[nodiscard]] bool AnyLoading() const;
+  int _unitLoaders = 0;  // per-unit loaders running
 };
 
 }  // namespace TavroGames::TavroAdsManager

@@ -20,7 +20,7 @@ namespace TavroGames::TavroAdsManager {
 class RemoteConfigAdData {
  public:
   int placementID = 0;
-  bool show = true;
+  bool show = false;          // a missing member reads as false, as an unset field
   std::vector<int> priority;  // network order as AdNetwork numbers
   float timeBetweenShow = 0;  // carried, not read
 

@@ -103,7 +103,7 @@ class EventLog {
 };
 
 class AdsTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     world = std::make_unique<engine::testing::TestWorld>();
     files = std::make_shared<engine::MemoryFileSystem>();

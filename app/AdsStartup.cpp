@@ -1,0 +1,36 @@
+#include "app/AdsStartup.h"
+
+#include <nlohmann/json.hpp>
+
+#include "ads/TavroAdsManager.h"
+#include "ads/api/ThreadDispatcher.h"
+#include "engine/log/Log.h"
+#include "engine/resources/Resources.h"
+#include "sandbox/mediation/Mediation.h"
+
+namespace facedrop_app {
+
+void AddAdsManager() {
+  auto* ads = TavroGames::TavroAdsManager::TavroAdsManager::Instance();
+  if (!ads) {
+    engine::Log::Error("AddAdsManager: the ads manager could not be built; the game runs without ads");
+    return;
+  }
+  // The template puts the dispatcher on the ads manager's object; this finds it (or makes one).
+  TavroGames::TavroAdsManager::ThreadDispatcher::Instance();
+}
+
+void ConfigureMediationSandbox(const std::string& sandboxFile) {
+  using sandbox::mediation::Mediation;
+  using sandbox::mediation::Profile;
+  if (!sandboxFile.empty()) {
+    Mediation::ConfigureFromFile(sandboxFile);
+    return;
+  }
+  if (!engine::Resources::Exists<nlohmann::ordered_json>("config/sandbox")) return;
+  auto doc = engine::Resources::Load<nlohmann::ordered_json>("config/sandbox");
+  if (!doc || !doc->is_object() || !doc->contains("mediation")) return;
+  Mediation::Configure(Profile::FromJson(nlohmann::json::parse((*doc)["mediation"].dump())));
+}
+
+}  // namespace facedrop_app

@@ -1,34 +1,133 @@
 // facedrop: plays the game in a window, runs it headless, and hosts the tools (prefs, ...).
-#include <cstdio>
-#include <memory>
-
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
 
+#include "app/Demo.h"
+#include "app/GameDevice.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
+#include "app/ScriptPlayer.h"
 #include "app/StartupScene.h"
-#include "engine/app/Runtime.h"
 #include "engine/app/Application.h"
+#include "engine/app/Runtime.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/sdl/SdlAudioBackend.h"
 #include "engine/core/Random.h"
+#include "engine/input/sdl/SdlInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/sdl/Window.h"
+#include "engine/platform/sdl/WindowInput.h"
 #include "engine/prefs/DataFolder.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/time/Time.h"
 
 namespace {
 
-int RunHeadless(const facedrop_app::Options& o) {
+engine::Runtime::Options RuntimeOptions(const facedrop_app::Options& o, bool virtualClock) {
   engine::Runtime::Options ro;
-  ro.virtualClock = true;
+  ro.virtualClock = virtualClock;
   ro.fixedDt = o.fixedDt;
   ro.dataDir = o.dataDir;
   ro.seed = o.seed.value_or(engine::Random::DEFAULT_SEED);
-  engine::Runtime runtime(ro);
+  return ro;
+}
+
+bool ReadScript(const std::string& path, std::string& text) {
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
+int SaveScreenshot(const std::string& path) {
+  std::string why;
+  if (auto* r = engine::RenderSystem::Current(); r && r->Screenshot(path, &why)) {
+    engine::Log::Info("screenshot saved to " + path);
+    return 0;
+  }
+  std::cerr << "facedrop: cannot save the screenshot " << path << ": " << why << "\n";
+  return 1;
+}
+
+int RunHeadless(const facedrop_app::Options& o) {
+  std::string script;
+  if (!o.script.empty() && !ReadScript(o.script, script)) {
+    std::cerr << "facedrop: cannot read the script " << o.script << "\n";
+    return 2;
+  }
+  engine::Runtime runtime(RuntimeOptions(o, true));
+  // Draw only when a picture is asked for; otherwise a null renderer keeps the same sizes at no cost.
+  const bool draws = !o.screenshot.empty() || script.find("screenshot") != std::string::npos;
+  auto render = draws ? engine::RenderSystem::CreateHeadless() : engine::RenderSystem::CreateNull();
+  render->Attach(runtime.world());
   facedrop_app::BuildStartupScene();
+
+  if (!o.script.empty()) {
+    facedrop_app::GameDevice device;
+    facedrop_app::ScriptPlayer player(runtime, device, std::cout);
+    std::string error;
+    if (!player.Parse(script, &error)) {
+      std::cout << "facedrop: malformed script: " << error << "\n";
+      return 2;
+    }
+    const int status = player.Run();
+    if (status == 0 && !o.screenshot.empty()) return SaveScreenshot(o.screenshot);
+    return status;
+  }
   const long frames = o.frames.value_or(-1);
   for (long i = 0; (frames < 0 || i < frames) && !engine::Application::quitRequested(); ++i) runtime.Step();
   engine::Log::Infof("headless run ended after {} frames ({:.3f} s of game time)", engine::Time::frameCount(),
                      engine::Time::time());
-  return 0;
+  return o.screenshot.empty() ? 0 : SaveScreenshot(o.screenshot);
+}
+
+int RunWindow(const facedrop_app::Options& o) {
+  std::string why;
+  if (!engine::Window::DisplayAvailable(&why)) {
+    std::cerr << engine::Window::NoDisplayMessage(why) << "\n";
+    return 2;
+  }
+  engine::Window::Options wo;
+  engine::Window::ParseSize(o.window, wo.width, wo.height);
+  auto window = engine::Window::Open(wo, &why);
+  if (!window) {
+    std::cerr << "facedrop: cannot open a window: " << why << "\n";
+    return 2;
+  }
+  if (!o.seed) engine::Random::SetSeed(static_cast<uint64_t>(std::random_device{}()));
+  engine::Runtime::Options ro = RuntimeOptions(o, false);
+  ro.seed = engine::Random::Seed();
+  engine::Runtime runtime(ro);
+  engine::sdl::InitInput(window->sdlWindow());
+  engine::sdl::UseSdlAudio();
+  std::vector<engine::Subscription> hooks;
+  hooks.push_back(window->onSdlEvent.Add([](const SDL_Event& e) { engine::sdl::FeedInputEvent(e); }));
+  hooks.push_back(window->onPause.Add([](bool p) { engine::Application::NotifyPause(p); }));
+  hooks.push_back(window->onFocus.Add([](bool f) { engine::Application::NotifyFocus(f); }));
+  hooks.push_back(window->onQuit.Add([] { engine::Application::NotifyQuit(); }));
+  int status = 0;
+  {
+    engine::RenderSystem render(window->CreateDevice());
+    render.Attach(runtime.world());
+    facedrop_app::BuildStartupScene();
+    while (window->PumpEvents() && !engine::Application::quitRequested()) {
+      engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
+      runtime.Step();
+      window->Pace();
+    }
+    if (!o.screenshot.empty()) status = SaveScreenshot(o.screenshot);
+  }
+  engine::AudioSystem::Shutdown();
+  for (auto& h : hooks) h.Remove();
+  return status;
 }
 
 }  // namespace
@@ -43,8 +142,12 @@ int main(int argc, char** argv) {
     engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
   else if (o.headless)  // headless runs report the network as reachable unless told otherwise
     engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+
   if (o.command == "prefs") return facedrop_app::PrintPrefs(std::cout);
+  if (o.demo) {
+    if (!o.headless) std::cerr << "facedrop: the demonstration screen runs headless; add --headless\n";
+    return o.headless ? facedrop::RunDemo(o.screenshot.empty() ? "demo.png" : o.screenshot) : 2;
+  }
   if (o.headless) return RunHeadless(o);
-  std::fprintf(stderr, "facedrop: the window backend is not built yet; run with --headless\n");
-  return 2;
+  return RunWindow(o);
 }

@@ -116,6 +116,10 @@ void Component::TickRoutines() {
 
 // ---------------------------------------------------------------------------------------- Transform
 
+std::shared_ptr<Transform> Transform::shared_from_this() const {
+  return std::shared_ptr<Transform>(_owner->shared_from_this(), const_cast<Transform*>(this));
+}
+
 Transform* Transform::parent() const {
   return _owner->_parent ? _owner->_parent->transform() : nullptr;
 }

@@ -99,6 +99,8 @@ class Transform {
   virtual ~Transform() = default;
 
   [[nodiscard]] GameObject* gameObject() const { return _owner; }
+  // Shares its object's lifetime, so Ref<Transform> reads as null once the object is destroyed.
+  [[nodiscard]] std::shared_ptr<Transform> shared_from_this() const;
   [[nodiscard]] Transform* parent() const;
   void SetParent(Transform* parent, bool worldPositionStays = true);
   [[nodiscard]] int childCount() const;

@@ -6,6 +6,7 @@
 #include "engine/app/Application.h"
 #include "engine/core/Statics.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UIQuery.h"
 
 namespace engine::testing {
 
@@ -27,9 +28,11 @@ TestWorld::TestWorld(double fixedDt) {
   o.fixedDt = fixedDt;
   o.dataDir = _dataDir;
   _runtime = std::make_unique<Runtime>(o);
+  _input = std::make_unique<InputDriver>(_runtime->world());
 }
 
 TestWorld::~TestWorld() {
+  _input.reset();
   _runtime.reset();
   Statics::ResetAll();
   _logHook.Remove();
@@ -52,6 +55,13 @@ bool TestWorld::RunUntil(const std::function<bool()>& pred, float maxSeconds) {
     if (Time::realtimeSinceStartupAsDouble() >= end) return false;
     _runtime->Step();
   }
+  return true;
+}
+
+bool TestWorld::Press(const std::string& name, float timeoutSeconds) {
+  std::optional<Vector2> at;
+  if (!RunUntil([&] { return (at = PressablePoint(name)).has_value(); }, timeoutSeconds)) return false;
+  Tap(at->x, at->y);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/app/Runtime.h"
+#include "engine/input/InputDriver.h"
 #include "engine/log/Log.h"
 
 namespace engine::testing {
@@ -33,6 +34,13 @@ class TestWorld {
   // Runs frames until pred() holds or maxSeconds pass; returns whether it held.
   bool RunUntil(const std::function<bool()>& pred, float maxSeconds = 30.f);
 
+  // A tap at screen pixels (origin bottom left): down this frame, up the next; runs both frames.
+  void Tap(float x, float y) { input().Tap(x, y); }
+  InputDriver& input() { return *_input; }
+  // Runs frames until the UI object `name` can be pressed (active, interactable, topmost at its centre),
+  // then taps its centre. False (nothing tapped) when that does not happen within timeoutSeconds.
+  bool Press(const std::string& name, float timeoutSeconds = 10.f);
+
   [[nodiscard]] const std::filesystem::path& dataDir() const { return _dataDir; }
   [[nodiscard]] std::vector<LogEntry> log() const;
   [[nodiscard]] bool LogContains(std::string_view text, std::optional<LogLevel> level = std::nullopt) const;
@@ -45,6 +53,7 @@ class TestWorld {
   std::vector<LogEntry> _log;
   Subscription _logHook;
   std::unique_ptr<Runtime> _runtime;
+  std::unique_ptr<InputDriver> _input;
 };
 
 }  // namespace engine::testing

@@ -1,6 +1,7 @@
 #include "engine/time/Time.h"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/core/Statics.h"
 
@@ -14,6 +15,7 @@ struct State {
   int frameCount = 0;
   bool skipNext = true;  // the first frame has dt 0
   WallTime wallStart = std::chrono::system_clock::now();
+  std::set<std::string> freezes;
 };
 State s;
 }  // namespace
@@ -28,7 +30,11 @@ float Time::unscaledTime() { return static_cast<float>(s.unscaledTime); }
 float Time::realtimeSinceStartup() { return static_cast<float>(s.clock->Elapsed()); }
 double Time::realtimeSinceStartupAsDouble() { return s.clock->Elapsed(); }
 int Time::frameCount() { return s.frameCount; }
-float Time::timeScale() { return s.timeScale; }
+float Time::timeScale() { return s.freezes.empty() ? s.timeScale : 0.f; }
+float Time::baseTimeScale() { return s.timeScale; }
+void Time::HoldFreeze(const std::string& owner) { s.freezes.insert(owner); }
+void Time::ReleaseFreeze(const std::string& owner) { s.freezes.erase(owner); }
+bool Time::IsFrozenBy(const std::string& owner) { return s.freezes.count(owner) > 0; }
 void Time::SetTimeScale(float scale) { s.timeScale = std::max(0.f, scale); }
 float Time::timeSinceLevelLoad() { return static_cast<float>(s.time - s.levelLoadTime); }
 float Time::maximumDeltaTime() { return s.maxDt; }
@@ -57,9 +63,10 @@ void Time::BeginFrame() {
     s.skipNext = false;
   }
   s.unscaledDt = static_cast<float>(std::min(raw, static_cast<double>(s.maxDt)));
-  s.dt = s.unscaledDt * s.timeScale;
+  const float scale = timeScale();
+  s.dt = s.unscaledDt * scale;
   s.unscaledTime += s.unscaledDt;
-  s.time += static_cast<double>(s.unscaledDt) * s.timeScale;
+  s.time += static_cast<double>(s.unscaledDt) * scale;
   ++s.frameCount;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -63,8 +64,16 @@ class Time {
   static double realtimeSinceStartupAsDouble();
   static double timeAsDouble();
   static int frameCount();
+  // The effective time scale: 0 while any freeze is held, else the value last set.
   static float timeScale();
   static void SetTimeScale(float scale);
+  // Freezes game time on behalf of an owner (the offline screen, the ad loading overlay): time runs
+  // only while no owner holds a freeze, whatever each owner's own set/restore order.
+  static void HoldFreeze(const std::string& owner);
+  static void ReleaseFreeze(const std::string& owner);
+  [[nodiscard]] static bool IsFrozenBy(const std::string& owner);
+  // The scale set by SetTimeScale, freezes aside.
+  static float baseTimeScale();
   static float timeSinceLevelLoad();
   // Local wall clock; headless: start time + elapsed virtual real time.
   static WallTime Now();

@@ -25,9 +25,9 @@ struct FakeDevice : facedrop_app::ScriptDevice {
   bool Screenshot(const std::string&, std::string*) override { return true; }
 };
 
-struct Screen : Controller {
+struct TestScreen : Controller {
   std::string n;
-  explicit Screen(std::string s) : n(std::move(s)) {}
+  explicit TestScreen(std::string s) : n(std::move(s)) {}
   std::string SceneName() const override { return n; }
 };
 
@@ -35,7 +35,7 @@ class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (auto n : {"A", "B"})
-      ScreenManager::Register(n, [n] { return GameObject::Create(n)->AddComponent<Screen>(n); });
+      ScreenManager::Register(n, [n] { return GameObject::Create(n)->AddComponent<TestScreen>(n); });
   }
   int Play(const std::string& script, int parseFailure = 2) {
     ScriptPlayer p(w.runtime(), device, out);
@@ -100,4 +100,79 @@ TEST_F(ScriptTest, WaitLoadSeesAReloadOfTheSameScreen) {
   ScreenManager::Load("A");
   EXPECT_EQ(Play("wait-load A 1\n"), 0) << out.str();
   EXPECT_EQ(Play("wait-load A 0.5\n"), 1);  // no new load after this line
+}
+
+#include "app/GameDevice.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/DefaultControls.h"
+#include "engine/ui/Selectable.h"
+
+namespace {
+// A screen with one button that loads "B": what a player would tap through.
+struct Menu : Controller {
+  std::string SceneName() const override { return "Menu"; }
+};
+}  // namespace
+
+TEST(ScriptOnTheGame, PressesARealButtonThroughInjectedInputAndSeesTheNextScreen) {
+  engine::testing::TestWorld w;
+  auto render = RenderSystem::CreateNull();
+  render->Attach(w.world());
+  ScreenManager::Register("Menu", [] {
+    GameObject* root = GameObject::Create("Menu");
+    auto* menu = root->AddComponent<Menu>();
+    Canvas* canvas = DefaultControls::CreateCanvas("MenuCanvas");
+    canvas->transform()->SetParent(root->transform(), false);
+    Button* go = DefaultControls::CreateButton(canvas->transform(), "Go", "Go", {400, 160});
+    go->onClick.Add([] { ScreenManager::Load("B"); });
+    Button* off = DefaultControls::CreateButton(canvas->transform(), "Off", "Off", {400, 160});
+    RectTransform::Of(off->gameObject())->SetAnchoredPosition({0, -400});
+    off->SetInteractable(false);
+    return menu;
+  });
+  ScreenManager::Register("B", [] { return GameObject::Create("B")->AddComponent<TestScreen>("B"); });
+  ScreenManager::Load("Menu");
+
+  facedrop_app::GameDevice device;
+  std::ostringstream out;
+  ScriptPlayer p(w.runtime(), device, out);
+  std::string error;
+  ASSERT_TRUE(p.Parse("wait-screen Menu\npress Off 0.2\n", &error)) << error;
+  EXPECT_EQ(p.Run(), 1);
+  EXPECT_NE(out.str().find("'Off' is not interactable"), std::string::npos) << out.str();
+
+  ASSERT_TRUE(p.Parse("press Go\nwait-screen B 2\nexpect-screen B\n", &error)) << error;
+  EXPECT_EQ(p.Run(), 0) << out.str();
+
+  // The test world's own Press takes the same path.
+  ScreenManager::Load("Menu");
+  EXPECT_FALSE(w.Press("Off", 0.2f));
+  EXPECT_TRUE(w.Press("Go"));
+  w.Step(2);
+  EXPECT_EQ(ScreenManager::TopName(), "B");
+}
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+TEST(ScriptOnTheGame, BinaryExitStatusTellsHeldFailedAndMalformed) {
+  const auto dir = std::filesystem::temp_directory_path() / ("facedrop-script-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* script;
+    int status;
+  } cases[] = {{"wait 0.5\necho ok\n", 0}, {"expect-screen Nowhere\n", 1}, {"jump 3\n", 2}};
+  for (auto& c : cases) {
+    const auto file = dir / "s.txt";
+    std::ofstream(file) << c.script;
+    const std::string cmd = std::string(FACEDROP_BINARY) + " --headless --data-dir " + (dir / "data").string() +
+                            " --script " + file.string() + " >/dev/null 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << c.script;
+    EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.script;
+  }
+  std::filesystem::remove_all(dir);
 }

@@ -42,11 +42,15 @@ TEST_F(CoreTest, LifecycleOrderAndDeferredDestruction) {
 
   calls.clear();
   Ref<GameObject> ref(go);
+  Ref<Transform> tref(go->transform());
+  Ref<Recorder> cref(go->GetComponent<Recorder>());
   GameObject::Destroy(go);
   EXPECT_TRUE(ref);  // destruction waits for the end of the frame
   EXPECT_TRUE(calls.empty());
   w.Step();
   EXPECT_FALSE(ref);
+  EXPECT_FALSE(tref);
+  EXPECT_FALSE(cref);
   EXPECT_EQ(calls, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
 }
 
@@ -101,11 +105,11 @@ TEST_F(CoreTest, DestroyingAndCreatingDuringUpdateIsSafe) {
 }
 
 namespace {
-struct Screen : Controller {
+struct TestScreen : Controller {
   std::string scene;
   std::any received;
   int hidden = 0, back = 0, shown = 0;
-  explicit Screen(std::string s) : scene(std::move(s)) {}
+  explicit TestScreen(std::string s) : scene(std::move(s)) {}
   std::string SceneName() const override { return scene; }
   void OnActive(std::any data) override { received = std::move(data); }
   void OnShown() override { ++shown; }
@@ -113,7 +117,7 @@ struct Screen : Controller {
   void OnKeyBack() override { ++back; }
 };
 ScreenManager::Builder ScreenBuilder(const std::string& name) {
-  return [name] { return GameObject::Create(name)->AddComponent<Screen>(name); };
+  return [name] { return GameObject::Create(name)->AddComponent<TestScreen>(name); };
 }
 }  // namespace
 
@@ -126,7 +130,7 @@ TEST_F(CoreTest, ScreenLoadReplacesAddStacksCloseHidesLater) {
   ScreenManager::Load("A", 7);
   w.Step();
   ASSERT_EQ(ScreenManager::TopName(), "A");
-  EXPECT_EQ(std::any_cast<int>(static_cast<Screen*>(ScreenManager::Top())->received), 7);
+  EXPECT_EQ(std::any_cast<int>(static_cast<TestScreen*>(ScreenManager::Top())->received), 7);
   EXPECT_EQ(w.world().Find("scenery"), nullptr);  // the start-up scene went with the load
 
   ScreenManager::SetLoadingSceneName("Loading");
@@ -146,7 +150,7 @@ TEST_F(CoreTest, ScreenLoadReplacesAddStacksCloseHidesLater) {
   w.Step(2);
   EXPECT_EQ(ScreenManager::StackNames(), (std::vector<std::string>{"B", "Popup"}));
   EXPECT_EQ(shownCb, 1);
-  auto* popup = static_cast<Screen*>(ScreenManager::Top());
+  auto* popup = static_cast<TestScreen*>(ScreenManager::Top());
   ScreenManager::OnKeyBack();
   EXPECT_EQ(popup->back, 1);  // the back key reaches the top screen only
 

@@ -173,3 +173,17 @@ TEST(Routine, AwaitsATweenDrivenByTheFrameLoopAndFreezesWithTimeScale) {
   EXPECT_TRUE(done);
   EXPECT_EQ(value, 1.f);
 }
+
+TEST(Time, FreezesComposeAcrossOwners) {
+  engine::testing::TestWorld w;
+  Time::HoldFreeze("offline");
+  Time::HoldFreeze("ads");
+  Time::SetTimeScale(1);  // an owner restoring its saved scale does not unfreeze the other
+  Time::ReleaseFreeze("ads");
+  w.Step(2);
+  EXPECT_EQ(Time::deltaTime(), 0.f);
+  EXPECT_EQ(Time::timeScale(), 0.f);
+  Time::ReleaseFreeze("offline");
+  w.Step();
+  EXPECT_FLOAT_EQ(Time::deltaTime(), 1.f / 60.f);
+}

@@ -1,0 +1,60 @@
+#include "common/services/JsonContract.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+JsonProperty JsonMemberResolver::CreateProperty(const JsonMemberInfo& member) const {
+  return {std::string(member.name), false};
+}
+
+nlohmann::ordered_json FloatToJson(float value) {
+  if (!std::isfinite(value)) return nullptr;
+  // The shortest text that reads back as this float, read as a double: 0.6f is written "0.6", not
+  // "0.6000000238418579".
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+  *result.ptr = '\0';
+  return std::strtod(buffer, nullptr);
+}
+
+JsonContractWriter::JsonContractWriter(JsonSerializerSettings settings)
+    : _settings(std::move(settings)),
+      _resolver(_settings.ContractResolver ? _settings.ContractResolver
+                                           : std::make_shared<const JsonMemberResolver>()) {}
+
+namespace {
+
+float Coordinate(const nlohmann::ordered_json& json, const char* name) {
+  const auto it = json.find(name);
+  if (it == json.end() || it->is_null()) return 0.f;
+  if (!it->is_number()) throw std::runtime_error(std::string("vector member '") + name + "' is not a number");
+  return it->get<float>();
+}
+
+void RequireObject(const nlohmann::ordered_json& json) {
+  if (!json.is_object())
+    throw std::runtime_error(std::string("a vector must be an object, not ") + json.type_name());
+}
+
+}  // namespace
+
+engine::Vector2 ReadVector2(const nlohmann::ordered_json& json) {
+  RequireObject(json);
+  return {Coordinate(json, "x"), Coordinate(json, "y")};
+}
+
+engine::Vector3 ReadVector3(const nlohmann::ordered_json& json) {
+  RequireObject(json);
+  return {Coordinate(json, "x"), Coordinate(json, "y"), Coordinate(json, "z")};
+}
+
+engine::Vector2 Normalized(engine::Vector2 v) {
+  const float m = v.magnitude();
+  return m > 1e-5f ? v / m : engine::Vector2::zero();
+}
+
+engine::Vector3 Normalized(engine::Vector3 v) {
+  const float m = v.magnitude();
+  return m > 1e-5f ? v / m : engine::Vector3::zero();
+}

@@ -1,0 +1,42 @@
+#include "engine/app/BuiltinLoaders.h"
+
+#include <filesystem>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/render/Font.h"
+#include "engine/render/Sprite.h"
+#include "engine/resources/Resources.h"
+
+namespace engine {
+namespace {
+std::string Stem(const std::string& logicalPath) { return std::filesystem::path(logicalPath).filename().string(); }
+}  // namespace
+
+void RegisterBuiltinLoaders() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Resources::RegisterLoader<Sprite>({".png", ".jpg"}, &LoadSpriteFromBytes);
+  Resources::RegisterLoader<Texture2D>({".png", ".jpg"}, &LoadTextureFromBytes);
+  Resources::RegisterLoader<Font>({".ttf", ".otf"}, &LoadFontFromBytes);
+  Resources::RegisterLoader<AudioClip>({".wav", ".ogg"}, [](const std::string& path, const std::string& bytes) {
+    // Unloading a clip's data frees its bytes; the reloader reads them again from the same place.
+    AudioClip::Reloader reload = [path]() -> std::vector<uint8_t> {
+      auto fs = Resources::GetFileSystem();
+      for (const char* ext : {".wav", ".ogg"})
+        if (auto b = fs->Read(path + ext)) return {b->begin(), b->end()};
+      return {};
+    };
+    return AudioClip::FromBytes(Stem(path), std::vector<uint8_t>(bytes.begin(), bytes.end()), reload);
+  });
+  Resources::RegisterLoader<AnimatorController>({".json"}, [](const std::string& path, const std::string& bytes) {
+    return AnimatorController::FromJson(bytes, Stem(path));
+  });
+  Resources::RegisterLoader<AudioMixer>({".json"}, [](const std::string& path, const std::string& bytes) {
+    return AudioMixer::FromJson(bytes, Stem(path));
+  });
+}
+
+}  // namespace engine

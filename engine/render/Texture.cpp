@@ -1,0 +1,154 @@
+#include "engine/render/Texture.h"
+
+#include <atomic>
+
+#include "engine/log/Log.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/RenderSystem.h"
+
+namespace engine {
+namespace {
+std::atomic<uint64_t> nextTextureId{0};
+
+uint8_t Channel(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.f + 0.5f); }
+}  // namespace
+
+Color32 Color32::From(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+// --------------------------------------------------------------------------------------------- PixelBuffer
+
+PixelBuffer::PixelBuffer(int w, int h, Color32 fill) : width(std::max(0, w)), height(std::max(0, h)) {
+  argb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill.ToARGB());
+}
+
+Color32 PixelBuffer::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {};
+  return Color32::FromARGB(
+      argb[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
+}
+
+void PixelBuffer::SetPixel(int x, int y, Color32 c) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  argb[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+      c.ToARGB();
+}
+
+PixelBuffer PixelBuffer::Region(int x, int y, int w, int h) const {
+  PixelBuffer out(w, h);
+  for (int j = 0; j < out.height; ++j)
+    for (int i = 0; i < out.width; ++i) out.SetPixel(i, j, GetPixel(x + i, y + j));
+  return out;
+}
+
+// ------------------------------------------------------------------------------------------------- Texture
+
+Texture::Texture(int width, int height, std::string name)
+    : _width(std::max(0, width)),
+      _height(std::max(0, height)),
+      _name(std::move(name)),
+      _id(++nextTextureId) {}
+
+// ----------------------------------------------------------------------------------------------- Texture2D
+
+std::shared_ptr<Texture2D> Texture2D::Create(int width, int height, Color32 fill, std::string name) {
+  return FromPixels(PixelBuffer(width, height, fill), std::move(name));
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromPixels(PixelBuffer pixels, std::string name) {
+  std::shared_ptr<Texture2D> t(new Texture2D(pixels.width, pixels.height, std::move(name)));
+  t->_pixels = std::move(pixels);
+  return t;
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::shared_ptr<const std::string> bytes, int width,
+                                                  int height, std::string name) {
+  std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
+  t->_source = Source::Bytes;
+  t->_bytes = std::move(bytes);
+  return t;
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromFile(std::filesystem::path path, int width, int height,
+                                               std::string name) {
+  std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
+  t->_source = Source::File;
+  t->_path = std::move(path);
+  return t;
+}
+
+bool Texture2D::WithPixels(const std::function<void(const PixelBuffer&)>& fn) const {
+  if (_source == Source::Memory) {
+    fn(_pixels);
+    return true;
+  }
+  if (_broken) return false;
+  PixelBuffer decoded;
+  std::string error;
+  const bool ok = _source == Source::Bytes ? (_bytes && DecodeImage(*_bytes, decoded, &error))
+                                           : DecodeImageFile(_path, decoded, &error);
+  if (!ok || decoded.width != _width || decoded.height != _height) {
+    if (ok) error = "its size changed since it was loaded";
+    _broken = true;
+    Log::Errorf("cannot decode the image of texture '{}': {}", _name, error);
+    return false;
+  }
+  fn(decoded);
+  return true;
+}
+
+PixelBuffer Texture2D::GetPixels() const {
+  PixelBuffer out;
+  WithPixels([&](const PixelBuffer& p) { out = p; });
+  return out;
+}
+
+void Texture2D::EnsureMemory() {
+  if (_source == Source::Memory) return;
+  PixelBuffer p = GetPixels();
+  if (p.empty()) p = PixelBuffer(_width, _height);
+  _pixels = std::move(p);
+  _source = Source::Memory;
+  _bytes.reset();
+  _path.clear();
+  _broken = false;
+}
+
+void Texture2D::SetPixels(PixelBuffer pixels) {
+  _source = Source::Memory;
+  _bytes.reset();
+  _path.clear();
+  _broken = false;
+  _width = pixels.width;
+  _height = pixels.height;
+  _pixels = std::move(pixels);
+}
+
+void Texture2D::SetPixel(int x, int y, Color32 c) {
+  EnsureMemory();
+  _pixels.SetPixel(x, y, c);
+}
+
+// ------------------------------------------------------------------------------------------- RenderTexture
+
+std::shared_ptr<RenderTexture> RenderTexture::Create(int width, int height, std::string name) {
+  return std::shared_ptr<RenderTexture>(
+      new RenderTexture(std::max(1, width), std::max(1, height), std::move(name)));
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::CreateScreenSized(std::string name) {
+  return Create(Graphics::screenWidth(), Graphics::screenHeight(), std::move(name));
+}
+
+PixelBuffer RenderTexture::ReadPixels() const {
+  RenderSystem* rs = RenderSystem::Current();
+  return rs ? rs->device().ReadPixels(this) : PixelBuffer{};
+}
+
+void RenderTexture::Release() const {
+  if (RenderSystem* rs = RenderSystem::Current()) rs->device().Release(*this);
+}
+
+RenderTexture::~RenderTexture() = default;
+
+}  // namespace engine

@@ -1,0 +1,306 @@
+#include "engine/render/sdl/SdlRenderDevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+namespace {
+
+Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+class SdlRenderDevice final : public RenderDevice {
+ public:
+  SdlRenderDevice(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* surface, bool owns)
+      : _window(window), _r(renderer), _surface(surface), _owns(owns) {
+    SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+    _white = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (_white) {
+      const Uint32 px = 0xFFFFFFFFu;
+      SDL_UpdateTexture(_white, nullptr, &px, 4);
+      SDL_SetTextureBlendMode(_white, SDL_BLENDMODE_BLEND);
+    }
+  }
+
+  ~SdlRenderDevice() override {
+    for (auto& [id, e] : _cache) SDL_DestroyTexture(e.texture);
+    if (_white) SDL_DestroyTexture(_white);
+    if (_owns) {
+      SDL_DestroyRenderer(_r);
+      if (_surface) SDL_FreeSurface(_surface);
+    }
+  }
+
+  [[nodiscard]] bool DrawsPixels() const override { return true; }
+
+  [[nodiscard]] IntRect ScreenRect() const override {
+    if (!_window) return {0, 0, _surface->w, _surface->h};
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_r, &w, &h);
+    return LetterboxRect(w, h);
+  }
+
+  [[nodiscard]] float Dpi() const override {
+    if (!_window) return 96.f;
+    float ddpi = 0;
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) return 96.f;
+    return ddpi;
+  }
+
+  void BeginFrame() override {
+    SDL_SetRenderTarget(_r, nullptr);
+    _target = nullptr;
+    SetClip(nullptr);
+    SDL_RenderSetViewport(_r, nullptr);
+    const IntRect screen = ScreenRect();
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(_r, &ow, &oh);
+    if (screen.x != 0 || screen.y != 0 || screen.w != ow || screen.h != oh) {
+      SDL_SetRenderDrawColor(_r, 0, 0, 0, 255);
+      SDL_RenderClear(_r);  // the letterbox bars
+    }
+    ApplyScreenViewport();
+  }
+
+  void SetTarget(const RenderTexture* target) override {
+    if (target) {
+      SDL_Texture* t = Acquire(*target);
+      if (!t) return;
+      SDL_SetRenderTarget(_r, t);
+      SDL_RenderSetViewport(_r, nullptr);
+    } else {
+      SDL_SetRenderTarget(_r, nullptr);
+      ApplyScreenViewport();
+    }
+    _target = target;
+    SetClip(nullptr);
+  }
+
+  void Clear(Color c) override {
+    SDL_RenderSetClipRect(_r, nullptr);
+    SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(_r, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+    SDL_RenderFillRect(_r, nullptr);  // the viewport: the game area, not the bars
+    SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
+    if (_clipOn) SDL_RenderSetClipRect(_r, &_clip);
+  }
+
+  void SetClip(const IntRect* clip) override {
+    _clipOn = clip != nullptr;
+    _clipEmpty = clip && clip->empty();
+    if (clip) {
+      _clip = {clip->x, clip->y, std::max(0, clip->w), std::max(0, clip->h)};
+      if (!_clipEmpty) SDL_RenderSetClipRect(_r, &_clip);
+    } else {
+      SDL_RenderSetClipRect(_r, nullptr);
+    }
+  }
+
+  void Draw(const DrawQuad& q) override {
+    if (_clipEmpty || q.dest.width <= 0 || q.dest.height <= 0 || q.color.a <= 0) return;
+    const SDL_FRect dst{q.dest.x, q.dest.y, q.dest.width, q.dest.height};
+    const bool plain = q.angle == 0 && !q.flipX && !q.flipY;
+    ++_stats.draws;
+    if (!q.texture && plain) {
+      SDL_SetRenderDrawColor(_r, Byte(q.color.r), Byte(q.color.g), Byte(q.color.b), Byte(q.color.a));
+      SDL_RenderFillRectF(_r, &dst);
+      return;
+    }
+    SDL_Texture* t = q.texture ? Acquire(*q.texture) : _white;
+    if (!t) return;
+    SDL_SetTextureColorMod(t, Byte(q.color.r), Byte(q.color.g), Byte(q.color.b));
+    SDL_SetTextureAlphaMod(t, Byte(q.color.a));
+    SDL_Rect src{0, 0, 1, 1};
+    if (q.texture)
+      src = {static_cast<int>(std::lround(q.source.x)), static_cast<int>(std::lround(q.source.y)),
+             static_cast<int>(std::lround(q.source.width)), static_cast<int>(std::lround(q.source.height))};
+    if (src.w <= 0 || src.h <= 0) return;
+    if (plain) {
+      SDL_RenderCopyF(_r, t, &src, &dst);
+    } else {
+      const SDL_FPoint center{q.center.x, q.center.y};
+      const int flip = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
+      SDL_RenderCopyExF(_r, t, &src, &dst, q.angle, &center, static_cast<SDL_RendererFlip>(flip));
+    }
+  }
+
+  PixelBuffer ReadPixels(const RenderTexture* target) override {
+    const RenderTexture* previous = _target;
+    SDL_Texture* t = nullptr;
+    if (target && !(t = Acquire(*target))) return {};
+    SDL_SetRenderTarget(_r, t);
+    if (t)
+      SDL_RenderSetViewport(_r, nullptr);
+    else
+      ApplyScreenViewport();
+    SDL_Rect vp;
+    SDL_RenderGetViewport(_r, &vp);
+    PixelBuffer out(vp.w, vp.h);
+    if (SDL_RenderReadPixels(_r, nullptr, SDL_PIXELFORMAT_ARGB8888, out.argb.data(), vp.w * 4) != 0) {
+      Log::Errorf("cannot read pixels back: {}", SDL_GetError());
+      out = {};
+    }
+    SetTarget(previous);
+    return out;
+  }
+
+  void Present() override {
+    SDL_RenderPresent(_r);
+    ++_frame;
+    if (_frame % 60 == 0) Sweep();
+  }
+
+  void Release(const Texture& texture) override {
+    auto it = _cache.find(texture.id());
+    if (it == _cache.end()) return;
+    if (_target && _target->id() == texture.id()) SetTarget(nullptr);
+    SDL_DestroyTexture(it->second.texture);
+    _cache.erase(it);
+  }
+
+  [[nodiscard]] Stats stats() const override {
+    Stats s = _stats;
+    s.residentTextures = static_cast<int>(_cache.size());
+    return s;
+  }
+
+ private:
+  struct Entry {
+    std::weak_ptr<const Texture> owner;
+    SDL_Texture* texture = nullptr;
+    uint64_t version = 0;
+    int64_t lastUsed = 0;
+    bool target = false;
+    int w = 0, h = 0;
+  };
+
+  void ApplyScreenViewport() {
+    const IntRect s = ScreenRect();
+    const SDL_Rect vp{s.x, s.y, s.w, s.h};
+    SDL_RenderSetViewport(_r, &vp);
+  }
+
+  // The upload of a texture, made or refreshed now when needed; nullptr when it cannot be made.
+  SDL_Texture* Acquire(const Texture& tex) {
+    auto it = _cache.find(tex.id());
+    if (tex.IsRenderTexture()) {
+      if (it != _cache.end()) {
+        it->second.lastUsed = _frame;
+        return it->second.texture;
+      }
+      SDL_Texture* t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tex.width(),
+                                         tex.height());
+      if (!t) {
+        Log::Errorf("cannot create render texture '{}' ({}x{}): {}", tex.name(), tex.width(), tex.height(),
+                    SDL_GetError());
+        return nullptr;
+      }
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(
+          t, tex.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      // A new target starts transparent, whatever the previous target and clip were.
+      SDL_Texture* prev = SDL_GetRenderTarget(_r);
+      SDL_SetRenderTarget(_r, t);
+      SDL_SetRenderDrawColor(_r, 0, 0, 0, 0);
+      SDL_RenderClear(_r);
+      SDL_SetRenderTarget(_r, prev);
+      if (!prev) ApplyScreenViewport();
+      if (_clipOn && !_clipEmpty) SDL_RenderSetClipRect(_r, &_clip);
+      _cache[tex.id()] = Entry{tex.weak_from_this(), t, 0, _frame, true, tex.width(), tex.height()};
+      ++_stats.uploads;
+      return t;
+    }
+    const auto& t2 = static_cast<const Texture2D&>(tex);
+    if (it != _cache.end() && it->second.version == t2.version() && it->second.w == tex.width() &&
+        it->second.h == tex.height()) {
+      it->second.lastUsed = _frame;
+      return it->second.texture;
+    }
+    if (t2.broken() || tex.width() <= 0 || tex.height() <= 0) return nullptr;
+    SDL_Texture* result = nullptr;
+    t2.WithPixels([&](const PixelBuffer& p) {
+      SDL_Texture* t = nullptr;
+      if (it != _cache.end() && it->second.w == p.width && it->second.h == p.height) {
+        t = it->second.texture;
+      } else {
+        if (it != _cache.end()) {
+          SDL_DestroyTexture(it->second.texture);
+          _cache.erase(it);
+          it = _cache.end();
+        }
+        t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+        if (!t) {
+          Log::Errorf("cannot upload texture '{}' ({}x{}): {}", tex.name(), p.width, p.height,
+                      SDL_GetError());
+          return;
+        }
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      }
+      SDL_UpdateTexture(t, nullptr, p.argb.data(), p.width * 4);
+      SDL_SetTextureScaleMode(
+          t, tex.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      _cache[tex.id()] = Entry{tex.weak_from_this(), t, t2.version(), _frame, false, p.width, p.height};
+      ++_stats.uploads;
+      result = t;
+    });
+    return result;
+  }
+
+  // Frees uploads whose texture is gone, and 2D textures not drawn for a while (render textures keep
+  // their content while they live).
+  void Sweep() {
+    for (auto it = _cache.begin(); it != _cache.end();) {
+      Entry& e = it->second;
+      const bool dead = e.owner.expired();
+      const bool idle = !e.target && _frame - e.lastUsed > evictAfterFrames;
+      const bool inUse = _target && _target->id() == it->first;
+      if ((dead || idle) && !inUse) {
+        SDL_DestroyTexture(e.texture);
+        it = _cache.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  SDL_Window* _window;
+  SDL_Renderer* _r;
+  SDL_Surface* _surface;
+  bool _owns;
+  SDL_Texture* _white = nullptr;
+  const RenderTexture* _target = nullptr;
+  SDL_Rect _clip{};
+  bool _clipOn = false, _clipEmpty = false;
+  int64_t _frame = 0;
+  Stats _stats;
+  std::unordered_map<uint64_t, Entry> _cache;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderDevice> CreateSoftwareRenderDevice(int width, int height) {
+  width = std::clamp(width, 1, 16384);
+  height = std::clamp(height, 1, 16384);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface)
+    throw std::runtime_error(std::string("cannot create the headless surface: ") + SDL_GetError());
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  if (!r) {
+    SDL_FreeSurface(surface);
+    throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
+  }
+  return std::make_unique<SdlRenderDevice>(nullptr, r, surface, true);
+}
+
+std::unique_ptr<RenderDevice> CreateWindowRenderDevice(SDL_Window* window, SDL_Renderer* renderer) {
+  return std::make_unique<SdlRenderDevice>(window, renderer, nullptr, false);
+}
+
+}  // namespace engine

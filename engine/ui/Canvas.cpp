@@ -1,0 +1,172 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Statics.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/GridLayoutGroup.h"
+
+namespace engine {
+namespace {
+std::vector<Canvas*>& Registry() {
+  static std::vector<Canvas*> all;
+  return all;
+}
+uint64_t nextSerial = 0;
+int laidOutFrame = -1;
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return Rect(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
+}
+
+Rect ScreenBounds(const RectTransform& rt) {
+  const auto c = rt.GetWorldCorners();
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const auto& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void Walk(const GameObject* g, float alpha, bool blocks, std::optional<Rect> clip,
+          std::vector<Canvas::Item>& out) {
+  if (!g->activeSelf() || g->IsDestroyed()) return;
+  for (auto& c : g->components()) {
+    if (c->IsDestroyed() || !c->enabled()) continue;
+    if (auto* group = dynamic_cast<CanvasGroup*>(c.get())) {
+      alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
+      blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
+    } else if (dynamic_cast<RectMask2D*>(c.get())) {
+      if (const RectTransform* rt = RectTransform::Of(g)) {
+        const Rect r = ScreenBounds(*rt);
+        clip = clip ? Intersect(*clip, r) : r;
+      }
+    }
+  }
+  for (auto& c : g->components()) {
+    if (c->IsDestroyed() || !c->enabled()) continue;
+    if (auto* gr = dynamic_cast<Graphic*>(c.get())) out.push_back({gr, alpha, blocks, clip});
+  }
+  for (auto& ch : g->children()) Walk(ch.get(), alpha, blocks, clip, out);
+}
+
+void DrawCanvases(RenderSystem& rs) {
+  RenderDevice& dev = rs.device();
+  if (!dev.DrawsPixels()) return;
+  Canvas::ForceUpdateCanvases();
+  const int h = dev.ScreenRect().h;
+  std::vector<Canvas::Item> items;
+  std::optional<Rect> applied;
+  dev.SetClip(nullptr);
+  for (Canvas* canvas : Canvas::RootCanvases()) {
+    items.clear();
+    canvas->Collect(items);
+    for (auto& item : items) {
+      if (item.clip != applied) {
+        if (item.clip) {
+          const Rect& c = *item.clip;
+          const int x0 = int(std::lround(c.x)), x1 = int(std::lround(c.xMax()));
+          const int y0 = int(std::lround(float(h) - c.yMax())), y1 = int(std::lround(float(h) - c.y));
+          const IntRect ir{x0, y0, x1 - x0, y1 - y0};
+          dev.SetClip(&ir);
+        } else {
+          dev.SetClip(nullptr);
+        }
+        applied = item.clip;
+      }
+      UIDrawContext ctx{dev, h, item.alpha};
+      item.graphic->DrawUI(ctx);
+    }
+  }
+  dev.SetClip(nullptr);
+}
+
+void EnsureOverlay() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  RenderSystem::RegisterOverlay(0, &DrawCanvases);
+}
+}  // namespace
+
+FACEDROP_ON_RESET(Canvas) {
+  Registry().clear();
+  laidOutFrame = -1;
+}
+
+void Canvas::OnEnable() {
+  if (_serial == 0) _serial = ++nextSerial;
+  Registry().push_back(this);
+  EnsureOverlay();
+}
+
+void Canvas::OnDisable() { std::erase(Registry(), this); }
+
+void Canvas::LateUpdate() {
+  if (Time::frameCount() == laidOutFrame) return;
+  laidOutFrame = Time::frameCount();
+  ForceUpdateCanvases();
+}
+
+bool Canvas::isRootCanvas() const {
+  for (const GameObject* g = gameObject()->parent(); g; g = g->parent())
+    for (auto* c : g->GetComponents<Canvas>())
+      if (c->enabled()) return false;
+  return true;
+}
+
+float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0)
+    return 1.f;
+  const float lw = std::log2(float(screenWidth) / referenceResolution.x);
+  const float lh = std::log2(float(screenHeight) / referenceResolution.y);
+  return std::exp2(Mathf::Lerp(lw, lh, matchWidthOrHeight));
+}
+
+void Canvas::Layout(int w, int h) {
+  RectTransform* rt = rectTransform();
+  if (!rt) return;
+  _scale = ScaleFor(w, h);
+  // Root canvases are driven: whatever was set on them, they cover the screen.
+  rt->Absorb();
+  rt->_anchorMin = rt->_anchorMax = {0, 0};
+  rt->_pivot = {0.5f, 0.5f};
+  rt->_sizeDelta = {float(w) / _scale, float(h) / _scale};
+  rt->_anchored = {float(w) / 2.f, float(h) / 2.f};
+  rt->localScale = {_scale, _scale, 1.f};
+  rt->localEulerAngles = {};
+  rt->UpdateLayout();
+}
+
+std::vector<Canvas*> Canvas::RootCanvases() {
+  std::vector<Canvas*> out;
+  for (Canvas* c : Registry())
+    if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+  std::sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+    return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->_serial < b->_serial;
+  });
+  return out;
+}
+
+void Canvas::ForceUpdateCanvases() {
+  const int w = Graphics::screenWidth(), h = Graphics::screenHeight();
+  const auto roots = RootCanvases();
+  for (Canvas* c : roots) c->Layout(w, h);
+  // Layout groups place their children from the laid-out sizes; placing moves only those children.
+  if (GridLayoutGroup::ApplyAll())
+    for (Canvas* c : roots)
+      if (RectTransform* rt = c->rectTransform()) rt->UpdateLayout();
+}
+
+void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }
+
+}  // namespace engine

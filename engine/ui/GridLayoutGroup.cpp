@@ -1,0 +1,74 @@
+#include "engine/ui/GridLayoutGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Statics.h"
+
+namespace engine {
+namespace {
+std::vector<GridLayoutGroup*>& Registry() {
+  static std::vector<GridLayoutGroup*> all;
+  return all;
+}
+int Depth(const GameObject* g) {
+  int d = 0;
+  for (; g->parent(); g = g->parent()) ++d;
+  return d;
+}
+}  // namespace
+
+FACEDROP_ON_RESET(GridLayoutGroup) { Registry().clear(); }
+
+void GridLayoutGroup::OnEnable() { Registry().push_back(this); }
+void GridLayoutGroup::OnDisable() { std::erase(Registry(), this); }
+
+void GridLayoutGroup::SetLayout() {
+  RectTransform* self = RectTransform::Of(gameObject());
+  if (!self) return;
+  std::vector<RectTransform*> kids;
+  for (auto& ch : gameObject()->children())
+    if (ch->activeSelf() && !ch->IsDestroyed())
+      if (auto* rt = RectTransform::Of(ch.get())) kids.push_back(rt);
+  const float cw = std::max(0.f, cellSize.x), ch = std::max(0.f, cellSize.y);
+  const Rect r = self->rect();
+  const float avail = r.width - paddingLeft - paddingRight;
+  int cols = constraintCount;
+  if (cols <= 0) cols = std::max(1, int(std::floor((avail + spacing.x) / std::max(1e-3f, cw + spacing.x))));
+  const int n = static_cast<int>(kids.size());
+  const int rows = (n + cols - 1) / cols;
+  if (fitHeight) {
+    const float height =
+        paddingTop + paddingBottom + float(rows) * ch + float(std::max(0, rows - 1)) * spacing.y;
+    if (std::fabs(r.height - height) > 1e-3f)
+      self->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, height);
+  }
+  const int usedCols = std::min(cols, std::max(1, n));
+  const float gridW = float(usedCols) * cw + float(usedCols - 1) * spacing.x;
+  const float startX = paddingLeft + (centerHorizontally ? (avail - gridW) / 2 : 0);
+  for (int i = 0; i < n; ++i) {
+    RectTransform* k = kids[static_cast<size_t>(i)];
+    const int col = i % cols, row = i / cols;
+    const Vector2 pv = k->pivot();
+    const Vector2 pos{startX + float(col) * (cw + spacing.x) + pv.x * cw,
+                      -(paddingTop + float(row) * (ch + spacing.y)) - (1 - pv.y) * ch};
+    if (k->anchorMin() != Vector2{0, 1} || k->anchorMax() != Vector2{0, 1}) k->SetAnchors({0, 1}, {0, 1});
+    if (k->sizeDelta() != Vector2{cw, ch}) k->SetSizeDelta({cw, ch});
+    if (k->anchoredPosition() != pos) k->SetAnchoredPosition(pos);
+  }
+}
+
+bool GridLayoutGroup::ApplyAll() {
+  auto& all = Registry();
+  if (all.empty()) return false;
+  std::vector<GridLayoutGroup*> groups;
+  for (auto* g : all)
+    if (g->isActiveAndEnabled()) groups.push_back(g);
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](auto* a, auto* b) { return Depth(a->gameObject()) < Depth(b->gameObject()); });
+  for (auto* g : groups) g->SetLayout();
+  return !groups.empty();
+}
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+namespace {
+std::unique_ptr<Transform> MakeRect(GameObject* owner) { return std::make_unique<RectTransform>(owner); }
+[[maybe_unused]] const bool factoryInstalled = (GameObject::SetRectTransformFactory(&MakeRect), true);
+
+RectTransform* ParentRT(const Transform* t) {
+  Transform* p = t->parent();
+  return p ? dynamic_cast<RectTransform*>(p) : nullptr;
+}
+}  // namespace
+
+void RectTransform::InstallFactory() { GameObject::SetRectTransformFactory(&MakeRect); }
+
+RectTransform::RectTransform(GameObject* owner) : Transform(owner) {}
+
+RectTransform* RectTransform::Of(const GameObject* go) {
+  return go ? dynamic_cast<RectTransform*>(go->transform()) : nullptr;
+}
+
+RectTransform* RectTransform::Of(const Component* c) { return c ? Of(c->gameObject()) : nullptr; }
+
+Rect RectTransform::ParentRect() const {
+  const RectTransform* p = ParentRT(this);
+  return p ? p->rect() : Rect{};
+}
+
+Vector2 RectTransform::AnchorReference(const Rect& pr) const {
+  return {pr.x + pr.width * Mathf::LerpUnclamped(_anchorMin.x, _anchorMax.x, _pivot.x),
+          pr.y + pr.height * Mathf::LerpUnclamped(_anchorMin.y, _anchorMax.y, _pivot.y)};
+}
+
+Rect RectTransform::rect() const {
+  const RectTransform* p = ParentRT(this);
+  const Vector2 ps = p ? Vector2{p->rect().width, p->rect().height} : Vector2{};
+  const float w = ps.x * (_anchorMax.x - _anchorMin.x) + _sizeDelta.x;
+  const float h = ps.y * (_anchorMax.y - _anchorMin.y) + _sizeDelta.y;
+  return {-_pivot.x * w, -_pivot.y * h, w, h};
+}
+
+void RectTransform::Absorb() const {
+  const Vector2 local{localPosition.x, localPosition.y};
+  const Transform* p = parent();
+  if (p != _writtenParent) {
+    // Reparented: a move made to keep the world position counts from the new parent's anchors.
+    if (local != _writtenLocal) _anchored = local - AnchorReference(ParentRect());
+    _writtenParent = p;
+    _writtenLocal = local;
+  } else if (local != _writtenLocal) {
+    _anchored += local - _writtenLocal;
+    _writtenLocal = local;
+  }
+}
+
+void RectTransform::Apply() const {
+  Absorb();
+  const Vector2 local = AnchorReference(ParentRect()) + _anchored;
+  auto* self = const_cast<RectTransform*>(this);
+  self->localPosition.x = local.x;
+  self->localPosition.y = local.y;
+  _writtenLocal = local;
+}
+
+void RectTransform::ApplyTree(const Rect& parentRect) {
+  Absorb();
+  const Vector2 local = AnchorReference(parentRect) + _anchored;
+  localPosition.x = local.x;
+  localPosition.y = local.y;
+  _writtenLocal = local;
+  const Rect mine = rect();
+  for (auto& ch : gameObject()->children())
+    if (auto* rt = dynamic_cast<RectTransform*>(ch->transform())) rt->ApplyTree(mine);
+}
+
+void RectTransform::ApplyChildren() {
+  const Rect mine = rect();
+  for (auto& ch : gameObject()->children())
+    if (auto* rt = dynamic_cast<RectTransform*>(ch->transform())) rt->ApplyTree(mine);
+}
+
+void RectTransform::ApplyChain() const {
+  const RectTransform* chain[64];
+  int n = 0;
+  for (const RectTransform* t = this; t && n < 64; t = ParentRT(t)) chain[n++] = t;
+  for (int i = n - 1; i >= 0; --i) chain[i]->Apply();
+}
+
+void RectTransform::UpdateLayout() { ApplyTree(ParentRect()); }
+
+Vector2 RectTransform::anchoredPosition() const {
+  Absorb();
+  return _anchored;
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 v) {
+  Absorb();
+  _anchored = v;
+  Apply();
+}
+
+void RectTransform::SetAnchorMin(Vector2 v) {
+  Absorb();
+  _anchorMin = v;
+  Apply();
+  ApplyChildren();
+}
+
+void RectTransform::SetAnchorMax(Vector2 v) {
+  Absorb();
+  _anchorMax = v;
+  Apply();
+  ApplyChildren();
+}
+
+void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
+  Absorb();
+  _anchorMin = min;
+  _anchorMax = max;
+  Apply();
+  ApplyChildren();
+}
+
+void RectTransform::SetPivot(Vector2 v) {
+  Absorb();
+  _pivot = v;
+  Apply();
+  ApplyChildren();
+}
+
+void RectTransform::SetSizeDelta(Vector2 v) {
+  Absorb();
+  _sizeDelta = v;
+  Apply();
+  ApplyChildren();
+}
+
+Vector2 RectTransform::offsetMin() const {
+  const Vector2 a = anchoredPosition();
+  return {a.x - _sizeDelta.x * _pivot.x, a.y - _sizeDelta.y * _pivot.y};
+}
+
+Vector2 RectTransform::offsetMax() const {
+  const Vector2 a = anchoredPosition();
+  return {a.x + _sizeDelta.x * (1 - _pivot.x), a.y + _sizeDelta.y * (1 - _pivot.y)};
+}
+
+void RectTransform::SetOffsetMin(Vector2 v) {
+  const Vector2 offset = v - offsetMin();
+  Absorb();
+  _sizeDelta -= offset;
+  _anchored += Vector2{offset.x * (1 - _pivot.x), offset.y * (1 - _pivot.y)};
+  Apply();
+  ApplyChildren();
+}
+
+void RectTransform::SetOffsetMax(Vector2 v) {
+  const Vector2 offset = v - offsetMax();
+  Absorb();
+  _sizeDelta += offset;
+  _anchored += Vector2{offset.x * _pivot.x, offset.y * _pivot.y};
+  Apply();
+  ApplyChildren();
+}
+
+void RectTransform::Stretch(float left, float bottom, float right, float top) {
+  Absorb();
+  _anchorMin = {0, 0};
+  _anchorMax = {1, 1};
+  _sizeDelta = {-(left + right), -(bottom + top)};
+  _anchored = {left + _sizeDelta.x * _pivot.x, bottom + _sizeDelta.y * _pivot.y};
+  Apply();
+  ApplyChildren();
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+  const Rect pr = ParentRect();
+  Absorb();
+  if (axis == Axis::Horizontal)
+    _sizeDelta.x = size - pr.width * (_anchorMax.x - _anchorMin.x);
+  else
+    _sizeDelta.y = size - pr.height * (_anchorMax.y - _anchorMin.y);
+  Apply();
+  ApplyChildren();
+}
+
+std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
+  ApplyChain();
+  const Rect r = rect();
+  return {TransformPoint({r.xMin(), r.yMin()}), TransformPoint({r.xMin(), r.yMax()}),
+          TransformPoint({r.xMax(), r.yMax()}), TransformPoint({r.xMax(), r.yMin()})};
+}
+
+Vector2 RectTransform::ScreenPointToLocal(Vector2 screenPoint) const {
+  ApplyChain();
+  const Vector3 l = InverseTransformPoint({screenPoint.x, screenPoint.y, 0});
+  return {l.x, l.y};
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
+  const Vector2 l = ScreenPointToLocal(screenPoint);
+  return rect().Contains(l);  // lower edges in, upper edges out: neighbours never both hit
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+// Layout rectangles of UI objects. A rect transform is placed by its anchors (fractions of the parent's
+// rectangle), its pivot (the point it is positioned and turned about, as a fraction of its own
+// rectangle), its anchored position (the pivot's offset from the anchor reference point) and its size
+// delta (its size beyond the anchors' span). Scale and rotation are the Transform's.
+//
+// UI world space is screen pixels (origin bottom left, y up): a root canvas sits at the screen's centre
+// with the canvas scale, so world corners of any UI rectangle are screen coordinates.
+//
+// The layout is kept as anchored position; the local position is derived from it and refreshed when a
+// property, the parent's rectangle or the screen changes (the canvas lays everything out each frame).
+// Writing localPosition directly (or reparenting with worldPositionStays) moves the anchored position
+// along, as it should.
+#pragma once
+#include <array>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+class RectTransform : public Transform {
+ public:
+  explicit RectTransform(GameObject* owner);
+
+  // The rect transform of an object, or nullptr when it has a plain transform.
+  static RectTransform* Of(const GameObject* go);
+  static RectTransform* Of(const Component* c);
+  // Makes GameObject::CreateUI create rect transforms (done at start-up; idempotent).
+  static void InstallFactory();
+
+  [[nodiscard]] Vector2 anchorMin() const { return _anchorMin; }
+  [[nodiscard]] Vector2 anchorMax() const { return _anchorMax; }
+  [[nodiscard]] Vector2 pivot() const { return _pivot; }
+  [[nodiscard]] Vector2 sizeDelta() const { return _sizeDelta; }
+  [[nodiscard]] Vector2 anchoredPosition() const;
+  void SetAnchorMin(Vector2 v);  // default (0.5, 0.5)
+  void SetAnchorMax(Vector2 v);  // default (0.5, 0.5)
+  void SetAnchors(Vector2 min, Vector2 max);
+  void SetPivot(Vector2 v);             // default (0.5, 0.5); the anchored position stays
+  void SetSizeDelta(Vector2 v);         // default (100, 100)
+  void SetAnchoredPosition(Vector2 v);  // default (0, 0)
+  // Edges relative to the anchors: offsetMin = lower-left corner minus the lower-left anchor point.
+  [[nodiscard]] Vector2 offsetMin() const;
+  [[nodiscard]] Vector2 offsetMax() const;
+  void SetOffsetMin(Vector2 v);
+  void SetOffsetMax(Vector2 v);
+  // Anchors to the parent's corners with the given insets (a stretched panel).
+  void Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
+
+  enum class Axis { Horizontal, Vertical };
+  // Sets the size along one axis, keeping the anchors.
+  void SetSizeWithCurrentAnchors(Axis axis, float size);
+
+  // The rectangle in local space (relative to the pivot).
+  [[nodiscard]] Rect rect() const;
+  // World corners (screen pixels for UI): bottom-left, top-left, top-right, bottom-right.
+  [[nodiscard]] std::array<Vector3, 4> GetWorldCorners() const;
+  // The screen point in local space (relative to the pivot).
+  [[nodiscard]] Vector2 ScreenPointToLocal(Vector2 screenPoint) const;
+  [[nodiscard]] bool ContainsScreenPoint(Vector2 screenPoint) const;
+
+  // Refreshes the local positions of this subtree from the layout (what the canvas does each frame).
+  void UpdateLayout();
+
+ private:
+  friend class Canvas;  // lays out root canvases without a pass per property
+  [[nodiscard]] Rect ParentRect() const;
+  [[nodiscard]] Vector2 AnchorReference(const Rect& parentRect) const;
+  void Absorb() const;  // folds direct writes of localPosition into the anchored position
+  void Apply() const;   // local position from the layout
+  void ApplyTree(const Rect& parentRect);
+  void ApplyChildren();
+  void ApplyChain() const;  // ancestors first, so world positions are current
+  Vector2 _anchorMin{0.5f, 0.5f}, _anchorMax{0.5f, 0.5f}, _pivot{0.5f, 0.5f}, _sizeDelta{100.f, 100.f};
+  mutable Vector2 _anchored{0, 0};
+  mutable Vector2 _writtenLocal{0, 0};
+  mutable const Transform* _writtenParent = nullptr;
+};
+
+// A weak handle to a rect transform, held through its object (which owns it): reads as null once the
+// object is destroyed. (A Ref<RectTransform> would always be null: transforms are not shared objects.)
+class RectRef {
+ public:
+  RectRef() = default;
+  RectRef(RectTransform* rt) : _object(rt ? rt->gameObject() : nullptr) {}  // NOLINT: implicit, like Ref
+  [[nodiscard]] RectTransform* get() const { return RectTransform::Of(_object.get()); }
+  RectTransform* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  Ref<GameObject> _object;
+};
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+// The layout of one won face: each part's position relative to the face at the end of the won play.
+#pragma once
+#include <string>
+
+#include "common/services/JsonContract.h"
+#include "common/utils/OrderedDictionary.h"
+#include "engine/core/Math.h"
+
+// Part name (FaceDetail::d_name) -> position; insertion order is kept (and written).
+using DetailSaveTable = OrderedDictionary<engine::Vector2>;
+
+struct SaveInfo {
+  DetailSaveTable detailSave;
+};
+
+template <>
+struct JsonContract<SaveInfo> {
+  static constexpr std::string_view Name = "SaveInfo";
+  static void Describe(JsonMembers<SaveInfo>& m) { m.Field("detailSave", &SaveInfo::detailSave); }
+};

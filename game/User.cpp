@@ -1,0 +1,107 @@
+#include "game/User.h"
+
+#include <climits>
+#include <memory>
+#include <optional>
+
+#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
+#include "engine/core/Statics.h"
+#include "engine/log/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "game/LogText.h"
+
+namespace {
+
+struct State {
+  bool loaded = false;
+  UserData data;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+FACEDROP_ON_RESET(User) { state() = State{}; }
+
+const JsonSerializerSettings& jsonSetting() {
+  // Leaves the vectors' computed members out, so every vector is written as exactly x and y.
+  static const JsonSerializerSettings settings = [] {
+    JsonSerializerSettings s;
+    s.ContractResolver = std::make_shared<IgnoreSpecifiedPropertiesResolver>(
+        std::vector<std::string>{"magnitude", "sqrMagnitude", "normalized"});
+    s.referenceLoopHandling = ReferenceLoopHandling::Ignore;
+    return s;
+  }();
+  return settings;
+}
+
+UserData Fresh() {
+  UserData d;
+  d.version = User::Version;
+  d.Own["Sound"] = 1;
+  d.Own["Haptic"] = 1;
+  return d;
+}
+
+// The text stored under the key, whatever kind of value holds it.
+std::string StoredText() {
+  for (const auto& e : engine::Prefs::Entries()) {
+    if (e.key != User::Key) continue;
+    if (const auto* s = std::get_if<std::string>(&e.value)) return *s;
+    if (const auto* i = std::get_if<int>(&e.value)) return std::to_string(*i);
+    return fmt::format("{}", std::get<float>(e.value));
+  }
+  return {};
+}
+
+void Load(State& s) {
+  if (!engine::Prefs::HasKey(User::Key)) {
+    s.data = Fresh();
+  } else {
+    const std::string text = StoredText();
+    try {
+      s.data = ReadUserData(text);
+    } catch (const std::exception& e) {
+      // Keep what was there so that it can be looked at or repaired; the game goes on from a fresh
+      // document and the next Save() replaces the bad text.
+      engine::Prefs::SetString(User::CorruptKey, text);
+      engine::Log::Errorf("User: the stored progress \"{}\" cannot be read ({}); kept a copy under \"{}\" and "
+                          "started from fresh progress",
+                          User::Key, LogText(e.what(), 300), User::CorruptKey);
+      s.data = Fresh();
+    }
+  }
+  s.loaded = true;
+}
+
+}  // namespace
+
+UserData& User::data() {
+  State& s = state();
+  if (!s.loaded) Load(s);
+  return s.data;
+}
+
+int User::GetValue(std::string_view key) {
+  const auto& own = data().Own;
+  const auto it = own.find(std::string(key));
+  return it == own.end() ? 0 : it->second;
+}
+
+bool User::HasValue(std::string_view key) { return GetValue(key) > 0; }
+
+void User::SetValue(std::string_view key, int value) { data().Own[std::string(key)] = value; }
+
+void User::AddValue(std::string_view key, int value) {
+  int& v = data().Own[std::string(key)];  // added with 0 when absent
+  const long long sum = static_cast<long long>(v) + value;
+  v = sum > INT_MAX ? INT_MAX : (sum < INT_MIN ? INT_MIN : static_cast<int>(sum));
+}
+
+StageSaveTable& User::StageSaveInfo() { return data().StageSaveInfo; }
+
+void User::Save() {
+  JsonContractWriter writer(jsonSetting());
+  engine::Prefs::SetString(Key, writer.Serialize(data()));
+}

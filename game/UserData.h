@@ -1,0 +1,38 @@
+// The player's progress as one document: named counters and flags, and the layouts of won faces.
+// Stored as JSON under the settings key "UserData":
+//   {"version":6,"Own":{"Sound":1,"Haptic":1,...},"StageSaveInfo":{"s_1":{"detailSave":{"Eyes":{"x":0,"y":0.7}}}}}
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/services/JsonContract.h"
+#include "common/utils/OrderedDictionary.h"
+#include "game/SaveInfo.h"
+
+// Key -> value; insertion order is kept (and written).
+using OwnTable = OrderedDictionary<int32_t>;
+// Asset face id -> layout of that face as last won.
+using StageSaveTable = OrderedDictionary<SaveInfo>;
+
+struct UserData {
+  int32_t version = 0;           // format version, kept as read; 6 for a document created here
+  OwnTable Own;                  // counters and flags
+  StageSaveTable StageSaveInfo;  // won layouts by asset face id
+};
+
+template <>
+struct JsonContract<UserData> {
+  static constexpr std::string_view Name = "UserData";
+  static void Describe(JsonMembers<UserData>& m) {
+    m.Field("version", &UserData::version);
+    m.Field("Own", &UserData::Own);
+    m.Field("StageSaveInfo", &UserData::StageSaveInfo);
+  }
+};
+
+// Reads a stored document. Unknown members are ignored, absent or null members read empty (version 0),
+// integers outside 32-bit range are clamped. Throws std::runtime_error saying what is wrong when the text
+// is not JSON or not of this shape (not an object, a counter that is not an integer, a layout that is not
+// an object of {"x","y"} objects, ...).
+UserData ReadUserData(std::string_view text);

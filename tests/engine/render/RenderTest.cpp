@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/ParticleBurst.h"
+#include "engine/render/ProceduralSprites.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/ui/DefaultControls.h"
+
+using namespace engine;
+
+namespace {
+constexpr Color32 RED{255, 0, 0, 255}, GREEN{0, 255, 0, 255}, BLUE{0, 0, 255, 255}, YELLOW{255, 255, 0, 255};
+constexpr Color32 BLACK{0, 0, 0, 255};
+
+// A 200 × 200 headless screen and a camera of size 1 at the origin: 100 pixels per world unit, the
+// screen shows x and y in [-1, 1].
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    render = RenderSystem::CreateHeadless(200, 200);
+    render->Attach(w.world());
+    GameObject* go = GameObject::Create("Main Camera");
+    go->tag = "MainCamera";
+    cam = go->AddComponent<Camera>();
+    cam->orthographicSize = 1;
+  }
+  SpriteRenderer* AddSprite(const std::string& name, Color32 color, Vector2 pos, int order = 0, int layer = 0,
+                            int px = 100) {
+    GameObject* go = GameObject::Create(name);
+    go->SetLayer(layer);
+    go->transform()->localPosition = pos;
+    auto* sr = go->AddComponent<SpriteRenderer>(ProceduralSprites::Rectangle(px, px, color, name));
+    sr->sortingOrder = order;
+    return sr;
+  }
+  // Screen pixel at a world point.
+  Color32 At(const PixelBuffer& p, Vector2 world) const {
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return p.GetPixel(int(s.x), int(s.y));
+  }
+  engine::testing::TestWorld w;
+  std::unique_ptr<RenderSystem> render;
+  Camera* cam = nullptr;
+};
+}  // namespace
+
+TEST_F(RenderTest, SpritesDrawBySortingOrderThenCreationOrder) {
+  // A spans x in [-0.5, 0.5], B [-0.3, 0.7], C [-0.7, 0.3].
+  AddSprite("A", RED, {0, 0}, 1);
+  SpriteRenderer* b = AddSprite("B", GREEN, {0.2f, 0}, 0);
+  AddSprite("C", BLUE, {-0.2f, 0}, 1);
+  w.Step();
+  struct Case {
+    float x;
+    Color32 expected;
+  };
+  PixelBuffer p = render->ReadScreen();
+  for (Case c : {Case{0.f, BLUE}, {0.4f, RED}, {0.6f, GREEN}, {-0.6f, BLUE}, {0.9f, BLACK}})
+    EXPECT_EQ(At(p, {c.x, 0}), c.expected) << "x=" << c.x;
+
+  b->sortingOrder = 5;
+  p = render->ReadScreen();
+  EXPECT_EQ(At(p, {0.f, 0}), GREEN);
+  EXPECT_EQ(At(p, {0.4f, 0}), GREEN);
+  EXPECT_EQ(At(p, {-0.4f, 0}), BLUE);
+}
+
+TEST_F(RenderTest, SpriteTransformFlipAndTint) {
+  // A two-colour sprite: left half red, right half blue.
+  PixelBuffer px(100, 50);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) px.SetPixel(x, y, x < 50 ? RED : BLUE);
+  auto sprite = Sprite::Create(Texture2D::FromPixels(px, "halves"));
+  GameObject* go = GameObject::Create("s");
+  auto* sr = go->AddComponent<SpriteRenderer>(sprite);
+  go->transform()->localScale = {1.5f, 2.f, 1.f};  // 1.5 × 1 world units
+  PixelBuffer p = render->ReadScreen();
+  EXPECT_EQ(At(p, {-0.6f, 0.45f}), RED);
+  EXPECT_EQ(At(p, {0.6f, -0.45f}), BLUE);
+  EXPECT_EQ(At(p, {0.8f, 0}), BLACK);
+
+  sr->flipX = true;
+  p = render->ReadScreen();
+  EXPECT_EQ(At(p, {-0.6f, 0}), BLUE);
+  EXPECT_EQ(At(p, {0.6f, 0}), RED);
+
+  sr->flipX = false;
+  go->transform()->localEulerAngles.z = 90;  // counter-clockwise: the left half goes to the bottom
+  p = render->ReadScreen();
+  EXPECT_EQ(At(p, {0, -0.6f}), RED);
+  EXPECT_EQ(At(p, {0, 0.6f}), BLUE);
+
+  go->transform()->localEulerAngles.z = 0;
+  sr->SetColor(Color(1, 1, 1, 0.5f));
+  p = render->ReadScreen();
+  const Color32 half = At(p, {-0.6f, 0});
+  EXPECT_NEAR(half.r, 128, 2);
+  EXPECT_EQ(half.b, 0);
+}
+
+TEST_F(RenderTest, CullingMaskAndRenderTextureReadBack) {
+  AddSprite("Plain", RED, {-0.5f, 0}, 0, Layers::Default, 50);
+  AddSprite("FacePart", YELLOW, {0.5f, 0}, 0, Layers::NameToLayer("Face"), 50);
+  cam->cullingMask = Layers::Everything & ~Layers::MaskOf(Layers::Face);
+
+  // A capture camera draws only the face layer into a texture the size of the screen.
+  GameObject* capGo = GameObject::Create("Capture");
+  auto* capture = capGo->AddComponent<Camera>();
+  capture->orthographicSize = 1;
+  capture->depth = -1;
+  capture->cullingMask = Layers::MaskOf(Layers::Face);
+  capture->backgroundColor = Color::clear();
+  capture->targetTexture = RenderTexture::CreateScreenSized("capture");
+  ASSERT_EQ(capture->targetTexture->width(), 200);
+  w.Step();
+
+  const PixelBuffer screen = render->ReadScreen();
+  EXPECT_EQ(At(screen, {-0.5f, 0}), RED);
+  EXPECT_EQ(At(screen, {0.5f, 0}), BLACK);  // culled from the main view
+
+  const PixelBuffer rt = capture->targetTexture->ReadPixels();
+  ASSERT_EQ(rt.width, 200);
+  EXPECT_EQ(rt.GetPixel(150, 100), YELLOW);
+  EXPECT_EQ(rt.GetPixel(50, 100).a, 0);                 // the plain sprite is not on the face layer
+  const PixelBuffer part = rt.Region(120, 70, 80, 60);  // the face sprite covers x 125..174, y 75..124
+  EXPECT_EQ(part.GetPixel(10, 10), YELLOW);
+  EXPECT_EQ(part.GetPixel(2, 2).a, 0);
+  EXPECT_EQ(part.GetPixel(79, 59).a, 0);
+
+  // The render texture shown in a raw image, over the world.
+  Canvas* canvas = DefaultControls::CreateCanvas();
+  RawImage* raw = DefaultControls::CreateRawImage(canvas->gameObject()->transform(), "Raw", {1080, 1080});
+  raw->texture = capture->targetTexture;
+  const PixelBuffer shown = render->ReadScreen();
+  EXPECT_EQ(shown.GetPixel(150, 100), YELLOW);
+  EXPECT_EQ(shown.GetPixel(50, 100), RED);  // transparent parts of the capture let the world through
+
+  // The capture can also be taken on demand.
+  cam->cullingMask = Layers::Everything;
+  capture->cullingMask = Layers::MaskOf(Layers::Default);
+  capture->Render();
+  EXPECT_EQ(capture->targetTexture->ReadPixels().GetPixel(50, 100), RED);
+}
+
+TEST(CameraMapping, MainCameraAtTheDesignReference) {
+  engine::testing::TestWorld w;  // no render system: the screen is the 1080 × 1920 reference
+  GameObject* go = GameObject::Create("Main Camera");
+  go->tag = "MainCamera";
+  auto* cam = go->AddComponent<Camera>();
+  EXPECT_EQ(Camera::main(), cam);
+  const Rect v = cam->ViewRect();
+  EXPECT_FLOAT_EQ(v.xMin(), -5.4f);
+  EXPECT_FLOAT_EQ(v.xMax(), 5.4f);
+  EXPECT_FLOAT_EQ(v.yMin(), -9.6f);
+  EXPECT_FLOAT_EQ(v.yMax(), 9.6f);
+  struct Case {
+    Vector3 world, screen;
+  };
+  for (Case c : {Case{{0, 0}, {540, 960}},
+                 {{-5.4f, -9.6f}, {0, 0}},
+                 {{5.4f, 9.6f}, {1080, 1920}},
+                 {{1, -2}, {640, 760}}}) {
+    const Vector3 s = cam->WorldToScreenPoint(c.world);
+    EXPECT_NEAR(s.x, c.screen.x, 1e-3) << c.world.x << "," << c.world.y;
+    EXPECT_NEAR(s.y, c.screen.y, 1e-3);
+    const Vector3 back = cam->ScreenToWorldPoint(c.screen);
+    EXPECT_NEAR(back.x, c.world.x, 1e-4);
+    EXPECT_NEAR(back.y, c.world.y, 1e-4);
+  }
+  go->transform()->localPosition = {1, 2, -10};
+  EXPECT_NEAR(cam->WorldToScreenPoint({1, 2, 0}).x, 540, 1e-3);
+  EXPECT_NEAR(cam->WorldToScreenPoint({1, 2, 0}).y, 960, 1e-3);
+}
+
+TEST(Letterbox, GameAreaKeepsNineBySixteen) {
+  struct Case {
+    int w, h;
+    IntRect expected;
+  };
+  for (Case c : {Case{540, 960, {0, 0, 540, 960}},
+                 {1000, 960, {230, 0, 540, 960}},
+                 {540, 1200, {0, 120, 540, 960}},
+                 {1080, 1921, {0, 0, 1080, 1920}},
+                 {0, 0, {0, 0, 0, 0}}}) {
+    EXPECT_EQ(LetterboxRect(c.w, c.h), c.expected) << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(RenderTest, TexturesDecodeOnFirstDrawAndAreReleasedWhenUnused) {
+  // A real PNG, and a copy whose pixel data is damaged but whose header is intact.
+  PixelBuffer px(40, 20, GREEN);
+  const auto dir = w.dataDir();
+  ASSERT_TRUE(SavePng(px, dir / "green.png"));
+  std::ifstream in(dir / "green.png", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string damaged = bytes;
+  for (size_t i = 40; i < damaged.size(); ++i) damaged[i] = char(0x5A);
+
+  auto good = LoadSpriteFromBytes("Sprites/Green", bytes);
+  auto bad = LoadSpriteFromBytes("Sprites/Broken", damaged);
+  ASSERT_TRUE(good && bad);
+  EXPECT_EQ(good->name(), "Green");
+  EXPECT_EQ(bad->texture()->width(), 40);  // known from the header, nothing decoded yet
+  EXPECT_FALSE(bad->texture()->broken());
+  EXPECT_EQ(LoadSpriteFromBytes("Sprites/NotAnImage", "hello"), nullptr);
+  EXPECT_TRUE(w.LogContains("'Sprites/NotAnImage' is not a usable image"));
+
+  render->device().evictAfterFrames = 10;
+  GameObject* g = GameObject::Create("good");
+  g->AddComponent<SpriteRenderer>(good);
+  GameObject* b = GameObject::Create("bad");
+  b->transform()->localPosition = {0, 0.5f};
+  b->AddComponent<SpriteRenderer>(bad);
+  w.Step();
+  PixelBuffer p = render->ReadScreen();
+  EXPECT_EQ(At(p, {0, 0}), GREEN);
+  EXPECT_EQ(At(p, {0, 0.5f}), BLACK);
+  EXPECT_TRUE(bad->texture()->broken());
+  w.Step(5);
+  EXPECT_EQ(w.LogCount("cannot decode the image of texture 'Broken'"), 1);
+
+  const auto uploads = render->device().stats().uploads;
+  const int resident = render->device().stats().residentTextures;
+  g->SetActive(false);
+  w.Step(120);
+  EXPECT_LT(render->device().stats().residentTextures, resident);
+  g->SetActive(true);
+  p = render->ReadScreen();
+  EXPECT_EQ(At(p, {0, 0}), GREEN);  // uploaded again from the kept bytes
+  EXPECT_EQ(render->device().stats().uploads, uploads + 1);
+}
+
+TEST_F(RenderTest, ParticleBurstFallsFadesAndEnds) {
+  GameObject* go = GameObject::Create("fx");
+  go->transform()->localPosition = {0, 0.5f};
+  auto* fx = go->AddComponent<ParticleBurst>();
+  fx->count = 16;
+  fx->lifetime = 0.5f;
+  fx->speedMin = fx->speedMax = 0;
+  fx->gravity = -4;
+  fx->startSize = fx->endSize = 0.3f;
+  fx->startColor = Color::white();
+  fx->endColor = Color::white();
+  fx->sprite = ProceduralSprites::Rectangle(8, 8, {255, 255, 255, 255});
+  EXPECT_FALSE(fx->isPlaying());
+  fx->Play();
+  EXPECT_EQ(fx->aliveCount(), 16);
+  w.Step();
+  EXPECT_EQ(At(render->ReadScreen(), {0, 0.5f}), (Color32{255, 255, 255, 255}));
+  w.Advance(0.25f);
+  Rect b;
+  ASSERT_TRUE(fx->GetBounds(b));
+  const float y = b.center().y;
+  EXPECT_NEAR(y, 0.5f - 0.5f * 4 * 0.25f * 0.25f, 0.03f);  // fell under gravity
+  w.Advance(0.3f);
+  EXPECT_FALSE(fx->isPlaying());
+  EXPECT_EQ(At(render->ReadScreen(), {0, 0.5f}), BLACK);
+}
+
+TEST_F(RenderTest, ScreenshotWritesWhatIsOnScreen) {
+  AddSprite("A", RED, {0, 0});
+  const auto path = w.dataDir() / "shot.png";
+  std::string error;
+  ASSERT_TRUE(render->Screenshot(path, &error)) << error;
+  PixelBuffer saved;
+  ASSERT_TRUE(DecodeImageFile(path, saved));
+  EXPECT_EQ(saved.width, 200);
+  EXPECT_EQ(saved.GetPixel(100, 100), RED);
+  EXPECT_EQ(saved.GetPixel(10, 10), BLACK);
+
+  EXPECT_FALSE(render->Screenshot(w.dataDir() / "missing-dir" / "shot.png", &error));
+  EXPECT_FALSE(error.empty());
+
+  auto none = RenderSystem::CreateNull(100, 100);  // the newest render system is current
+  EXPECT_EQ(Graphics::screenWidth(), 100);
+  EXPECT_FALSE(none->Screenshot(path, &error));
+  EXPECT_NE(error.find("no-draw"), std::string::npos);
+  none.reset();
+  EXPECT_EQ(Graphics::screenWidth(), 200);
+}

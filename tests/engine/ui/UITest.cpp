@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/ui/DefaultControls.h"
+
+using namespace engine;
+
+namespace {
+// One pointer event per frame, as the input layer feeds them.
+struct Step {
+  PointerPhase phase;
+  Vector2 pos;
+};
+
+class UITest : public ::testing::Test {
+ protected:
+  void SetUp() override { canvas = DefaultControls::CreateCanvas(); }
+  Transform* root() { return canvas->gameObject()->transform(); }
+  void Play(const std::vector<Step>& steps, int pointer = -1) {
+    for (const Step& s : steps) {
+      EventSystem::Feed(pointer, s.pos, s.phase);
+      w.Step();
+    }
+  }
+  engine::testing::TestWorld w;  // no render system: the screen is 1080 × 1920, canvas scale 1
+  Canvas* canvas = nullptr;
+};
+
+std::vector<std::string> Names(const std::vector<RaycastResult>& hits) {
+  std::vector<std::string> out;
+  for (auto& h : hits) out.push_back(h.gameObject->name());
+  return out;
+}
+}  // namespace
+
+TEST_F(UITest, RaycastIsTopmostFirstAndSkipsWhatDoesNotBlock) {
+  DefaultControls::CreateImage(root(), "Back", Color::white(), {400, 400});
+  DefaultControls::CreateImage(root(), "Front", Color::white(), {200, 200});
+  // A group that lets taps through, with an image over everything.
+  GameObject* overlay = GameObject::CreateUI("Overlay", root());
+  overlay->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+  DefaultControls::CreateImage(overlay->transform(), "Ghost", Color::white(), {1000, 1000});
+  DefaultControls::CreateImage(root(), "Label", Color::white(), {1000, 1000})->raycastTarget = false;
+  // A later canvas with a higher sorting order is on top of the first.
+  Canvas* popup = DefaultControls::CreateCanvas("Popup", 10);
+  DefaultControls::CreateImage(popup->gameObject()->transform(), "Dialog", Color::white(), {100, 100},
+                               {150, 0});
+
+  const Vector2 centre{540, 960};
+  EXPECT_EQ(Names(EventSystem::RaycastAll(centre)), (std::vector<std::string>{"Front", "Back"}));
+  EXPECT_EQ(Names(EventSystem::RaycastAll({690, 960})), (std::vector<std::string>{"Dialog", "Back"}));
+  EXPECT_EQ(Names(EventSystem::RaycastAll({540 + 250, 960})), std::vector<std::string>{});
+  EXPECT_FALSE(EventSystem::IsPointerOverUI(Vector2{540 + 250, 960}));
+
+  // A turned rectangle is hit where it is drawn, not where its unturned box would be.
+  Image* diamond = DefaultControls::CreateImage(root(), "Diamond", Color::white(), {200, 200}, {0, -600});
+  diamond->rectTransform()->localEulerAngles.z = 45;
+  EXPECT_EQ(Names(EventSystem::RaycastAll({540, 360 + 135})), std::vector<std::string>{"Diamond"});
+  EXPECT_EQ(Names(EventSystem::RaycastAll({540 + 95, 360 + 95})), std::vector<std::string>{});
+
+  // The layer mask filters by the object's layer.
+  w.world().Find("Front")->SetLayer(Layers::Face);
+  EXPECT_EQ(Names(EventSystem::RaycastAll(centre, Layers::MaskOf(Layers::UI))),
+            std::vector<std::string>{"Back"});
+  // A group that blocks again, and an inactive object, are back to the usual rules.
+  overlay->GetComponent<CanvasGroup>()->blocksRaycasts = true;
+  w.world().Find("Back")->SetActive(false);
+  EXPECT_EQ(Names(EventSystem::RaycastAll(centre)), (std::vector<std::string>{"Ghost", "Front"}));
+}
+
+TEST_F(UITest, ClickFiresOnReleaseInsideThePressedButton) {
+  Button* button = DefaultControls::CreateButton(root(), "Play", "Play", {300, 100});
+  Button* other = DefaultControls::CreateButton(root(), "Other", "", {300, 100}, {0, 300});
+  int clicks = 0, otherClicks = 0;
+  button->onClick.Add([&] { ++clicks; });
+  other->onClick.Add([&] { ++otherClicks; });
+  const Vector2 in{540, 960}, edge{689, 1009}, out{540, 1100}, otherPos{540, 1260};
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int clicks;
+  };
+  const std::vector<Case> cases = {
+      {"tap", {{PointerPhase::Began, in}, {PointerPhase::Ended, in}}, 1},
+      {"held, then released",
+       {{PointerPhase::Began, in}, {PointerPhase::Stationary, in}, {PointerPhase::Ended, in}},
+       1},
+      {"moved within",
+       {{PointerPhase::Began, in}, {PointerPhase::Moved, edge}, {PointerPhase::Ended, edge}},
+       1},
+      {"released outside",
+       {{PointerPhase::Began, in}, {PointerPhase::Moved, out}, {PointerPhase::Ended, out}},
+       0},
+      {"out and back", {{PointerPhase::Began, in}, {PointerPhase::Moved, out}, {PointerPhase::Ended, in}}, 1},
+      {"pressed outside",
+       {{PointerPhase::Began, out}, {PointerPhase::Moved, in}, {PointerPhase::Ended, in}},
+       0},
+      {"released over another button", {{PointerPhase::Began, in}, {PointerPhase::Ended, otherPos}}, 0},
+      {"cancelled", {{PointerPhase::Began, in}, {PointerPhase::Canceled, in}}, 0},
+  };
+  for (const Case& c : cases) {
+    clicks = otherClicks = 0;
+    Play(c.steps);
+    EXPECT_EQ(clicks, c.clicks) << c.name;
+    EXPECT_EQ(otherClicks, 0) << c.name;
+    EXPECT_FALSE(EventSystem::AnyActive()) << c.name;
+  }
+
+  // Pressed: tinted, and the only active widget; a second finger presses nothing meanwhile.
+  clicks = 0;
+  EventSystem::Feed(1, in, PointerPhase::Began);
+  EXPECT_TRUE(button->isPressed());
+  EXPECT_EQ(button->targetGraphic->tint(), button->colors.pressedColor);
+  Play({{PointerPhase::Began, otherPos}, {PointerPhase::Ended, otherPos}}, 2);
+  EXPECT_EQ(otherClicks, 0);
+  EventSystem::Feed(1, in, PointerPhase::Ended);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(button->targetGraphic->tint(), button->colors.normalColor);
+
+  // Not interactable, itself or through a canvas group: no click.
+  clicks = 0;
+  button->SetInteractable(false);
+  Play({{PointerPhase::Began, in}, {PointerPhase::Ended, in}});
+  button->SetInteractable(true);
+  auto* group = button->gameObject()->AddComponent<CanvasGroup>();
+  group->interactable = false;
+  Play({{PointerPhase::Began, in}, {PointerPhase::Ended, in}});
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(button->targetGraphic->tint(), button->colors.disabledColor);
+
+  // A handler may destroy its own button.
+  group->interactable = true;
+  button->onClick.Add([&] { GameObject::Destroy(button->gameObject()); });
+  Play({{PointerPhase::Began, in},
+        {PointerPhase::Ended, in},
+        {PointerPhase::Began, in},
+        {PointerPhase::Ended, in}});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(w.world().Find("Play"), nullptr);
+}
+
+TEST_F(UITest, DragBeyondTenDesignPixelsInAScrollViewCancelsTheClick) {
+  ScrollRect* scroll = DefaultControls::CreateScrollView(root(), "List", {800, 600}, {800, 200}, 1);
+  Transform* content = scroll->content->gameObject()->transform();
+  int clicks = 0;
+  for (int i = 0; i < 10; ++i)
+    DefaultControls::CreateButton(content, "Item" + std::to_string(i), "", {0, 0})->onClick.Add([&] {
+      ++clicks;
+    });
+  w.Step();
+  EXPECT_FLOAT_EQ(scroll->content->rect().height, 2000);  // the grid sized its content
+  const Vector2 p{540, 960};
+  auto y = [&] { return scroll->content->anchoredPosition().y; };
+
+  Play({{PointerPhase::Began, p},
+        {PointerPhase::Moved, p + Vector2{0, 8}},
+        {PointerPhase::Ended, p + Vector2{0, 8}}});
+  EXPECT_EQ(clicks, 1);  // within the threshold: still a tap, and no scrolling
+  EXPECT_FLOAT_EQ(y(), 0);
+
+  std::vector<Step> drag{{PointerPhase::Began, p}};
+  for (int i = 1; i <= 6; ++i) drag.push_back({PointerPhase::Moved, p + Vector2{0, 20.f * float(i)}});
+  Play(drag);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FLOAT_EQ(y(), 120);  // the content follows the finger from where it was pressed
+  EXPECT_TRUE(scroll->isDragging());
+  Play({{PointerPhase::Ended, p + Vector2{0, 120}}});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_GT(scroll->velocity().y, 0);
+  const float released = y();
+  w.Advance(0.5f);
+  EXPECT_GT(y(), released);  // inertia carries it on
+  w.Advance(5.f);
+  EXPECT_EQ(scroll->velocity().y, 0);
+
+  // Pulled past the top edge, it springs back.
+  scroll->content->SetAnchoredPosition({0, 0});
+  Play({{PointerPhase::Began, p}, {PointerPhase::Moved, p - Vector2{0, 400}}});
+  EXPECT_LT(y(), 0);
+  Play({{PointerPhase::Ended, p - Vector2{0, 400}}});
+  w.Advance(1.f);
+  EXPECT_NEAR(y(), 0, 0.5f);
+
+  // The wheel moves the content: turned towards the user, the list goes up (shows what is below).
+  EventSystem::Feed(-1, p, PointerPhase::Moved);
+  const float before = y();
+  EventSystem::FeedScroll({0, -2});
+  EXPECT_NEAR(y() - before, 2 * scroll->scrollSensitivity, 1e-3);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UITest, AnchoredLayoutFollowsTheScreenSize) {
+  Image* panel = DefaultControls::CreatePanel(root(), "Panel", Color::white());
+  RectTransform* prt = panel->rectTransform();
+  prt->Stretch(40, 100, 40, 200);
+  Image* child = DefaultControls::CreateImage(prt, "Child", Color::white(), {200, 100}, {0, 50});
+  struct Case {
+    int w, h;
+    float scale;
+    Rect panel, child;  // screen pixels
+  };
+  for (Case c : {Case{1080, 1920, 1.f, {40, 100, 1000, 1620}, {440, 910, 200, 100}},
+                 Case{540, 1200, 0.5f, {20, 50, 500, 1050}, {220, 575, 100, 50}}}) {
+    auto screen = RenderSystem::CreateNull(c.w, c.h);
+    Canvas::ForceUpdateCanvases();
+    EXPECT_FLOAT_EQ(canvas->scaleFactor(), c.scale);
+    for (auto [rt, expected] : {std::pair{prt, c.panel}, std::pair{child->rectTransform(), c.child}}) {
+      const auto k = rt->GetWorldCorners();
+      EXPECT_NEAR(k[0].x, expected.x, 1e-3) << c.w << "x" << c.h;
+      EXPECT_NEAR(k[0].y, expected.y, 1e-3);
+      EXPECT_NEAR(k[2].x, expected.xMax(), 1e-3);
+      EXPECT_NEAR(k[2].y, expected.yMax(), 1e-3);
+    }
+    EXPECT_FLOAT_EQ(prt->rect().height, c.panel.height / c.scale);
+    EXPECT_EQ(child->rectTransform()->anchoredPosition(), (Vector2{0, 50}));
+  }
+  // Moving the local position moves the anchored position along.
+  child->rectTransform()->localPosition.x += 30;
+  EXPECT_EQ(child->rectTransform()->anchoredPosition(), (Vector2{30, 50}));
+}
+
+TEST_F(UITest, FilledImageDrawsItsShareOfTheWidth) {
+  auto render = RenderSystem::CreateHeadless(540, 960);  // canvas scale 0.5: the image is 400 px wide
+  DefaultControls::CreatePanel(root(), "Back", Color::black());
+  Image* bar = DefaultControls::CreateImage(root(), "Bar", Color::red(), {800, 100});
+  bar->type = ImageType::Filled;
+  struct Case {
+    int origin;
+    float amount;
+    int first, count;  // red pixels along the middle row
+  };
+  for (Case c : {Case{0, 0.37f, 70, 148}, {1, 0.37f, 470 - 148, 148}, {0, 1.f, 70, 400}, {0, 0.f, -1, 0}}) {
+    bar->fillOrigin = c.origin;
+    bar->SetFillAmount(c.amount);
+    const PixelBuffer p = render->ReadScreen();
+    int first = -1, count = 0;
+    for (int x = 0; x < p.width; ++x)
+      if (p.GetPixel(x, 480) == Color32{255, 0, 0, 255}) {
+        if (first < 0) first = x;
+        ++count;
+      }
+    EXPECT_EQ(count, c.count) << "origin " << c.origin << " amount " << c.amount;
+    EXPECT_EQ(first, c.first) << "origin " << c.origin << " amount " << c.amount;
+  }
+
+  // With a sprite, the fill shows the matching part of the picture: left half red, right half blue.
+  PixelBuffer halves(100, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 100; ++x)
+      halves.SetPixel(x, y, x < 50 ? Color32{255, 0, 0, 255} : Color32{0, 0, 255, 255});
+  bar->sprite = Sprite::Create(Texture2D::FromPixels(halves, "halves"));
+  bar->SetColor(Color::white());
+  bar->SetFillAmount(0.5f);
+  for (int origin : {0, 1}) {
+    bar->fillOrigin = origin;
+    const PixelBuffer p = render->ReadScreen();
+    int red = 0, blue = 0;
+    for (int x = 0; x < p.width; ++x) {
+      const Color32 c = p.GetPixel(x, 480);
+      red += c.r > 200 && c.b < 50;
+      blue += c.b > 200 && c.r < 50;
+    }
+    EXPECT_NEAR(red, origin == 0 ? 200 : 0, 1) << "origin " << origin;
+    EXPECT_NEAR(blue, origin == 1 ? 200 : 0, 1) << "origin " << origin;
+  }
+}
+
+TEST_F(UITest, TextIsRasterisedOnceWhileUnchanged) {
+  auto render = RenderSystem::CreateHeadless(540, 960);
+  Text* label = DefaultControls::CreateText(root(), "Label", "Hello", 80, Color::white(), {800, 200});
+  auto whiteColumns = [&](int& first, int& last) {
+    const PixelBuffer p = render->ReadScreen();
+    first = -1, last = -1;
+    for (int x = 0; x < p.width; ++x)
+      for (int y = 430; y < 530; ++y)
+        if (p.GetPixel(x, y).r > 200) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+  };
+  const int64_t before = TextRasterizations();
+  int first = 0, last = 0;
+  whiteColumns(first, last);
+  EXPECT_GT(first, 70);
+  EXPECT_LT(last, 470);
+  EXPECT_NEAR((first + last) / 2.0, 270, 4);  // centred
+  render->ReadScreen();
+  label->SetColor(Color(1, 1, 1, 0.5f));
+  render->ReadScreen();
+  EXPECT_EQ(TextRasterizations() - before, 1);
+
+  label->SetColor(Color::white());
+  label->alignment = TextAnchor::MiddleLeft;
+  whiteColumns(first, last);
+  EXPECT_NEAR(first, 70, 4);
+  label->SetText("Hello again");
+  render->ReadScreen();
+  EXPECT_EQ(TextRasterizations() - before, 3);
+  EXPECT_GT(label->renderedSize().x, 0);
+}
+
+TEST_F(UITest, ToggleAndSliderFollowThePointer) {
+  Toggle* toggle = DefaultControls::CreateToggle(root(), "Sound", "Sound", {400, 80}, {0, 300});
+  Slider* slider = DefaultControls::CreateSlider(root(), "Volume", {600, 60});
+  std::vector<bool> toggled;
+  std::vector<float> values;
+  toggle->onValueChanged.Add([&](bool on) { toggled.push_back(on); });
+  slider->onValueChanged.Add([&](float v) { values.push_back(v); });
+  w.Step();
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_TRUE(toggle->graphic->enabled());
+  const Vector2 box{540 - 200 + 40, 960 + 300};
+  Play({{PointerPhase::Began, box}, {PointerPhase::Ended, box}});
+  EXPECT_FALSE(toggle->isOn());
+  EXPECT_FALSE(toggle->graphic->enabled());
+  EXPECT_EQ(toggled, std::vector<bool>{false});
+
+  // The track spans x in [240, 840]; a slider drags at once, without the threshold.
+  Play({{PointerPhase::Began, {390, 960}},
+        {PointerPhase::Moved, {395, 960}},
+        {PointerPhase::Moved, {690, 960}},
+        {PointerPhase::Ended, {690, 960}}});
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_NEAR(values[0], 0.25f, 1e-4);
+  EXPECT_NEAR(values[2], 0.75f, 1e-4);
+  EXPECT_NEAR(slider->fillRect->anchorMax().x, 0.75f, 1e-4);
+  Play({{PointerPhase::Began, {2000, 960}}, {PointerPhase::Ended, {2000, 960}}});
+  EXPECT_NEAR(slider->value(), 0.75f, 1e-4);  // a press off the slider changes nothing
+}
+
+TEST(RichText, ColourMarkupParses) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Color32 c;
+  };
+  for (Case c : {Case{"#FF0000", true, {255, 0, 0, 255}},
+                 {"#00ff0080", true, {0, 255, 0, 128}},
+                 {"#abc", true, {170, 187, 204, 255}},
+                 {"yellow", true, {255, 255, 0, 255}},
+                 {"#GG0000", false, {}},
+                 {"#12345", false, {}},
+                 {"chartreuse", false, {}},
+                 {"", false, {}}}) {
+    Color32 out;
+    EXPECT_EQ(ParseHtmlColor(c.text, out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.c) << c.text;
+    }
+  }
+  EXPECT_TRUE(HasRichTextMarkup("a <color=#FF0000>3</color> b"));
+  EXPECT_TRUE(HasRichTextMarkup("<b>bold</b>"));
+  EXPECT_FALSE(HasRichTextMarkup("a < b and <colour=red>"));
+  EXPECT_FALSE(HasRichTextMarkup("<color=nope>x"));
+}
+
+TEST_F(UITest, RichTextDrawsItsRunsInTheirColours) {
+  auto render = RenderSystem::CreateHeadless(540, 960);
+  DefaultControls::CreatePanel(root(), "Back", Color::black());
+  Text* label = DefaultControls::CreateText(root(), "Label", "<color=#FF0000>red</color> <b>white</b>", 80,
+                                            Color::white(), {1000, 200});
+  auto count = [&](auto pred) {
+    const PixelBuffer p = render->ReadScreen();
+    int n = 0;
+    for (int y = 400; y < 560; ++y)
+      for (int x = 0; x < 540; ++x)
+        if (pred(p.GetPixel(x, y))) ++n;
+    return n;
+  };
+  auto red = [](Color32 c) { return c.r > 200 && c.g < 60 && c.b < 60; };
+  auto white = [](Color32 c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  EXPECT_GT(count(red), 50);
+  EXPECT_GT(count(white), 50);
+  label->richText = false;  // the tags are then text, drawn in the label's colour
+  EXPECT_EQ(count(red), 0);
+  EXPECT_GT(count(white), 50);
+}

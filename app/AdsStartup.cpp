@@ -29,8 +29,9 @@ void ConfigureMediationSandbox(const std::string& sandboxFile) {
   }
   if (!engine::Resources::Exists<nlohmann::ordered_json>("config/sandbox")) return;
   auto doc = engine::Resources::Load<nlohmann::ordered_json>("config/sandbox");
-  if (!doc || !doc->is_object() || !doc->contains("mediation")) return;
-  Mediation::Configure(Profile::FromJson(nlohmann::json::parse((*doc)["mediation"].dump())));
+  if (!doc || !doc->is_object()) return;
+  const auto plain = nlohmann::json::parse(doc->dump());
+  Mediation::Configure(Profile::FromJson(plain.contains("mediation") ? plain["mediation"] : nlohmann::json(), &plain));
 }
 
 }  // namespace facedrop_app

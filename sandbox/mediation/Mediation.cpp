@@ -259,7 +259,8 @@ Draw DrawLoad(State& s, AdKind kind, const std::string& adUnit) {
 std::optional<ErrorInfo> LoadBlocker(State& s, const std::string& adUnit) {
   if (adUnit.empty()) return ErrorInfo{-5602, "Invalid ad unit identifier"};
   if (!s.initialized) return ErrorInfo{-5601, "SDK not initialized"};
-  if (engine::Application::internetReachability() == engine::NetworkReachability::NotReachable)
+  if (s.profile.offline ||
+      engine::Application::internetReachability() == engine::NetworkReachability::NotReachable)
     return ErrorInfo{-1009, "No network connection"};
   return std::nullopt;
 }
@@ -510,7 +511,7 @@ bool Mediation::ConfigureFromFile(const std::filesystem::path& file) {
                         e.what());
     return false;
   }
-  Configure(Profile::FromJson(doc.is_object() && doc.contains("mediation") ? doc["mediation"] : nlohmann::json()));
+  Configure(Profile::FromJson(doc.is_object() && doc.contains("mediation") ? doc["mediation"] : nlohmann::json(), &doc));
   return true;
 }
 

@@ -1,9 +1,24 @@
 // The mediation stand-in's profile: how the simulated SDK behaves (latencies, fill, revenue, display
 // failures, view times, reward timing, consent geography, the thread its reports arrive on). Read from
-// the `mediation` section of the sandbox profile (assets/config/sandbox.json or --sandbox FILE); any
-// missing member keeps its default, a member of the wrong type is reported with an error line and
-// keeps its default.
-// Depends on: engine/core/Math, nlohmann-json.
+// the `mediation` section of the sandbox profile (assets/config/sandbox.json or --sandbox FILE), in the
+// file's camelCase style:
+//
+//   "callbacksOnWorker": true, "offline": false,            (top level, shared by every stand-in)
+//   "mediation": {
+//     "initLatency": 1.5 | null | "never", "consentGeography": "Unknown" | "Gdpr" | "Other",
+//     "consentFormError": "", "consentFormLatency": 0.5, "screenDensity": 1, "screenWidth": 1080,
+//     "screenHeight": 1920, "callbackThread": "worker" | "main", "pauseAppOnFullscreen": false,
+//     "simulatedViewer": true, "bannerWidth": 320, "bannerHeight": 50, "mrecWidth": 300, "mrecHeight": 250,
+//     "revenueMin", "revenueMax", "fill", "loadErrorText", "showErrorText", "rewardAtSeconds": 14,
+//                                                            (these five apply to every format)
+//     "banner" | "mrec" | "interstitial" | "appOpen" | "rewarded": {
+//       "fill", "loadLatencyMin", "loadLatencyMax", "viewSeconds", "showFailureRate", "revenueMin",
+//       "revenueMax", "precisions": [..], "networks": [..], "clickRate", "refreshSeconds",
+//       "loadErrorText" | "loadErrorTexts": [..], "showErrorText", "rewardAtSeconds" | "rewardOffset" } }
+//
+// Any missing member keeps its default; a member of the wrong type or out of range gives an error line
+// and keeps its default; an unknown member gives a warning (usually a typo).
+// Depends on: engine/core/Math, engine/log, nlohmann-json.
 #pragma once
 #include <array>
 #include <optional>
@@ -56,6 +71,7 @@ struct Profile {
   float consentFormLatency = 0.5f;
   float screenDensity = 1.f;
   int screenWidth = 1080, screenHeight = 1920;  // screen pixels, for view placement
+  bool offline = false;                      // every load fails as on a device without network
   bool pauseAppOnFullscreen = false;         // pause the app while a full-screen ad is up, as a phone does
   bool simulatedViewer = true;               // close full-screen ads after their view time (headless)
   std::array<FormatProfile, kAdKindCount> formats = DefaultFormats();
@@ -64,9 +80,10 @@ struct Profile {
   [[nodiscard]] const FormatProfile& format(AdKind k) const { return formats[static_cast<int>(k)]; }
 
   static std::array<FormatProfile, kAdKindCount> DefaultFormats();
-  // A profile from the `mediation` section: defaults for what it leaves out. Problems are logged as
-  // errors ("sandbox profile: mediation.<path>: <why>") and leave the default in place.
-  static Profile FromJson(const nlohmann::json& section);
+  // A profile from the `mediation` section (and the document's top-level `callbacksOnWorker` and
+  // `offline` when `document` is given): defaults for what it leaves out. Problems are logged
+  // ("sandbox profile: mediation.<path>: <why>") and leave the default in place.
+  static Profile FromJson(const nlohmann::json& section, const nlohmann::json* document = nullptr);
 };
 
 }  // namespace sandbox::mediation

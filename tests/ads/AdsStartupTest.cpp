@@ -27,12 +27,13 @@ TEST_F(AdsStartupTest, SandboxProfileFromAFileSection) {
   const auto file = world->dataDir() / "sandbox.json";
   {
     std::ofstream out(file);
-    out << R"({"analytics": {}, "mediation": {"init_latency": 3, "formats": {"interstitial": {"fill_rate": 0.5}}}})";
+    out << R"({"callbacksOnWorker": false, "analytics": {}, "mediation": {"initLatency": 3, "interstitial": {"fill": 0.5}}})";
   }
   facedrop_app::ConfigureMediationSandbox(file.string());
   auto p = med::Mediation::GetProfile();
   EXPECT_EQ(p.initLatency, 3.f);
   EXPECT_FLOAT_EQ(p.format(med::AdKind::Interstitial).fillRate, 0.5f);
+  EXPECT_EQ(p.callbackThread, med::CallbackThread::Main);
   facedrop_app::ConfigureMediationSandbox((world->dataDir() / "missing.json").string());
   EXPECT_TRUE(world->LogContains("sandbox profile: cannot read", engine::LogLevel::Error));
   med::Mediation::Configure(med::Profile{});  // leave the process default as it was

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <fstream>
 #include <thread>
 
 #include "engine/app/Application.h"
@@ -326,39 +327,53 @@ TEST_F(MediationTest, RecordUsesOnlyTheDocumentedWords) {
 }
 
 TEST_F(MediationTest, ProfileReaderKeepsDefaultsForBadMembers) {
-  const auto json = nlohmann::json::parse(R"({
-    "callback_thread": "main", "init_latency": "never", "geography": "gdpr", "screen_density": 2,
-    "pause_app_on_fullscreen": true, "screen_size": [720, 1280],
-    "formats": {
-      "interstitial": {"fill_rate": 0.25, "latency": [0.5, 3], "view_time": 4, "networks": ["A", "B"]},
-      "rewarded": {"reward_offset": 0.4, "fill_rate": 7, "latency": [3, 1]},
-      "banner": {"size": [468, 60], "refresh_interval": 15},
+  const auto doc = nlohmann::json::parse(R"({
+    "callbacksOnWorker": false, "offline": true,
+    "mediation": {
+      "initLatency": "never", "consentGeography": "Gdpr", "screenDensity": 2, "pauseAppOnFullscreen": true,
+      "screenWidth": 720, "bannerWidth": 468, "bannerHeight": 60, "revenueMin": 0.001, "revenueMax": 0.05,
+      "loadErrorText": "No fill", "fill": 0.8, "rewardAtSeconds": 12,
+      "interstitial": {"fill": 0.25, "loadLatencyMin": 0.5, "loadLatencyMax": 3, "viewSeconds": 4, "networks": ["A", "B"]},
+      "rewarded": {"showFailureRate": 7, "loadLatencyMin": 3, "loadLatencyMax": 1},
+      "banner": {"refreshSeconds": 15},
       "poster": {}
-    },
-    "callback_thread_typo": 1
+    }
   })");
   engine::testing::TestWorld w2;
-  const Profile p = Profile::FromJson(json);
+  const Profile p = Profile::FromJson(doc["mediation"], &doc);
   EXPECT_EQ(p.callbackThread, CallbackThread::Main);
+  EXPECT_TRUE(p.offline);
   EXPECT_FALSE(p.initLatency.has_value());
   EXPECT_EQ(p.geography, ConsentGeography::Gdpr);
   EXPECT_EQ(p.screenDensity, 2.f);
   EXPECT_TRUE(p.pauseAppOnFullscreen);
   EXPECT_EQ(p.screenWidth, 720);
+  EXPECT_EQ(p.format(AdKind::Banner).size, (engine::Vector2{468, 60}));
+  EXPECT_FLOAT_EQ(p.format(AdKind::Banner).refreshInterval, 15.f);
   const auto& inter = p.format(AdKind::Interstitial);
-  EXPECT_FLOAT_EQ(inter.fillRate, 0.25f);
+  EXPECT_FLOAT_EQ(inter.fillRate, 0.25f) << "the format's own value wins";
   EXPECT_FLOAT_EQ(inter.latencyMax, 3.f);
   EXPECT_FLOAT_EQ(inter.viewTime, 4.f);
   EXPECT_EQ(inter.networks, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(inter.errorMessages, (std::vector<std::string>{"No fill"}));
+  EXPECT_DOUBLE_EQ(inter.revenueMax, 0.05);
   const auto& rewarded = p.format(AdKind::Rewarded);
-  EXPECT_FLOAT_EQ(rewarded.rewardOffset, 0.4f);
-  EXPECT_FLOAT_EQ(rewarded.fillRate, 1.f) << "out of range: default kept";
-  EXPECT_FLOAT_EQ(rewarded.latencyMin, 0.5f) << "min > max: default kept";
-  EXPECT_FLOAT_EQ(rewarded.viewTime, 15.f);
-  EXPECT_EQ(p.format(AdKind::Banner).size, (engine::Vector2{468, 60}));
-  EXPECT_TRUE(w2.LogContains("mediation.formats.rewarded.fill_rate", engine::LogLevel::Error));
-  EXPECT_TRUE(w2.LogContains("mediation.formats.rewarded.latency", engine::LogLevel::Error));
-  EXPECT_TRUE(w2.LogContains("mediation.formats.poster: unknown format", engine::LogLevel::Error));
+  EXPECT_FLOAT_EQ(rewarded.fillRate, 0.8f) << "section-wide value";
+  EXPECT_FLOAT_EQ(rewarded.displayFailureRate, 0.f) << "out of range: default kept";
+  EXPECT_FLOAT_EQ(rewarded.latencyMax, rewarded.latencyMin) << "max below min: the minimum";
+  EXPECT_FLOAT_EQ(rewarded.rewardOffset, 12.f - 15.f);
+  EXPECT_TRUE(w2.LogContains("mediation.rewarded.showFailureRate", engine::LogLevel::Error));
+  EXPECT_TRUE(w2.LogContains("unknown setting 'mediation.poster'", engine::LogLevel::Warning));
+}
+
+TEST_F(MediationTest, ProfileOfTheShippedSandboxFileReadsCleanly) {
+  std::ifstream in(std::string(FACEDROP_DEFAULT_ASSETS_DIR) + "/config/sandbox.json");
+  ASSERT_TRUE(in);
+  const auto doc = nlohmann::json::parse(in);
+  world->ClearLog();
+  const Profile p = Profile::FromJson(doc.contains("mediation") ? doc["mediation"] : nlohmann::json(), &doc);
+  EXPECT_FALSE(world->LogContains("sandbox profile: mediation"));
+  EXPECT_FLOAT_EQ(p.format(AdKind::Rewarded).viewTime - (-p.format(AdKind::Rewarded).rewardOffset), 14.f);
 }
 
 TEST_F(MediationTest, NeverInitialisingProfile) {

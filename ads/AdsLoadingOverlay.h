@@ -1,5 +1,7 @@
-// The loading overlay shown while a full-screen ad is requested: it dims the whole screen and turns a
-// spinner. Built by the template "AdsLoadingOverlay" (the ads manager's configured LoadingUITemplate).
+// The loading overlay shown while a full-screen ad is requested: it dims the whole screen, takes every
+// tap, and turns a spinner of dots (on unscaled time: the overlay pauses game time). Built by the
+// template "AdsLoadingOverlay", the ads manager's configured LoadingUITemplate.
+// Depends on: engine/ui, engine/render.
 #pragma once
 #include "engine/core/GameObject.h"
 
@@ -7,8 +9,9 @@ namespace TavroGames::TavroAdsManager {
 
 class AdsLoadingOverlay : public engine::Component {
  public:
-  static constexpr float SPIN_DEGREES_PER_SECOND = 360.f;
-  // The spinner's angle in degrees (unscaled time: the overlay pauses game time).
+  static constexpr int SORTING_ORDER = 32050;        // over the banners, under a full-screen ad
+  static constexpr float SPIN_DEGREES_PER_SECOND = 270.f;
+  // The spinner's angle in degrees.
   [[nodiscard]] float spinnerAngle() const { return _angle; }
 
  protected:

@@ -26,6 +26,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Graphics.h"
 #include "engine/resources/Templates.h"
 #include "engine/time/Time.h"
 #include "sandbox/mediation/Mediation.h"
@@ -550,6 +551,8 @@ void TavroAdsManager::ToggleBannerBackGround(bool isOn, engine::Vector2 size, Ba
   }
 }
 
-engine::Vector2 TavroAdsManager::ScreenSize() { return sandbox::mediation::Mediation::ScreenSize(); }
+engine::Vector2 TavroAdsManager::ScreenSize() {
+  return {static_cast<float>(engine::Graphics::screenWidth()), static_cast<float>(engine::Graphics::screenHeight())};
+}
 
 }  // namespace TavroGames::TavroAdsManager

@@ -6,7 +6,9 @@
 #include "ads/api/ThreadDispatcher.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
+#include "engine/time/Time.h"
 #include "sandbox/mediation/Mediation.h"
+#include "sandbox/mediation/MediationViews.h"
 
 namespace facedrop_app {
 
@@ -18,6 +20,10 @@ void AddAdsManager() {
   }
   // The template puts the dispatcher on the ads manager's object; this finds it (or makes one).
   TavroGames::TavroAdsManager::ThreadDispatcher::Instance();
+  // The stand-in's ads on screen. In the window (real clock) the player closes full-screen ads; headless
+  // runs (virtual clock) have the simulated viewer close them after their view time.
+  const engine::Clock* clock = engine::Time::clock();
+  sandbox::mediation::MediationViews::Install(clock && !clock->IsVirtual());
 }
 
 void ConfigureMediationSandbox(const std::string& sandboxFile) {

@@ -15,6 +15,7 @@
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/render/Graphics.h"
 #include "engine/time/Time.h"
 
 namespace sandbox::mediation {
@@ -274,10 +275,17 @@ void ReportLoadFailed(State& s, Outcome& o, AdKind kind, const std::string& adUn
 
 // ---- views
 
+engine::Vector2 ScreenOf(const State& s) {
+  const int w = s.profile.screenWidth > 0 ? s.profile.screenWidth : engine::Graphics::screenWidth();
+  const int h = s.profile.screenHeight > 0 ? s.profile.screenHeight : engine::Graphics::screenHeight();
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
 engine::Rect LayoutOf(const State& s, AdKind kind, const View& v) {
   const float density = s.profile.screenDensity > 0 ? s.profile.screenDensity : 1.f;
   const engine::Vector2 size = s.profile.format(kind).size * density;
-  const float W = static_cast<float>(s.profile.screenWidth), H = static_cast<float>(s.profile.screenHeight);
+  const engine::Vector2 screen = ScreenOf(s);
+  const float W = screen.x, H = screen.y;
   float x = (W - size.x) / 2, y = (H - size.y) / 2;
   switch (v.position) {
     case ViewPosition::TopLeft: x = 0; y = H - size.y; break;
@@ -608,7 +616,7 @@ float Mediation::ScreenDensity() {
 engine::Vector2 Mediation::ScreenSize() {
   State& s = S();
   std::lock_guard lock(s.m);
-  return {static_cast<float>(s.profile.screenWidth), static_cast<float>(s.profile.screenHeight)};
+  return ScreenOf(s);
 }
 
 // ---- views

@@ -70,7 +70,7 @@ struct Profile {
   std::string consentFormError;              // non-empty: the consent form completes with this error
   float consentFormLatency = 0.5f;
   float screenDensity = 1.f;
-  int screenWidth = 1080, screenHeight = 1920;  // screen pixels, for view placement
+  int screenWidth = 0, screenHeight = 0;  // screen pixels for view placement; 0: the engine's screen
   bool offline = false;                      // every load fails as on a device without network
   bool pauseAppOnFullscreen = false;         // pause the app while a full-screen ad is up, as a phone does
   bool simulatedViewer = true;               // close full-screen ads after their view time (headless)

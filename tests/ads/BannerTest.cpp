@@ -3,6 +3,7 @@
 #include "AdsTestSupport.h"
 #include "ads/BannerPanelImage.h"
 #include "ads/MaxBanner.h"
+#include "engine/render/Graphics.h"
 
 namespace ads_test {
 namespace {
@@ -211,8 +212,7 @@ TEST_F(BannerTest, PanelPlacementTable) {
     EXPECT_EQ(panel->color(), (engine::Color{1, 1, 1, 1}));
   }
   // An odd screen width: x is W / 2 in whole pixels.
-  profile.screenWidth = 1081;
-  med::Mediation::SetProfile(profile);
+  engine::Graphics::SetFallbackScreenSize(1081, 1920);
   m->ToggleBannerBackGround(true, {320, 50}, BannerPosition::Bottom);
   EXPECT_EQ(Panel()->screenPosition().x, 540);
   m->bannerSetting.ShowBannerBackGround = false;

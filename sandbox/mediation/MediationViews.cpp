@@ -146,10 +146,13 @@ engine::GameObject* MediationViews::BuildView(const ViewAd& view) {
   const AdKind kind = view.kind;
   const std::string unit = view.adUnit;
   b->onClick.Add([kind, unit] { Mediation::ClickView(kind, unit); });
-  engine::Text* t = DefaultControls::CreateText(b->transform(), "AdViewLabel", "", banner ? 26 : 34,
-                                                Color(0.2f, 0.2f, 0.25f), {1, 1});
-  engine::RectTransform::Of(t)->Stretch(8, 4, 8, 4);
-  t->raycastTarget = false;
+  // The frame art carries its own "test ad" lettering; without it, a label says what the view is.
+  if (!b->GetComponent<engine::Image>()->sprite) {
+    engine::Text* t = DefaultControls::CreateText(b->transform(), "AdViewLabel", "", banner ? 26 : 34,
+                                                  Color(0.2f, 0.2f, 0.25f), {1, 1});
+    engine::RectTransform::Of(t)->Stretch(8, 4, 8, 4);
+    t->raycastTarget = false;
+  }
   return b->gameObject();
 }
 

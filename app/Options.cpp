@@ -42,6 +42,11 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   app.require_subcommand(0, 1);
   auto* prefs = app.add_subcommand("prefs", "Print every stored setting: key, kind and value");
   prefs->fallthrough();
+  auto* events = app.add_subcommand("events", "Print what the sandbox services recorded (sandbox.sqlite3)");
+  events->fallthrough();
+  events->add_option("--session", o.eventsSession, "A session id, 'last' or 'all'");
+  events->add_option("--name", o.eventsName, "Only rows whose name matches this glob");
+  events->add_flag("--json", o.eventsJson, "One JSON document instead of a table");
 
   try {
     app.parse(argc, argv);
@@ -50,6 +55,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     return code == 0 ? 0 : 2;
   }
   if (prefs->parsed()) o.command = "prefs";
+  if (events->parsed()) o.command = "events";
+  for (int i = 1; i < argc; ++i) o.args += (i > 1 ? " " : "") + std::string(argv[i]);
   return std::nullopt;
 }
 

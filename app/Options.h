@@ -27,8 +27,15 @@ struct Options {
   std::string start;
   bool demo = false;
 
+  // `facedrop events`.
+  std::string eventsSession = "last";
+  std::string eventsName;
+  bool eventsJson = false;
+
   // Which subcommand ran ("" = play).
   std::string command;
+  // The arguments as given (recorded with each sandbox session).
+  std::string args;
 };
 
 // Parses argv. Returns an exit status when the process should stop now (help, version, a usage error).

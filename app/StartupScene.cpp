@@ -1,12 +1,44 @@
 #include "app/StartupScene.h"
 
+#include "analytics/AppsFlyerWrapper.h"
+#include "analytics/FirebaseManager.h"
+#include "analytics/FirebaseRemoteConfigHelper.h"
+#include "analytics/diagnostics/DebugManager.h"
+#include "analytics/diagnostics/ErrorDialog.h"
+#include "analytics/diagnostics/ToastMessage.h"
+#include "app/AnalyticsStartup.h"
+#include "shell/AudioManager.h"
+#include "shell/ShellScreens.h"
+#include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
+#include "sandbox/haptics/Haptics.h"
 
 namespace facedrop_app {
 
+namespace {
+// Templates are registered by the code that owns them; naming them here also keeps the linker from
+// dropping a registration that nothing else in the program refers to.
+void RegisterTemplates() {
+  Brevant::FirebaseManagerNS::FirebaseManager::RegisterTemplate();
+  Brevant::FirebaseManagerNS::FirebaseRemoteConfigHelper::RegisterTemplate();
+  Brevant::FirebaseManagerNS::AppsFlyerWrapper::RegisterTemplate();
+  Brevant::Utils::ToastMessage::RegisterTemplate();
+  Brevant::Utils::ErrorDialog::RegisterTemplate();
+  Brevant::Utils::DebugManager::RegisterTemplate();
+}
+}  // namespace
+
 void BuildStartupScene() {
-  // The managers of the game join this scene as they are built; for now it holds only its root.
+  RegisterTemplates();
+  // The process-wide managers join this scene as they are built.
   engine::GameObject::Create("Main");
+  AddAnalyticsManagers();
+  // The haptics stand-in plays what the engine's haptics call asks for (the presets share their order).
+  engine::Haptics::SetBackend([](engine::HapticPreset p) {
+    sandbox::Haptics::PlayPreset(static_cast<sandbox::HapticPreset>(static_cast<int>(p)));
+  });
+  shell::RegisterShellScreens();
+  AudioManager::Instance();
 }
 
 }  // namespace facedrop_app

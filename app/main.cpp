@@ -6,7 +6,9 @@
 #include <random>
 #include <sstream>
 
+#include "app/AnalyticsStartup.h"
 #include "app/Demo.h"
+#include "app/EventsCommand.h"
 #include "app/GameDevice.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
@@ -144,6 +146,14 @@ int main(int argc, char** argv) {
     engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
 
   if (o.command == "prefs") return facedrop_app::PrintPrefs(std::cout);
+  if (o.command == "events") {
+    facedrop_app::EventsArgs ea;
+    ea.session = o.eventsSession;
+    ea.name = o.eventsName;
+    ea.json = o.eventsJson;
+    return facedrop_app::RunEventsCommand(ea, std::cout);
+  }
+  facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
   if (o.demo) {
     if (!o.headless) std::cerr << "facedrop: the demonstration screen runs headless; add --headless\n";
     return o.headless ? facedrop::RunDemo(o.screenshot.empty() ? "demo.png" : o.screenshot) : 2;

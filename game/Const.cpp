@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/render/Layers.h"
 #include "game/SetDetail.h"
 
 std::string Const::PassFaceKey(std::string_view faceId, Difficulty difficulty) {
@@ -15,7 +16,6 @@ std::string Const::TryAttempFaceKey(std::string_view faceId, Difficulty difficul
 std::string Const::RewardKey(const SetDetail& setDetail) { return "faceReward_" + setDetail.faceId; }
 
 uint32_t Const::FaceLayerMask() {
-  // Layer 8 is named "Face" by the engine's layer table.
-  static const uint32_t mask = 1u << 8;
+  static const uint32_t mask = engine::Layers::GetMask({"Face"});
   return mask;
 }

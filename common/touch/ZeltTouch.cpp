@@ -8,16 +8,10 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
-#if __has_include("engine/render/Camera.h")
 #include "engine/render/Camera.h"
-#define HAS_UI 1
-#endif
+#include "engine/render/Layers.h"
 #include "engine/time/Time.h"
-#if __has_include("engine/ui/EventSystem.h")
 #include "engine/ui/EventSystem.h"
-#else
-namespace engine { struct RaycastResult { GameObject* gameObject = nullptr; }; }
-#endif
 
 namespace Zeltor::ZeltTouch {
 namespace {
@@ -177,7 +171,6 @@ std::vector<const ZeltFinger*> ZeltTouch::Fingers() {
 
 ZeltTouch* ZeltTouch::Instance() { return Use().instance.get(); }
 
-#ifdef HAS_UI
 engine::Camera* ZeltTouch::Camera() {
   engine::GameObject* go = _cameraObject.get();
   engine::Camera* cam = go ? go->GetComponent<engine::Camera>() : nullptr;
@@ -187,7 +180,6 @@ engine::Camera* ZeltTouch::Camera() {
   }
   return cam;
 }
-#endif
 
 // ---- the driver ----------------------------------------------------------------------------------------
 
@@ -328,9 +320,24 @@ void ZeltTouch::FingerUp(ZeltFinger& f, Vector2 position, bool doubleTapCarriesF
   for (auto& d : dropped) ZeltFinger::Release(std::move(d));
 }
 
-const std::vector<engine::RaycastResult>& ZeltTouch::RaycastGui(Vector2, uint32_t) {
+const std::vector<engine::RaycastResult>& ZeltTouch::RaycastGui(Vector2 screenPosition, uint32_t layerMask) {
   auto& results = state().tempRaycastResults;
   results.clear();
+  // The engine's UI event system is always there; switched off, it is as good as absent.
+  if (!engine::EventSystem::enabled()) {
+    engine::Log::Error(
+        "Failed to RaycastGui because your scene doesn't have an event system! Turn the UI event system on "
+        "(EventSystem::SetEnabled(true)) to hit-test the UI.");
+    return results;
+  }
+  for (auto& hit : engine::EventSystem::RaycastAll(screenPosition, engine::Layers::Everything))
+    results.push_back(hit);
+  // Keep the hits on the asked layers, walking back to front as the results are removed.
+  for (size_t i = results.size(); i-- > 0;) {
+    const engine::GameObject* go = results[i].gameObject;
+    if (!go || !engine::Layers::Contains(layerMask, go->layer()))
+      results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   return results;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/services/JsonContract.h"
 #include "common/tween/TwindleSteps.h"
+#include "common/tween/TwindleStepsUi.h"
 #include "engine/log/Log.h"
 
 namespace Zeltor::Twindle {
@@ -183,7 +184,18 @@ void RegisterBuiltins(Registry& reg) {
   Builtin<TransfromDoScaleXTween>(reg);
   Builtin<TransfromDoScaleYTween>(reg);
   Builtin<TransfromDoScaleZTween>(reg);
+  Builtin<SpriteRendererColorTween>(reg);
+  Builtin<SpriteRendererFadeTween>(reg);
+  Builtin<RectTransformAnchorPos>(reg);
+  Builtin<RectTransformAnchorPosX>(reg);
+  Builtin<RectTransformAnchorPosY>(reg);
+  Builtin<ImageColorTween>(reg);
+  Builtin<ImageFadeTween>(reg);
+  Builtin<ImageFillAmountTween>(reg);
+  Builtin<CanvasGroupFadeTween>(reg);
   Builtin<MovetoTarget>(reg);
+  Builtin<MoveAnchorToTarget>(reg);
+  Builtin<TextLabelDoAlpha>(reg);
   reg.factories.emplace(std::string(AwaitTween::kTypeName), &ReadAwait);
 }
 

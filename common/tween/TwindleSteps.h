@@ -19,7 +19,8 @@
 //   TextLabelDoAlpha                        text              float          alpha (from its current value)
 //   AwaitTween                              none              none           a pause of its duration
 //
-// (The class names are spelled as layouts and saved scenes know them, "Transfrom" included.)
+// (The class names are spelled as layouts and saved scenes know them, "Transfrom" included.) The steps
+// over drawing and UI components are declared in TwindleStepsUi.h.
 // Rotations take the shortest way to the end angle (never more than half a turn per axis); single-axis
 // steps keep the other coordinates. Everything down to CanvasGroupFadeTween also implements
 // IModifyValue over its property.

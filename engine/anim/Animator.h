@@ -16,7 +16,7 @@ namespace engine {
 
 class Animator : public Component {
  public:
-  std::shared_ptr<AnimatorController> runtimeAnimatorController;  // none: the animator does nothing
+  std::shared_ptr<const AnimatorController> runtimeAnimatorController;  // none: the animator does nothing
   float speed = 1;                                                // multiplies the time step
   bool unscaledTime = false;                                      // run on unscaled time (ignores timeScale)
 
@@ -42,7 +42,7 @@ class Animator : public Component {
   void Apply() const;
 
   // Mutable: reading the state binds a controller that was assigned since the last frame.
-  mutable std::shared_ptr<AnimatorController> _bound;
+  mutable std::shared_ptr<const AnimatorController> _bound;
   mutable const AnimState* _state = nullptr;
   mutable float _time = 0;
   mutable std::vector<Target> _targets;

@@ -3,7 +3,10 @@
 #include "common/touch/ZeltTouch.h"
 #include "engine/input/Input.h"
 #include "engine/testing/TestWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/time/Time.h"
+#include "engine/ui/DefaultControls.h"
+#include "engine/ui/EventSystem.h"
 
 using engine::InputInjector;
 using engine::Vector2;
@@ -188,6 +191,67 @@ TEST_F(Touch, ACancelledTouchFinishesWithoutUpOrTap) {
   EXPECT_TRUE(ZeltTouch::Fingers().empty());
   Step(6);
   EXPECT_EQ(Got(), (Names{"down"}));
+}
+
+TEST_F(Touch, APressOnAUiButtonIsLeftOutUnlessAsked) {
+  engine::Canvas* canvas = engine::DefaultControls::CreateCanvas();
+  auto* button = engine::DefaultControls::CreateButton(canvas->gameObject()->transform(), "Play", "Play", {300, 100});
+  int clicks = 0;
+  auto click = button->onClick.Add([&] { ++clicks; });
+  // An image on another layer does not count as the UI.
+  auto* face = engine::DefaultControls::CreateImage(canvas->gameObject()->transform(), "Face", engine::Color::white(),
+                                                    {200, 200}, {0, -600});
+  face->gameObject()->SetLayer(engine::Layers::Face);
+
+  Down(0, {540, 960});
+  Step();
+  EXPECT_EQ(Got(), (Names{"down"}));
+  EXPECT_FALSE(ZeltTouch::FingerDownThisFrame(false));
+  EXPECT_TRUE(ZeltTouch::FingerDownThisFrame(true));
+  EXPECT_TRUE(ZeltTouch::Fingers()[0]->StartOverGui());
+  Up(0, {540, 960});
+  Step(6);
+  EXPECT_EQ(Got(), (Names{"down", "up", "tap"}));  // the events do not care
+  EXPECT_EQ(clicks, 1);                             // and the button still gets its click
+
+  Down(0, {540, 360});  // over the image on the Face layer
+  Step();
+  EXPECT_TRUE(ZeltTouch::FingerDownThisFrame(false));
+  EXPECT_FALSE(ZeltTouch::PointOverGui({540, 360}));
+  EXPECT_FALSE(ZeltTouch::PointOverGui({100, 1800}));
+}
+
+TEST_F(Touch, WithoutAWorkingEventSystemEachPressLogsAndCountsAsNotOverTheUi) {
+  engine::Canvas* canvas = engine::DefaultControls::CreateCanvas();
+  engine::DefaultControls::CreateButton(canvas->gameObject()->transform(), "Play", "Play", {300, 100});
+  engine::EventSystem::SetEnabled(false);
+  for (int press = 0; press < 2; ++press) {
+    Down(0, {540, 960});
+    Step();
+    EXPECT_TRUE(ZeltTouch::FingerDownThisFrame(false));
+    Up(0, {540, 960});
+    Step(6);
+  }
+  engine::EventSystem::SetEnabled(true);
+  EXPECT_EQ(world.LogCount("Failed to RaycastGui because your scene doesn't have an event system!"), 2);
+  EXPECT_EQ(Got(), (Names{"down", "up", "tap", "down", "up", "tap"}));
+}
+
+TEST_F(Touch, TheDriverIsOneObjectKeptAcrossLoadsAndFindsTheMainCameraAgain) {
+  ZeltTouch* driver = ZeltTouch::Instance();
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->gameObject()->name(), "ZeltTouch");
+  EXPECT_TRUE(driver->gameObject()->survivesSceneLoads());
+  EXPECT_EQ(driver->Camera(), nullptr);
+  auto* first = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+  EXPECT_EQ(driver->Camera(), first);
+  engine::GameObject::Destroy(first->gameObject());
+  Step();
+  auto* second = engine::GameObject::Create("Other Camera")->AddComponent<engine::Camera>();
+  EXPECT_EQ(driver->Camera(), second);
+  world.world().UnloadAllScenes();
+  Step();
+  EXPECT_EQ(ZeltTouch::Instance(), driver);
 }
 
 TEST_F(Touch, ScreenFactorsAndPoolSize) {

@@ -4,6 +4,9 @@
 #include "common/tween/Twindle.h"
 #include "common/tween/TwindleJson.h"
 #include "common/tween/TwindleSteps.h"
+#include "common/tween/TwindleStepsUi.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/DefaultControls.h"
 #include "engine/testing/TestWorld.h"
 
 using engine::Ease;
@@ -232,6 +235,98 @@ TEST_F(TwindleTest, LayoutJsonDeclaresAComponentFoundById) {
   world.Step(8);
   EXPECT_FLOAT_EQ(tex->transform()->localScale.x, 0.5f);
   EXPECT_EQ(tex->transform()->position(), Vector3(4, 6, 0));
+}
+
+TEST(TwindleUiSteps, EachStepStartsAtItsStartAndEndsAtItsEnd) {
+  using engine::Color;
+  using engine::Vector2;
+  engine::testing::TestWorld world{kStep};
+  engine::Canvas* canvas = engine::DefaultControls::CreateCanvas();
+  engine::Transform* root = canvas->gameObject()->transform();
+  auto* sprite = GameObject::Create("Sprite")->AddComponent<engine::SpriteRenderer>();
+  auto* image = engine::DefaultControls::CreateImage(root, "Image", Color::white(), {100, 100});
+  auto* panel = engine::DefaultControls::CreateImage(root, "Panel", Color::white(), {100, 100}, {5, 6});
+  auto* group = GameObject::CreateUI("Group", root)->AddComponent<engine::CanvasGroup>();
+  auto* label = engine::DefaultControls::CreateText(root, "Label", "Hi", 40, Color::white(), {200, 60});
+  auto* mover = engine::DefaultControls::CreateImage(root, "Mover", Color::white(), {10, 10}, {-50, -50});
+  auto* goal = engine::DefaultControls::CreateImage(root, "Goal", Color::white(), {10, 10}, {300, 400});
+  engine::RectTransform* panelRect = panel->rectTransform();
+  label->SetColor({1, 1, 1, 0.8f});
+
+  const Color red{1, 0, 0, 1}, clearBlue{0, 0, 1, 0};
+  auto colour = std::make_shared<SpriteRendererColorTween>(sprite, red, clearBlue, 0.5f);
+  auto fade = std::make_shared<ImageFadeTween>(image, 0.f, 0.5f, 0.5f);
+  auto fill = std::make_shared<ImageFillAmountTween>(image, 0.f, 1.f, 0.5f);
+  auto axisX = std::make_shared<RectTransformAnchorPosX>(panelRect, -100.f, 100.f, 0.5f);
+  auto axisY = std::make_shared<RectTransformAnchorPosY>(panelRect, -200.f, 200.f, 0.5f);
+  auto groupFade = std::make_shared<CanvasGroupFadeTween>(group, 0.f, 1.f, 0.5f);
+  auto text = std::make_shared<TextLabelDoAlpha>(label, 0.f, 0.2f, 0.5f);
+  auto toGoal = std::make_shared<MoveAnchorToTarget>(mover->rectTransform(), TargetRef<engine::RectTransform>(),
+                                                     TargetRef<engine::RectTransform>(goal->rectTransform()), 0.5f);
+  Twindle::Settings s;
+  const std::vector<std::shared_ptr<TwindleStep>> all = {colour, fade, fill, axisX, axisY, groupFade, text, toGoal};
+  for (const auto& step : all) {
+    step->SetLink(TweenLink::Join);
+    s.steps.push_back(step);
+  }
+  auto* t = canvas->gameObject()->AddComponent<Twindle>(std::move(s));
+  EXPECT_EQ(sprite->color(), red);
+  EXPECT_EQ(image->color().a, 0.f);
+  EXPECT_EQ(image->fillAmount(), 0.f);
+  EXPECT_EQ(panelRect->anchoredPosition(), Vector2(-100, -200));  // each axis step wrote its start
+  EXPECT_EQ(group->alpha, 0.f);
+  EXPECT_FLOAT_EQ(label->color().a, 0.8f);  // its start value is not used
+  EXPECT_EQ(mover->rectTransform()->anchoredPosition(), Vector2(-50, -50));
+
+  t->Play();
+  world.Step(6);
+  EXPECT_EQ(sprite->color(), clearBlue);
+  EXPECT_EQ(image->color().a, 0.5f);
+  EXPECT_EQ(image->color().r, 1.f);  // a fade keeps the colour
+  EXPECT_EQ(image->fillAmount(), 1.f);
+  EXPECT_EQ(panelRect->anchoredPosition(), Vector2(100, 200));
+  EXPECT_EQ(group->alpha, 1.f);
+  EXPECT_FLOAT_EQ(label->color().a, 0.2f);
+  EXPECT_EQ(mover->rectTransform()->anchoredPosition(), Vector2(300, 400));
+
+  // The editor's value access reads and writes the same property.
+  fill->SetCurrentValue(0.25f);
+  EXPECT_EQ(fill->GetCurrentValue(), 0.25f);
+  EXPECT_EQ(image->fillAmount(), 0.25f);
+  axisX->SetCurrentValue(7.f);
+  EXPECT_EQ(panelRect->anchoredPosition(), Vector2(7, 200));
+}
+
+TEST(TwindleJsonSteps, EveryStepClassCanBeNamedByALayout) {
+  engine::testing::TestWorld world{kStep};
+  const std::vector<std::string> names = {
+      "TransfromDoMoveTween", "TransfromDoMoveXTween", "TransfromDoMoveYTween", "TransfromDoMoveZTween",
+      "TransfromDoLocalMoveTween", "TransfromDoLocalMoveXTween", "TransfromLocalDoMoveYTween",
+      "TransfromDoLocalMoveZTween", "TransformDORotateTween", "TransformDORotateQuaternionTween",
+      "TransformDOLocalRotateTween", "TransformDOLocalRotateQuaternionTween", "TransfromDoScaleTween",
+      "TransfromDoScaleXTween", "TransfromDoScaleYTween", "TransfromDoScaleZTween", "SpriteRendererColorTween",
+      "SpriteRendererFadeTween", "RectTransformAnchorPos", "RectTransformAnchorPosX", "RectTransformAnchorPosY",
+      "ImageColorTween", "ImageFadeTween", "ImageFillAmountTween", "CanvasGroupFadeTween", "MovetoTarget",
+      "MoveAnchorToTarget", "TextLabelDoAlpha", "AwaitTween"};
+  ASSERT_EQ(names.size(), 29u);
+  GameObject* root = GameObject::Create("Root");
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    const auto step = ParseTwindleStep(Json{{"type", name}, {"duration", 0.3}, {"link", "Join"}}, root);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->TypeName(), name);
+    EXPECT_FLOAT_EQ(step->Duration(), 0.3f);
+    EXPECT_EQ(step->Link(), TweenLink::Join);
+    if (name != "AwaitTween") {
+      EXPECT_FALSE(step->Play().IsActive());  // no target: no tween
+    }
+  }
+  auto quat = ParseTwindleStep(Json::parse(R"({"type": "TransformDOLocalRotateQuaternionTween", "target": ".",
+      "start": {"euler": {"x": 0, "y": 0, "z": 90}}, "end": {"x": 0, "y": 0, "z": 0, "w": 1}})"), root);
+  quat->Play();
+  EXPECT_NEAR(root->transform()->localEulerAngles.z, 90.f, 1e-3);
+  EXPECT_THROW(ParseTwindleStep(Json::parse(R"({"type": "ImageFadeTween", "start": "half"})"), root),
+               std::runtime_error);
 }
 
 TEST(TwindleRotation, EulerStepsTakeTheShortWayAndQuaternionsRoundTrip) {

@@ -1,0 +1,29 @@
+// Stand-in of the haptics library: the presets (light impact and the others), recorded in the haptics
+// table of the record. Nothing vibrates on a desktop; the profile's "haptics.supported" tells whether the
+// device would have. Safe from any thread.
+// Depends on: sandbox (Dispatcher, Sandbox, record).
+#pragma once
+
+namespace sandbox {
+
+enum class HapticPreset {
+  Selection,
+  Success,
+  Warning,
+  Failure,
+  LightImpact,
+  MediumImpact,
+  HeavyImpact,
+  RigidImpact,
+  SoftImpact,
+};
+// "LightImpact"...
+const char* ToString(HapticPreset preset);
+
+class Haptics {
+ public:
+  // Plays (records) a preset. Returns whether the device supports haptics.
+  static bool PlayPreset(HapticPreset preset);
+};
+
+}  // namespace sandbox

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/MainThread.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/time/Time.h"
+#include "sandbox/Dispatcher.h"
+#include "sandbox/Task.h"
+
+using sandbox::Dispatcher;
+
+// Answers fall due on the engine clock, arrive in due order on the worker thread, and what they post
+// reaches the main thread in the same frame.
+TEST(Dispatcher, DeliversOnTheWorkerInDueOrderWithinTheFrame) {
+  engine::testing::TestWorld w;
+  std::mutex m;
+  std::vector<std::string> got;
+  std::vector<int> frames;
+  std::atomic<bool> offMain{true};
+  const auto mainId = std::this_thread::get_id();
+  auto note = [&](std::string what) {
+    if (std::this_thread::get_id() == mainId) offMain = false;
+    std::lock_guard lock(m);
+    got.push_back(what);
+  };
+  Dispatcher::Schedule(0.5, [&] { note("b"); });
+  Dispatcher::Schedule(0.25, [&] { note("a"); });
+  Dispatcher::Schedule(0.5, [&] { note("c"); });
+  int postedFrame = -1;
+  Dispatcher::Schedule(0.25,
+                       [&] { engine::MainThread::Post([&] { postedFrame = engine::Time::frameCount(); }); });
+  int firstFrame = -1;
+  while (got.size() < 3) {
+    w.Step();
+    if (!got.empty() && firstFrame < 0) firstFrame = engine::Time::frameCount();
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(offMain.load());
+  EXPECT_EQ(firstFrame, 15) << "0.25 s at 1/60 s falls due in frame 15";
+  EXPECT_EQ(postedFrame, 15) << "a post from the worker is drained in the same frame";
+  EXPECT_GE(engine::Time::realtimeSinceStartupAsDouble(), 0.5);
+}
+
+TEST(Dispatcher, RunsOnTheMainThreadWhenTheProfileSaysSo) {
+  engine::testing::TestWorld w;
+  Dispatcher::SetCallbacksOnWorker(false);
+  std::thread::id where;
+  double at = -1;
+  Dispatcher::Schedule(0.1, [&] {
+    where = std::this_thread::get_id();
+    at = Dispatcher::Now();
+  });
+  w.Advance(0.2f);
+  EXPECT_EQ(where, std::this_thread::get_id());
+  EXPECT_NEAR(at, 6 / 60.0, 1e-9) << "the time of the frame that delivered it (0.1 s = 6 frames)";
+}
+
+TEST(Dispatcher, ResetDropsPendingAnswersAndAThrowingCallbackIsLogged) {
+  int calls = 0;
+  {
+    engine::testing::TestWorld w;
+    Dispatcher::Schedule(1.0, [&] { ++calls; });
+    EXPECT_EQ(Dispatcher::Pending(), 1u);
+  }
+  engine::testing::TestWorld w;
+  EXPECT_EQ(Dispatcher::Pending(), 0u);
+  Dispatcher::Schedule(0, [] { throw std::runtime_error("boom"); });
+  Dispatcher::Schedule(0, [&] { ++calls; });
+  w.Step(2);
+  EXPECT_EQ(calls, 1) << "the answer of the old world is gone; the one after the throwing callback arrives";
+  EXPECT_TRUE(w.LogContains("a service callback threw: boom", engine::LogLevel::Error));
+}
+
+TEST(Task, ContinuationRunsOnceOnTheCompletingThreadOrAtOnce) {
+  auto t = sandbox::MakeTask<int>();
+  int seen = 0;
+  t->ContinueWith([&](const sandbox::Task<int>& task) { seen += task.Result(); });
+  t->SetResult(4);
+  t->SetResult(9);  // the first end wins
+  t->ContinueWith([&](const sandbox::Task<int>& task) { seen += task.Result(); });
+  EXPECT_EQ(seen, 8);
+  auto f = sandbox::MakeTask<int>();
+  f->SetException(std::make_exception_ptr(std::runtime_error("x")));
+  EXPECT_TRUE(f->IsFaulted());
+  EXPECT_THROW((void)f->Result(), std::runtime_error);
+}

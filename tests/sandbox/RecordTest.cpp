@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/testing/TestWorld.h"
+#include "sandbox/record/Record.h"
+#include "tests/support/SandboxTesting.h"
+
+using sandbox::Record;
+using sandbox_testing::Query;
+
+// Tools and tests read these tables by name and column; they must stay exactly so.
+TEST(Record, TablesAreExactlyTheDocumentedOnes) {
+  engine::testing::TestWorld w;
+  Record::BeginSession(7, "--headless");
+  Record::Mediation(0.5, "interstitial", "a71e", "load", "{}");
+  const std::map<std::string, std::string> expected = {
+      {"sessions", "id INTEGER,started TEXT,seed INTEGER,args TEXT"},
+      {"events", "seq INTEGER,session INTEGER,t REAL,name TEXT,params TEXT,note TEXT"},
+      {"user_properties", "seq INTEGER,session INTEGER,t REAL,name TEXT,value TEXT"},
+      {"crash", "seq INTEGER,session INTEGER,t REAL,kind TEXT,payload TEXT"},
+      {"attribution", "seq INTEGER,session INTEGER,t REAL,kind TEXT,name TEXT,payload TEXT"},
+      {"mediation", "seq INTEGER,session INTEGER,t REAL,format TEXT,ad_unit TEXT,call TEXT,detail TEXT"},
+      {"haptics", "seq INTEGER,session INTEGER,t REAL,preset TEXT"},
+  };
+  std::map<std::string, std::string> actual;
+  for (auto& t : Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")) {
+    std::string cols;
+    for (auto& c : Query("SELECT name, type, pk FROM pragma_table_info('" + t[0] + "')")) {
+      if (!cols.empty()) cols += ",";
+      cols += c[0] + " " + c[1];
+      if (c[2] == "1") {
+        EXPECT_TRUE(c[0] == "id" || c[0] == "seq") << t[0];
+      }
+    }
+    actual[t[0]] = cols;
+  }
+  EXPECT_EQ(actual, expected);
+}
+
+TEST(Record, RowsBelongToTheLatestSessionOfTheirDataFolder) {
+  engine::testing::TestWorld w;
+  Record::Event(0.1, "early", "{}", "");  // before any session: an implicit one
+  Record::BeginSession(42, "--seed 42");
+  Record::Event(1.25, "a", R"({"x":1})", "");
+  Record::Haptics(1.5, "LightImpact");
+  Record::BeginSession(43, "");
+  Record::Crash(2, "log", R"({"message":"m"})");
+  EXPECT_EQ(Query("SELECT id, seed, args FROM sessions ORDER BY id"),
+            (std::vector<std::vector<std::string>>{
+                {"1", "20240531", "(no session)"}, {"2", "42", "--seed 42"}, {"3", "43", ""}}));
+  EXPECT_EQ(Query("SELECT session, t, name FROM events ORDER BY seq"),
+            (std::vector<std::vector<std::string>>{{"1", "0.1", "early"}, {"2", "1.25", "a"}}));
+  EXPECT_EQ(Query("SELECT session, preset FROM haptics")[0], (std::vector<std::string>{"2", "LightImpact"}));
+  EXPECT_EQ(Query("SELECT session, kind FROM crash")[0], (std::vector<std::string>{"3", "log"}));
+}
+
+TEST(Record, AFileThatIsNotADatabaseIsMovedAside) {
+  engine::testing::TestWorld w;
+  { std::ofstream(Record::FilePath()) << "this is not a database, just some text that fills a page or so"; }
+  Record::BeginSession(1, "");
+  Record::Event(0, "after", "{}", "");
+  EXPECT_EQ(Query("SELECT name FROM events").size(), 1u);
+  EXPECT_TRUE(w.LogContains("is not a usable database", engine::LogLevel::Error));
+  bool aside = false;
+  for (auto& e : std::filesystem::directory_iterator(w.dataDir()))
+    aside |= e.path().filename().string().starts_with("sandbox.sqlite3.broken-");
+  EXPECT_TRUE(aside);
+}
+
+TEST(Record, MaskKeepsThreeCharactersAtEachEnd) {
+  EXPECT_EQ(Record::Mask("sbxDevKey4Fq9Lm2Zt7Rw"), "sbx***7Rw");
+  EXPECT_EQ(Record::Mask("1234567"), "123***567");
+  EXPECT_EQ(Record::Mask("123456"), "***");
+  EXPECT_EQ(Record::Mask(""), "");
+}

@@ -1,7 +1,6 @@
-// The remote-configuration reads the ads manager makes, behind hooks: the typed getters with a caller's
-// default and the fetch-completion registration. Until the remote-configuration helper is wired in,
-// the getters answer the default and the fetch reports failure at once; tests and the helper install
-// their own. A Statics reset goes back to those defaults.
+// The remote-configuration reads the ads manager makes: the typed getters with a caller's default and the
+// fetch-completion registration. They go to FirebaseRemoteConfigHelper unless hooks are installed (tests
+// serve their values from a table); a Statics reset removes the hooks.
 #pragma once
 #include <functional>
 #include <string>
@@ -23,7 +22,7 @@ class RemoteValues {
   static std::string GetString(const std::string& key, const std::string& defaultValue);
   static void CheckAndHandleFetchConfig(std::function<void(bool success)> callback);
 
-  // Replaces the hooks (nullptr: back to the default of that hook).
+  // Replaces the hooks (nullptr: that read goes to FirebaseRemoteConfigHelper).
   static void Install(IntGetter getInt, FloatGetter getFloat, BoolGetter getBool, StringGetter getString,
                       FetchHook fetch);
   static void Reset();

@@ -1,11 +1,8 @@
 #include "app/AdsStartup.h"
 
-#include <nlohmann/json.hpp>
-
 #include "ads/TavroAdsManager.h"
 #include "ads/api/ThreadDispatcher.h"
 #include "engine/log/Log.h"
-#include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
 #include "sandbox/mediation/Mediation.h"
 #include "sandbox/mediation/MediationViews.h"
@@ -24,20 +21,6 @@ void AddAdsManager() {
   // runs (virtual clock) have the simulated viewer close them after their view time.
   const engine::Clock* clock = engine::Time::clock();
   sandbox::mediation::MediationViews::Install(clock && !clock->IsVirtual());
-}
-
-void ConfigureMediationSandbox(const std::string& sandboxFile) {
-  using sandbox::mediation::Mediation;
-  using sandbox::mediation::Profile;
-  if (!sandboxFile.empty()) {
-    Mediation::ConfigureFromFile(sandboxFile);
-    return;
-  }
-  if (!engine::Resources::Exists<nlohmann::ordered_json>("config/sandbox")) return;
-  auto doc = engine::Resources::Load<nlohmann::ordered_json>("config/sandbox");
-  if (!doc || !doc->is_object()) return;
-  const auto plain = nlohmann::json::parse(doc->dump());
-  Mediation::Configure(Profile::FromJson(plain.contains("mediation") ? plain["mediation"] : nlohmann::json(), &plain));
 }
 
 }  // namespace facedrop_app

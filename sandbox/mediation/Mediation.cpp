@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,8 @@
 #include "engine/log/Log.h"
 #include "engine/render/Graphics.h"
 #include "engine/time/Time.h"
+#include "sandbox/Sandbox.h"
+#include "sandbox/record/Record.h"
 
 namespace sandbox::mediation {
 namespace {
@@ -110,8 +111,9 @@ using Key = std::pair<int, std::string>;
 
 struct State {
   std::recursive_mutex m;  // recursive: scheduling helpers run inside locked sections
-  Profile configured;
   Profile profile;
+  bool overridden = false;           // SetProfile was called since the last reset
+  const void* sandboxProfile = nullptr;  // the shared sandbox profile the current one was read from
   bool interactive = false;
   engine::Rng rng;
   bool rngReady = false;
@@ -164,6 +166,21 @@ engine::Rng& Rng(State& s) {
   return s.rng;
 }
 
+// The profile follows the shared sandbox profile (its `mediation` section and top-level switches) unless a
+// test set one of its own.
+void Refresh(State& s) {
+  if (s.overridden) return;
+  const std::shared_ptr<const sandbox::Profile> shared = sandbox::Sandbox::profile();
+  if (shared.get() == s.sandboxProfile) return;
+  s.sandboxProfile = shared.get();
+  if (!shared) {
+    s.profile = Profile{};
+    return;
+  }
+  const nlohmann::json doc = nlohmann::json::parse(shared->raw.dump());
+  s.profile = Profile::FromJson(doc.contains("mediation") ? doc["mediation"] : nlohmann::json(), &doc);
+}
+
 // Installs Pump at the start of the current world's frames (main thread only).
 void EnsureInstalled(State& s) {
   if (!engine::MainThread::IsMainThread()) return;
@@ -182,6 +199,7 @@ void Schedule(State& s, double delay, std::function<void(Outcome&)> run) {
 void RecordLocked(State& s, const std::string& format, const std::string& call, const std::string& adUnit,
                   nlohmann::json detail = nlohmann::json::object()) {
   RecordRow row{Now(), format, call, adUnit, std::move(detail)};
+  sandbox::Record::Mediation(row.time, row.format, row.adUnit, row.call, row.detail.dump());
   if (s.sink) engine::World::Guard("mediation record sink", [&] { s.sink(row); });
   if (s.record.size() >= kRecordCap) s.record.erase(s.record.begin(), s.record.begin() + kRecordCap / 10);
   s.record.push_back(std::move(row));
@@ -453,7 +471,10 @@ FACEDROP_ON_RESET(SandboxMediation) {
   TheWorker().Stop();
   State& s = S();
   std::lock_guard lock(s.m);
-  s.profile = s.configured;
+  Refresh(s);
+  s.profile = Profile{};
+  s.overridden = false;
+  s.sandboxProfile = nullptr;
   s.interactive = false;
   s.rngReady = false;
   s.pending.clear();
@@ -486,41 +507,19 @@ FACEDROP_ON_RESET(SandboxMediation) {
 
 // ---- profile
 
-void Mediation::Configure(Profile profile) {
-  State& s = S();
-  std::lock_guard lock(s.m);
-  s.configured = profile;
-  s.profile = std::move(profile);
-}
-
 void Mediation::SetProfile(Profile profile) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   s.profile = std::move(profile);
+  s.overridden = true;
 }
 
 Profile Mediation::GetProfile() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return s.profile;
-}
-
-bool Mediation::ConfigureFromFile(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) {
-    engine::Log::Errorf("sandbox profile: cannot read {}; mediation keeps its defaults", file.string());
-    return false;
-  }
-  nlohmann::json doc;
-  try {
-    in >> doc;
-  } catch (const std::exception& e) {
-    engine::Log::Errorf("sandbox profile: {} is not valid JSON ({}); mediation keeps its defaults", file.string(),
-                        e.what());
-    return false;
-  }
-  Configure(Profile::FromJson(doc.is_object() && doc.contains("mediation") ? doc["mediation"] : nlohmann::json(), &doc));
-  return true;
 }
 
 // ---- SDK-wide
@@ -530,6 +529,7 @@ engine::Event<const SdkConfiguration&>& Mediation::onInitialized() { return Init
 void Mediation::Initialize() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   EnsureInstalled(s);
   RecordLocked(s, "", "init", "");
   if (s.initialized || s.initializing) return;
@@ -548,12 +548,14 @@ void Mediation::Initialize() {
 bool Mediation::IsInitialized() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return s.initialized;
 }
 
 void Mediation::SetUserId(const std::string& userId) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   EnsureInstalled(s);
   s.userId = userId;
   RecordLocked(s, "", "user_id", "", {{"user_id", userId}});
@@ -562,18 +564,21 @@ void Mediation::SetUserId(const std::string& userId) {
 std::string Mediation::UserId() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return s.userId;
 }
 
 SdkConfiguration Mediation::Configuration() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return {s.initialized ? s.profile.geography : ConsentGeography::Unknown};
 }
 
 void Mediation::ShowConsentForm(std::function<void(const std::optional<ErrorInfo>&)> onCompleted) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   EnsureInstalled(s);
   RecordLocked(s, "", "consent_form", "", {{"phase", "show"}});
   Schedule(s, s.profile.consentFormLatency, [onCompleted = std::move(onCompleted)](Outcome& o) {
@@ -590,6 +595,7 @@ void Mediation::ShowConsentForm(std::function<void(const std::optional<ErrorInfo
 void Mediation::ShowDebugger() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   RecordLocked(s, "", "debugger", "", {{"shown", true}});
   s.debuggerShown = true;
 }
@@ -597,6 +603,7 @@ void Mediation::ShowDebugger() {
 void Mediation::HideDebugger() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   if (s.debuggerShown) RecordLocked(s, "", "debugger", "", {{"shown", false}});
   s.debuggerShown = false;
 }
@@ -604,18 +611,21 @@ void Mediation::HideDebugger() {
 bool Mediation::IsDebuggerShown() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return s.debuggerShown;
 }
 
 float Mediation::ScreenDensity() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return s.profile.screenDensity;
 }
 
 engine::Vector2 Mediation::ScreenSize() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return ScreenOf(s);
 }
 
@@ -624,6 +634,7 @@ engine::Vector2 Mediation::ScreenSize() {
 void Mediation::CreateView(AdKind kind, const std::string& adUnit, ViewPosition position) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   EnsureInstalled(s);
   RecordKind(s, kind, "create", adUnit, {{"position", static_cast<int>(position)}});
   if (IsFullscreen(kind)) return;
@@ -638,6 +649,7 @@ void Mediation::CreateView(AdKind kind, const std::string& adUnit, ViewPosition 
 void Mediation::DestroyView(AdKind kind, const std::string& adUnit) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   RecordKind(s, kind, "destroy", adUnit);
   if (s.views.erase({static_cast<int>(kind), adUnit}) > 0) {
     auto& u = Unit(s, kind, adUnit);
@@ -649,6 +661,7 @@ void Mediation::DestroyView(AdKind kind, const std::string& adUnit) {
 void Mediation::ShowView(AdKind kind, const std::string& adUnit) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   EnsureInstalled(s);
   const Key key{static_cast<int>(kind), adUnit};
   auto it = s.views.find(key);
@@ -674,6 +687,7 @@ void Mediation::ShowView(AdKind kind, const std::string& adUnit) {
 void Mediation::HideView(AdKind kind, const std::string& adUnit) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   RecordKind(s, kind, "hide", adUnit);
   auto it = s.views.find({static_cast<int>(kind), adUnit});
   if (it == s.views.end()) return;
@@ -685,6 +699,7 @@ void Mediation::SetViewExtraParameter(AdKind kind, const std::string& adUnit, co
                                       const std::string& value) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   // Not a record word of its own: the parameters travel in the detail of the view's show and loaded rows.
   auto it = s.views.find({static_cast<int>(kind), adUnit});
   if (it != s.views.end()) it->second.extras[key] = value;
@@ -693,6 +708,7 @@ void Mediation::SetViewExtraParameter(AdKind kind, const std::string& adUnit, co
 engine::Rect Mediation::ViewLayout(AdKind kind, const std::string& adUnit) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   auto it = s.views.find({static_cast<int>(kind), adUnit});
   if (it == s.views.end()) return {};
   return LayoutOf(s, kind, it->second);
@@ -703,6 +719,7 @@ engine::Rect Mediation::ViewLayout(AdKind kind, const std::string& adUnit) {
 void Mediation::Load(AdKind kind, const std::string& adUnit) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   EnsureInstalled(s);
   const Key key{static_cast<int>(kind), adUnit};
   if (!IsFullscreen(kind)) {
@@ -744,6 +761,7 @@ void Mediation::Load(AdKind kind, const std::string& adUnit) {
 bool Mediation::IsReady(AdKind kind, const std::string& adUnit) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   auto it = s.full.find({static_cast<int>(kind), adUnit});
   return it != s.full.end() && !it->second.ready.empty();
 }
@@ -752,6 +770,7 @@ void Mediation::Show(AdKind kind, const std::string& adUnit, const std::string& 
                      const std::string& customData) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   EnsureInstalled(s);
   nlohmann::json detail = nlohmann::json::object();
   if (!placement.empty()) detail["placement"] = placement;
@@ -845,6 +864,7 @@ Reports& Mediation::ReportsOf(AdKind kind) { return AllReports()[static_cast<int
 std::optional<FullscreenAd> Mediation::Fullscreen() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   if (!s.showing || !s.showingDisplayed) return std::nullopt;
   return s.showing;
 }
@@ -852,6 +872,7 @@ std::optional<FullscreenAd> Mediation::Fullscreen() {
 bool Mediation::CloseFullscreen(bool force) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   if (!s.showing || !s.showingDisplayed) return false;
   if (!force && Now() + 1e-9 < s.showing->closableAt) return false;
   ScheduleHide(s, 0, s.showSerial);
@@ -861,6 +882,7 @@ bool Mediation::CloseFullscreen(bool force) {
 void Mediation::ClickFullscreen() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   if (!s.showing || !s.showingDisplayed) return;
   const uint64_t serial = s.showSerial;
   Schedule(s, 0, [serial](Outcome& o) {
@@ -877,6 +899,7 @@ void Mediation::ClickFullscreen() {
 void Mediation::ClickView(AdKind kind, const std::string& adUnit) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   auto it = s.views.find({static_cast<int>(kind), adUnit});
   if (it == s.views.end() || !it->second.visible || !it->second.loaded) return;
   ViewClicks(s, kind, adUnit, it->second.generation, 0);
@@ -885,12 +908,14 @@ void Mediation::ClickView(AdKind kind, const std::string& adUnit) {
 void Mediation::SetInteractiveViewer(bool interactive) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   s.interactive = interactive;
 }
 
 std::vector<ViewAd> Mediation::Views() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   std::vector<ViewAd> out;
   for (auto& [key, v] : s.views) {
     const auto kind = static_cast<AdKind>(key.first);
@@ -902,6 +927,7 @@ std::vector<ViewAd> Mediation::Views() {
 void Mediation::QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency, std::string errorMessage) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   s.queuedOutcomes[static_cast<int>(kind)].push_back({filled, latency, std::move(errorMessage)});
 }
 
@@ -910,6 +936,7 @@ void Mediation::QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> 
 std::vector<UnitStatus> Mediation::Units() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   std::vector<UnitStatus> out;
   for (auto& [key, u] : s.units) {
     UnitStatus copy = u;
@@ -922,12 +949,14 @@ std::vector<UnitStatus> Mediation::Units() {
 std::vector<RecordRow> Mediation::Record() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return s.record;
 }
 
 std::vector<RecordRow> Mediation::Record(const std::string& format, const std::string& call) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   std::vector<RecordRow> out;
   for (auto& r : s.record)
     if ((format.empty() || r.format == format) && (call.empty() || r.call == call)) out.push_back(r);
@@ -937,6 +966,7 @@ std::vector<RecordRow> Mediation::Record(const std::string& format, const std::s
 void Mediation::SetRecordSink(std::function<void(const RecordRow&)> sink) {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   s.sink = std::move(sink);
 }
 
@@ -947,6 +977,7 @@ void Mediation::Pump() {
   std::vector<Pending> due;
   {
     std::lock_guard lock(s.m);
+    Refresh(s);
     const double now = Now() + 1e-9;
     auto split = std::stable_partition(s.pending.begin(), s.pending.end(),
                                        [now](const Pending& p) { return p.due > now; });
@@ -978,6 +1009,7 @@ void Mediation::Pump() {
 size_t Mediation::PendingCount() {
   State& s = S();
   std::lock_guard lock(s.m);
+  Refresh(s);
   return s.pending.size();
 }
 

@@ -13,16 +13,15 @@
 // Headless, a simulated viewer closes full-screen ads after their view time; a window view takes over
 // with SetInteractiveViewer(true) and closes them through CloseFullscreen().
 //
-// Every call and report is recorded (format word, call word, ad unit, a JSON detail) and handed to the
-// record sink, which writes the `mediation` table of the sandbox record.
+// Every call and report is recorded (format word, call word, ad unit, a JSON detail) in the `mediation`
+// table of the sandbox record (sandbox.sqlite3), and kept in memory for the debugger and tests.
 //
 // Threads: every call may come from any thread; state is guarded by one lock that is never held while a
 // client callback runs. Application pause/resume around full-screen ads is raised on the main thread.
-// A Statics reset stops the worker, forgets every ad, view and listener and goes back to the configured
-// profile.
-// Depends on: engine (clock, events, application, log, random).
+// A Statics reset stops the worker, forgets every ad, view and listener and goes back to the shared
+// sandbox profile.
+// Depends on: engine (clock, events, application, log, random, render), sandbox (profile, record).
 #pragma once
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -132,14 +131,10 @@ struct UnitStatus {
 class Mediation {
  public:
   // ---- profile
-  // The profile a Statics reset goes back to (the app sets it from the sandbox profile file).
-  static void Configure(Profile profile);
-  // The profile until the next reset (tests).
+  // The profile in force: the `mediation` section of the shared sandbox profile (--sandbox FILE or the
+  // asset "config/sandbox.json", see sandbox/Sandbox.h), unless SetProfile set one until the next reset.
   static void SetProfile(Profile profile);
   static Profile GetProfile();
-  // Reads the `mediation` section of a sandbox profile file into Configure(). False (with an error
-  // line) when the file cannot be read or parsed; the defaults stay.
-  static bool ConfigureFromFile(const std::filesystem::path& file);
 
   // ---- SDK-wide
   static engine::Event<const SdkConfiguration&>& onInitialized();

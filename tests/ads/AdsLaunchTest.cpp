@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "ads/TavroAdsManager.h"
 #include "app/AdsStartup.h"
+#include "app/StartupScene.h"
+#include "tests/support/SandboxTesting.h"
 #include "engine/app/Application.h"
 #include "engine/app/Runtime.h"
 #include "engine/core/Statics.h"
@@ -33,6 +36,7 @@ class Launch {
     runtime = std::make_unique<engine::Runtime>(o);
     render = engine::RenderSystem::CreateHeadless(540, 960);
     render->Attach(runtime->world());
+    facedrop_app::BuildStartupScene();  // the analytics managers and the sandbox, as the game starts
     facedrop_app::AddAdsManager();
     ads = TA::TavroAdsManager::Instance();
   }
@@ -96,6 +100,16 @@ TEST(AdsLaunch, SplashAppOpenOnTheSecondLaunchThenInterstitialAndBanner) {
     second.Shot("launch2_interstitial.png");
     ASSERT_TRUE(second.RunUntil([] { return !med::Mediation::Fullscreen().has_value(); }, 10));
     EXPECT_TRUE(second.ads->IsBannerOn());
+    // The run can be audited ad by ad in the sandbox record.
+    const auto rows = sandbox_testing::Query(
+        "SELECT format, call FROM mediation WHERE session = (SELECT MAX(id) FROM sessions) ORDER BY seq");
+    std::vector<std::string> calls;
+    for (auto& r : rows) calls.push_back(r[0] + ":" + r[1]);
+    auto has = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) != calls.end(); };
+    EXPECT_TRUE(has(":init") && has(":initialized") && has(":user_id"));
+    EXPECT_TRUE(has("app_open:displayed") && has("app_open:hidden"));
+    EXPECT_TRUE(has("banner:create") && has("banner:revenue"));
+    EXPECT_TRUE(has("interstitial:displayed") && has("interstitial:revenue"));
   }
   std::error_code ec;
   std::filesystem::remove_all(dataDir, ec);

@@ -3,7 +3,9 @@
 #include "ads/api/ThreadDispatcher.h"
 #include "app/AdsStartup.h"
 
-#include <fstream>
+#include "engine/core/Statics.h"
+#include "sandbox/Profile.h"
+#include "sandbox/Sandbox.h"
 
 namespace ads_test {
 namespace {
@@ -23,20 +25,18 @@ TEST_F(AdsStartupTest, AddsTheManagerWithATickingDispatcher) {
   EXPECT_EQ(world->world().FindObjectsOfType<TA::TavroAdsManager>(true).size(), 1u);
 }
 
-TEST_F(AdsStartupTest, SandboxProfileFromAFileSection) {
-  const auto file = world->dataDir() / "sandbox.json";
-  {
-    std::ofstream out(file);
-    out << R"({"callbacksOnWorker": false, "analytics": {}, "mediation": {"initLatency": 3, "interstitial": {"fill": 0.5}}})";
-  }
-  facedrop_app::ConfigureMediationSandbox(file.string());
+TEST_F(AdsStartupTest, StandInFollowsTheSharedSandboxProfile) {
+  const auto doc = nlohmann::ordered_json::parse(
+      R"({"callbacksOnWorker": false, "mediation": {"initLatency": 3, "interstitial": {"fill": 0.5}}})");
+  sandbox::Sandbox::SetProfile(sandbox::Profile::FromJson(doc, "test"));
+  world->Step();
+  EXPECT_EQ(med::Mediation::GetProfile().initLatency, 1.f) << "the fixture's own profile wins until a reset";
+  engine::Statics::ResetAll();
+  sandbox::Sandbox::SetProfile(sandbox::Profile::FromJson(doc, "test"));
   auto p = med::Mediation::GetProfile();
   EXPECT_EQ(p.initLatency, 3.f);
   EXPECT_FLOAT_EQ(p.format(med::AdKind::Interstitial).fillRate, 0.5f);
   EXPECT_EQ(p.callbackThread, med::CallbackThread::Main);
-  facedrop_app::ConfigureMediationSandbox((world->dataDir() / "missing.json").string());
-  EXPECT_TRUE(world->LogContains("sandbox profile: cannot read", engine::LogLevel::Error));
-  med::Mediation::Configure(med::Profile{});  // leave the process default as it was
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ void AbstractBanner::ShowBanner(const std::string& placementID, bool isCollapsib
   LoadNetworkBanner();
 }
 
-bool AbstractBanner::CheckIfCanShowBanner(const std::string& placementID, bool isCollapsible, API::BannerSize size,
-                                          API::BannerPosition position) {
+bool AbstractBanner::CheckIfCanShowBanner(const std::string& placementID, bool isCollapsible,
+                                          API::BannerSize size, API::BannerPosition position) {
   const auto& b = *bannerAdData;
   return b.AdData.AdID == NetworkFactory::GetNetWorkAdID(placementID) && b.IsCollapsible == isCollapsible &&
          b.BannerSize == size && b.BannerPosition == position && CanShowBanner();
@@ -72,7 +72,8 @@ void AbstractBanner::ShowNetworkBanner() {
 
 void AbstractBanner::HideNetworkBanner() {
   bannerAdData->BannerStatus = AdStatus::Loaded;
-  if (auto* m = TavroAdsManager::Existing()) m->ToggleBannerBackGround(false, {0, 0}, API::BannerPosition::Bottom);
+  if (auto* m = TavroAdsManager::Existing())
+    m->ToggleBannerBackGround(false, {0, 0}, API::BannerPosition::Bottom);
 }
 
 engine::Routine AbstractBanner::Co_RetryLoad(float delay) {
@@ -88,7 +89,8 @@ void AbstractBanner::OnBannerAdLoaded() {
   else
     HideNetworkBanner();
   // Only the first load after a request is timed.
-  if (b.AdData.LoadTime == 0) b.AdData.LoadTime = API::MillisecondsBetween(b.AdData.RequestTime, engine::Time::Now());
+  if (b.AdData.LoadTime == 0)
+    b.AdData.LoadTime = API::MillisecondsBetween(b.AdData.RequestTime, engine::Time::Now());
   engine::Log::Info(fmt::format("Banner_{}_Loaded_Successed_In_{}", b.AdData.PlacementID, b.AdData.LoadTime));
   Events::OnBannerLoadedEvent(b.AdData);
 }
@@ -99,7 +101,8 @@ void AbstractBanner::OnBannerAdLoadedFail() {
   if (setting.ReloadIfLoadedFail) {
     b.BannerStatus = AdStatus::WaitedToBeloaded;
     b.LoadRetryAttempts += 1;
-    const float delay = std::pow(2.f, static_cast<float>(std::min(setting.LoadFailedRetryAttempts, b.LoadRetryAttempts)));
+    const float delay =
+        std::pow(2.f, static_cast<float>(std::min(setting.LoadFailedRetryAttempts, b.LoadRetryAttempts)));
     StartCoroutine(Co_RetryLoad(delay));
   } else {
     b.BannerStatus = AdStatus::NotLoaded;

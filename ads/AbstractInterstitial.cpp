@@ -70,8 +70,8 @@ void AbstractInterstitial::ShowNetworkInterstitial() {
 }
 
 bool AbstractInterstitial::IsInterstitialReadyToShow(const std::string& placementID) {
-  const std::string id =
-      !placementID.empty() ? NetworkFactory::GetNetWorkAdID(placementID) : NetworkFactory::GetInterstitialID();
+  const std::string id = !placementID.empty() ? NetworkFactory::GetNetWorkAdID(placementID)
+                                              : NetworkFactory::GetInterstitialID();
   if (interstitialAdData->AdData.AdID.empty()) interstitialAdData->AdData.AdID = id;
   return IsInterstitialFromNetworkReady();
 }
@@ -80,7 +80,8 @@ bool AbstractInterstitial::HasEnoughTimePassedSinceLastInter() const {
   return interShownTimeCD >= static_cast<float>(AdsRemoteConfigManager::TIME_BETWEEN_INTER_SEC);
 }
 
-void AbstractInterstitial::ShowInterstitial(const std::string& placementID, std::function<void()> onAdClosed) {
+void AbstractInterstitial::ShowInterstitial(const std::string& placementID,
+                                            std::function<void()> onAdClosed) {
   engine::Log::Info("Request_Show_Interstitial_" + placementID);
   if (isShowingInter || !HasEnoughTimePassedSinceLastInter()) {
     // Refused: the game goes on at once, with no overlay and no load.
@@ -113,8 +114,9 @@ void AbstractInterstitial::ShowInterstitial(const std::string& placementID, std:
 }
 
 engine::Routine AbstractInterstitial::Co_WaitToShowInterstitial() {
-  float budget = Setting().WaitForLoadingAdIfNotReady ? static_cast<float>(AdsRemoteConfigManager::AD_LOAD_TIME_OUT)
-                                                      : SHORT_WAIT;
+  float budget = Setting().WaitForLoadingAdIfNotReady
+                     ? static_cast<float>(AdsRemoteConfigManager::AD_LOAD_TIME_OUT)
+                     : SHORT_WAIT;
   engine::Log::Info(fmt::format("Interstitial_is_not_Ready, Wait Loading For {}Seconds", budget));
   while (budget >= 0 && !IsInterstitialReadyToShow("")) {
     // The budget counts real elapsed time, so a slow frame rate cannot stretch the wait.
@@ -199,8 +201,8 @@ void AbstractInterstitial::HandleLoadFailed() {
   // The retry bypasses the checks of LoadInterstitial; it runs on real time so a paused game still
   // gets its ad.
   StartCoroutine(Co_RetryLoad(delay));
-  engine::Log::Error(
-      fmt::format("InterstitialAD_{}_Loaded_ Failed. Retry_after_{:.1f}_Second", rec->AdData.PlacementID, delay));
+  engine::Log::Error(fmt::format("InterstitialAD_{}_Loaded_ Failed. Retry_after_{:.1f}_Second",
+                                 rec->AdData.PlacementID, delay));
 }
 
 void AbstractInterstitial::HandleOpenFailed() {

@@ -22,8 +22,8 @@ class AbstractInterstitial : public engine::Component {
   struct InterstitialAdData {
     API::AdData AdData{API::AdFormat::Interstitial};
     API::AdStatus Status = API::AdStatus::NotLoaded;
-    int LoadRetryAttempts = 0;                  // failed loads since the last success
-    std::function<void()> OnAdClosedCallBack;   // the game's continuation of the current request
+    int LoadRetryAttempts = 0;                 // failed loads since the last success
+    std::function<void()> OnAdClosedCallBack;  // the game's continuation of the current request
   };
 
   static constexpr const char* DEFAULT_PLACEMENT = "300";  // when a load names no placement

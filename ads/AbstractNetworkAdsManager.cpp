@@ -19,8 +19,8 @@ void AbstractNetworkAdsManager::ResetConsentFormValue() {
   if (auto* p = adComponents.privacyFlow.get()) p->ResetForm();
 }
 
-void AbstractNetworkAdsManager::ShowBanner(const std::string& placementID, bool isCollapsible, API::BannerSize size,
-                                           API::BannerPosition position) {
+void AbstractNetworkAdsManager::ShowBanner(const std::string& placementID, bool isCollapsible,
+                                           API::BannerSize size, API::BannerPosition position) {
   if (auto* b = adComponents.bannerAd.get()) b->ShowBanner(placementID, isCollapsible, size, position);
 }
 void AbstractNetworkAdsManager::HideBanner() {
@@ -58,7 +58,8 @@ void AbstractNetworkAdsManager::PreloadInterstitial() {
 void AbstractNetworkAdsManager::LoadInterstitial(const std::string& placementID) {
   if (auto* i = adComponents.interstitialAd.get()) i->LoadInterstitial(placementID);
 }
-void AbstractNetworkAdsManager::ShowInterstitial(const std::string& placementID, std::function<void()> onAdClosed) {
+void AbstractNetworkAdsManager::ShowInterstitial(const std::string& placementID,
+                                                 std::function<void()> onAdClosed) {
   if (auto* i = adComponents.interstitialAd.get())
     i->ShowInterstitial(placementID, std::move(onAdClosed));
   else if (onAdClosed)
@@ -86,7 +87,8 @@ void AbstractNetworkAdsManager::PreloadRewardedAd() {
 void AbstractNetworkAdsManager::LoadRewarded(const std::string& placementID) {
   if (auto* r = adComponents.rewardedAd.get()) r->LoadReward(placementID);
 }
-void AbstractNetworkAdsManager::ShowRewarded(const std::string& placementID, std::function<void(bool)> rewardCallback) {
+void AbstractNetworkAdsManager::ShowRewarded(const std::string& placementID,
+                                             std::function<void(bool)> rewardCallback) {
   if (auto* r = adComponents.rewardedAd.get())
     r->ShowRewarded(placementID, std::move(rewardCallback));
   else if (rewardCallback)

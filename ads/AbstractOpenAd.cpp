@@ -180,7 +180,8 @@ void AbstractOpenAd::HandleLoadFailed() {
   rec->Status = AdStatus::WaitedToBeloaded;
   const float delay = GetReloadTimeInterval(rec->LoadedRetryAttempts);
   StartCoroutine(Co_RetryLoad(delay));
-  engine::Log::Error(fmt::format("Open Ad Loaded {} Failed. Retry after{:.1f}Second", rec->AdData.PlacementID, delay));
+  engine::Log::Error(
+      fmt::format("Open Ad Loaded {} Failed. Retry after{:.1f}Second", rec->AdData.PlacementID, delay));
 }
 
 void AbstractOpenAd::HandleEnded(bool failed) {

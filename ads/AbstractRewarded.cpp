@@ -129,7 +129,8 @@ bool AbstractRewarded::IsRewardedReadyToShow(const std::string& placementID) {
   return GetReadyRewardedAdData(placementID) != nullptr;
 }
 
-void AbstractRewarded::ShowRewarded(const std::string& placementID, std::function<void(bool)> rewardCallback) {
+void AbstractRewarded::ShowRewarded(const std::string& placementID,
+                                    std::function<void(bool)> rewardCallback) {
   engine::Log::Info("Request_Show_Reward_" + placementID);
   if (isShowingRewarded) return;
   isShowingRewarded = true;
@@ -246,8 +247,9 @@ void AbstractRewarded::HandleLoaded(const Slot& slot) {
   slot->Status = AdStatus::Loaded;
   slot->LoadRetryAttempts = 0;
   slot->AdData.LoadTime = API::MillisecondsBetween(slot->AdData.RequestTime, engine::Time::Now());
-  slot->AdData.ExpiredTime = engine::Time::Now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                                       std::chrono::duration<double>(EXPIRY_SECONDS));
+  slot->AdData.ExpiredTime =
+      engine::Time::Now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                std::chrono::duration<double>(EXPIRY_SECONDS));
   engine::Log::Info(
       fmt::format("Rewarded_Ad_Loaded_{}_Successed_In: {}", slot->AdData.PlacementID, slot->AdData.LoadTime));
 }

@@ -32,8 +32,8 @@ class AbstractRewarded : public engine::Component {
   using Slot = std::shared_ptr<RewardedAdData>;
 
   static constexpr double EXPIRY_SECONDS = 3600;
-  static constexpr float LOAD_POLL = 0.1f;        // s between looks while loading or waiting
-  static constexpr float REWARD_WAIT = 0.5f;      // s the closed handler waits for a late reward report
+  static constexpr float LOAD_POLL = 0.1f;    // s between looks while loading or waiting
+  static constexpr float REWARD_WAIT = 0.5f;  // s the closed handler waits for a late reward report
   static constexpr float REWARD_WAIT_STEP = 0.05f;
 
   // Ignored while the load routine runs; else builds the cache once and starts the load routine.
@@ -77,7 +77,8 @@ class AbstractRewarded : public engine::Component {
   void SetUpRewardedCaches();
   engine::Routine Co_LoadRewardedAds();
   engine::Routine Co_LoadRewardedAdsOnId(std::vector<Slot> slots);
-  engine::Routine Co_ShowRewardedAdWithTimeout(std::string placementID, std::function<void(bool)> rewardCallback);
+  engine::Routine Co_ShowRewardedAdWithTimeout(std::string placementID,
+                                               std::function<void(bool)> rewardCallback);
   engine::Routine Co_WaitToFireRewardCallback(Slot slot);
   engine::Routine Co_WaitToLoadRewardedAdAfterLoadFail(Slot slot, float delay);
   void ResetSlot(const Slot& slot);

@@ -14,10 +14,12 @@ void AdsLoadingOverlay::Update() {
 }
 
 engine::GameObject* BuildAdsLoadingOverlay() {
-  engine::Canvas* canvas = engine::DefaultControls::CreateCanvas("AdsLoadingOverlay", AdsLoadingOverlay::SORTING_ORDER);
+  engine::Canvas* canvas =
+      engine::DefaultControls::CreateCanvas("AdsLoadingOverlay", AdsLoadingOverlay::SORTING_ORDER);
   engine::GameObject* root = canvas->gameObject();
   // The dim panel is a raycast target: nothing under the overlay can be tapped.
-  engine::Image* dim = engine::DefaultControls::CreatePanel(root->transform(), "Dim", engine::Color(0, 0, 0, 0.6f));
+  engine::Image* dim =
+      engine::DefaultControls::CreatePanel(root->transform(), "Dim", engine::Color(0, 0, 0, 0.6f));
   engine::Image* spinner =
       engine::DefaultControls::CreateImage(dim->transform(), "Spinner", engine::Color::clear(), {160, 160});
   spinner->raycastTarget = false;

@@ -9,7 +9,7 @@ namespace TavroGames::TavroAdsManager {
 
 class AdsLoadingOverlay : public engine::Component {
  public:
-  static constexpr int SORTING_ORDER = 32050;        // over the banners, under a full-screen ad
+  static constexpr int SORTING_ORDER = 32050;  // over the banners, under a full-screen ad
   static constexpr float SPIN_DEGREES_PER_SECOND = 270.f;
   // The spinner's angle in degrees.
   [[nodiscard]] float spinnerAngle() const { return _angle; }

@@ -4,10 +4,9 @@
 // Depends on: ads/api, engine/resources.
 #pragma once
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ads/api/AdTypes.h"
 
@@ -27,7 +26,7 @@ class AdsNetworkSetting {
   };
 
   API::AdsNetwork SelectedNework = API::AdsNetwork::GoogleAdmob;  // only AppLovinMAX works
-  std::string SDKKey;                                            // held, not passed on
+  std::string SDKKey;                                             // held, not passed on
   std::vector<AdsIDsData> AdsFormatIDs;
 
   // Loads the resource "NetworkConfig"; nullptr with the error "CANT LOAD CONFIF AT PATH: NetworkConfig"

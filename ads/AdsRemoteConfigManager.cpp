@@ -1,7 +1,6 @@
 #include "ads/AdsRemoteConfigManager.h"
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "ads/RemoteValues.h"
@@ -67,8 +66,8 @@ bool AsInt(const nlohmann::ordered_json& v, int& out) {
 }
 }  // namespace
 
-std::optional<std::vector<RemoteConfigAdData>> AdsRemoteConfigManager::ParsePlacementConfig(const std::string& text,
-                                                                                            std::string* error) {
+std::optional<std::vector<RemoteConfigAdData>> AdsRemoteConfigManager::ParsePlacementConfig(
+    const std::string& text, std::string* error) {
   auto fail = [&](std::string why) -> std::optional<std::vector<RemoteConfigAdData>> {
     if (error) *error = std::move(why);
     return std::nullopt;
@@ -140,15 +139,16 @@ void AdsRemoteConfigManager::SetupAdsPlacementRemoteConfig() {
   std::string why;
   auto entries = ParsePlacementConfig(text, &why);
   if (!entries) {
-    engine::Log::Errorf("RemoteConfigAdsPlacement: ads_placement_config cannot be read ({}); placements unchanged",
-                        why);
+    engine::Log::Errorf(
+        "RemoteConfigAdsPlacement: ads_placement_config cannot be read ({}); placements unchanged", why);
     return;
   }
   std::map<std::string, RemoteConfigAdData> table;
   for (auto& e : *entries) {
     const std::string key = std::to_string(e.placementID);
     if (table.count(key))
-      engine::Log::Warningf("RemoteConfigAdsPlacement: placement {} is listed twice; the last entry is used", key);
+      engine::Log::Warningf("RemoteConfigAdsPlacement: placement {} is listed twice; the last entry is used",
+                            key);
     table[key] = std::move(e);
   }
   configData = std::move(table);

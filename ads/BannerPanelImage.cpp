@@ -29,7 +29,8 @@ void BannerPanelImage::Apply() {
   img->SetColor(_color);
   // Screen pixels to the canvas's design pixels.
   float scale = 1;
-  if (auto* canvas = img->canvas()) scale = canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight());
+  if (auto* canvas = img->canvas())
+    scale = canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight());
   if (scale <= 0) scale = 1;
   rt->SetAnchors({0, 0}, {0, 0});
   rt->SetPivot({0.5f, 0.5f});
@@ -38,9 +39,10 @@ void BannerPanelImage::Apply() {
 }
 
 engine::GameObject* BuildBannerBackGroundCanvas() {
-  engine::Canvas* canvas = engine::DefaultControls::CreateCanvas("BannerBackGroundCanvas", BannerPanelImage::SORTING_ORDER);
-  engine::Image* image =
-      engine::DefaultControls::CreateImage(canvas->transform(), "BannerBackGround", engine::Color::white(), {0, 0});
+  engine::Canvas* canvas =
+      engine::DefaultControls::CreateCanvas("BannerBackGroundCanvas", BannerPanelImage::SORTING_ORDER);
+  engine::Image* image = engine::DefaultControls::CreateImage(canvas->transform(), "BannerBackGround",
+                                                              engine::Color::white(), {0, 0});
   image->raycastTarget = false;  // a backdrop: taps go to the banner or through
   image->gameObject()->AddComponent<BannerPanelImage>();
   return canvas->gameObject();

@@ -34,10 +34,8 @@ void MaxAdsManager::Awake() {
 
 void MaxAdsManager::Initialize() {
   // The SDK configuration the report carries is not read.
-  _initSubscription =
-      sandbox::mediation::Mediation::onInitialized().Add([this](const sandbox::mediation::SdkConfiguration&) {
-        OnInitializeCompleted();
-      });
+  _initSubscription = sandbox::mediation::Mediation::onInitialized().Add(
+      [this](const sandbox::mediation::SdkConfiguration&) { OnInitializeCompleted(); });
   if (auto* facade = TavroAdsManager::Existing()) (void)facade->AdsSetting();  // read, not passed to the SDK
   sandbox::mediation::Mediation::SetUserId("USER_ID");
   sandbox::mediation::Mediation::Initialize();

@@ -50,7 +50,8 @@ void MaxBanner::LoadNetworkBanner() {
   AbstractBanner::LoadNetworkBanner();
   const std::string& unit = bannerAdData->AdData.AdID;
   Mediation::DestroyView(AdKind::Banner, unit);
-  Mediation::CreateView(AdKind::Banner, unit, GetBannerPosition(static_cast<int>(bannerAdData->BannerPosition)));
+  Mediation::CreateView(AdKind::Banner, unit,
+                        GetBannerPosition(static_cast<int>(bannerAdData->BannerPosition)));
   Mediation::SetViewExtraParameter(AdKind::Banner, unit, "adaptive_banner",
                                    bannerAdData->BannerSize == API::BannerSize::Adaptive ? "True" : "False");
   if (!isInitialized) {

@@ -40,12 +40,13 @@ void MaxInterstitial::RegisterHandlers() {
       [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdClicked(); }); }));
   _subscriptions.emplace_back(r.onHidden.Add(
       [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdClosed(); }); }));
-  _subscriptions.emplace_back(r.onDisplayFailed.Add([this](const std::string&, const ErrorInfo& err, const AdInfo&) {
-    RunOnMainThread(this, [this, err] {
-      interstitialAdData->AdData.ErrorReason = err.message;
-      OnAdOpenedFail();
-    });
-  }));
+  _subscriptions.emplace_back(
+      r.onDisplayFailed.Add([this](const std::string&, const ErrorInfo& err, const AdInfo&) {
+        RunOnMainThread(this, [this, err] {
+          interstitialAdData->AdData.ErrorReason = err.message;
+          OnAdOpenedFail();
+        });
+      }));
   _subscriptions.emplace_back(r.onRevenuePaid.Add([this](const std::string&, const AdInfo& info) {
     RunOnMainThread(this, [this, info] {
       FillRevenueAtPaid(interstitialAdData->AdData, info);

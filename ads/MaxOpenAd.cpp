@@ -31,12 +31,13 @@ void MaxOpenAd::RegisterHandlers() {
   }));
   _subscriptions.emplace_back(r.onDisplayed.Add(
       [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdOpened(); }); }));
-  _subscriptions.emplace_back(r.onDisplayFailed.Add([this](const std::string&, const ErrorInfo& err, const AdInfo&) {
-    RunOnMainThread(this, [this, err] {
-      openAdData->AdData.ErrorReason = err.message;
-      OnAdOpenedFail();
-    });
-  }));
+  _subscriptions.emplace_back(
+      r.onDisplayFailed.Add([this](const std::string&, const ErrorInfo& err, const AdInfo&) {
+        RunOnMainThread(this, [this, err] {
+          openAdData->AdData.ErrorReason = err.message;
+          OnAdOpenedFail();
+        });
+      }));
   _subscriptions.emplace_back(r.onClicked.Add(
       [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdClicked(); }); }));
   _subscriptions.emplace_back(r.onHidden.Add(

@@ -75,18 +75,20 @@ void MaxRewarded::RegisterHandlers() {
       if (auto slot = ShowSlotOf(unit)) OnAdClosed(slot);
     });
   }));
-  _subscriptions.emplace_back(r.onDisplayFailed.Add([this](const std::string& unit, const ErrorInfo& err, const AdInfo&) {
-    RunOnMainThread(this, [this, unit, err] {
-      if (auto slot = ShowSlotOf(unit)) {
-        slot->AdData.ErrorReason = err.message;
-        OnAdOpenedFail(slot);
-      }
-    });
-  }));
+  _subscriptions.emplace_back(
+      r.onDisplayFailed.Add([this](const std::string& unit, const ErrorInfo& err, const AdInfo&) {
+        RunOnMainThread(this, [this, unit, err] {
+          if (auto slot = ShowSlotOf(unit)) {
+            slot->AdData.ErrorReason = err.message;
+            OnAdOpenedFail(slot);
+          }
+        });
+      }));
   // The reward flag is set here, on the reporting thread; the closed handler polls it.
-  _subscriptions.emplace_back(r.onRewardReceived.Add([this](const std::string& unit, const Reward&, const AdInfo&) {
-    if (auto slot = ShowSlotOf(unit)) slot->CanClaimReward = true;
-  }));
+  _subscriptions.emplace_back(
+      r.onRewardReceived.Add([this](const std::string& unit, const Reward&, const AdInfo&) {
+        if (auto slot = ShowSlotOf(unit)) slot->CanClaimReward = true;
+      }));
 }
 
 void MaxRewarded::LoadNetworkAd(const Slot& slot) {
@@ -108,7 +110,8 @@ void MaxRewarded::ShowNetworkAd(const Slot& slot) {
 }
 
 bool MaxRewarded::IsRewardedReadyToShow(const Slot& slot) {
-  return Mediation::IsReady(AdKind::Rewarded, slot->AdData.AdID) && engine::Time::Now() < slot->AdData.ExpiredTime;
+  return Mediation::IsReady(AdKind::Rewarded, slot->AdData.AdID) &&
+         engine::Time::Now() < slot->AdData.ExpiredTime;
 }
 
 }  // namespace TavroGames::TavroAdsManager

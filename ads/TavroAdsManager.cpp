@@ -540,19 +540,34 @@ void TavroAdsManager::ToggleBannerBackGround(bool isOn, engine::Vector2 size, Ba
   const int W = static_cast<int>(screen.x), H = static_cast<int>(screen.y);
   const float Wf = static_cast<float>(W), Hf = static_cast<float>(H);
   switch (position) {
-    case BannerPosition::Bottom: panel->SetScreenPosition({static_cast<float>(W / 2), h / 2, 0}); break;
-    case BannerPosition::Top: panel->SetScreenPosition({static_cast<float>(W / 2), Hf - h / 2, 0}); break;
-    case BannerPosition::BottomLeft: panel->SetScreenPosition({w / 2, h / 2, 0}); break;
-    case BannerPosition::BottomRight: panel->SetScreenPosition({Wf - w / 2, h / 2, 0}); break;
-    case BannerPosition::TopLeft: panel->SetScreenPosition({w / 2, Hf - h / 2, 0}); break;
-    case BannerPosition::TopRight: panel->SetScreenPosition({Wf - w / 2, Hf - h / 2, 0}); break;
+    case BannerPosition::Bottom:
+      panel->SetScreenPosition({static_cast<float>(W / 2), h / 2, 0});
+      break;
+    case BannerPosition::Top:
+      panel->SetScreenPosition({static_cast<float>(W / 2), Hf - h / 2, 0});
+      break;
+    case BannerPosition::BottomLeft:
+      panel->SetScreenPosition({w / 2, h / 2, 0});
+      break;
+    case BannerPosition::BottomRight:
+      panel->SetScreenPosition({Wf - w / 2, h / 2, 0});
+      break;
+    case BannerPosition::TopLeft:
+      panel->SetScreenPosition({w / 2, Hf - h / 2, 0});
+      break;
+    case BannerPosition::TopRight:
+      panel->SetScreenPosition({Wf - w / 2, Hf - h / 2, 0});
+      break;
     case BannerPosition::Center:
-    default: go->SetActive(false); break;
+    default:
+      go->SetActive(false);
+      break;
   }
 }
 
 engine::Vector2 TavroAdsManager::ScreenSize() {
-  return {static_cast<float>(engine::Graphics::screenWidth()), static_cast<float>(engine::Graphics::screenHeight())};
+  return {static_cast<float>(engine::Graphics::screenWidth()),
+          static_cast<float>(engine::Graphics::screenHeight())};
 }
 
 }  // namespace TavroGames::TavroAdsManager

@@ -13,7 +13,8 @@ using Json = nlohmann::ordered_json;
 class Fields {
  public:
   Fields(const Json& j, const char* record) : _j(j), _record(record) {
-    if (!j.is_object()) engine::Log::Errorf("TavroAdsManager asset: {} is not an object, defaults kept", record);
+    if (!j.is_object())
+      engine::Log::Errorf("TavroAdsManager asset: {} is not an object, defaults kept", record);
   }
   void Float(const char* key, float& out) {
     if (auto* v = Find(key)) {
@@ -89,7 +90,8 @@ class Fields {
     return it == _j.end() ? nullptr : &*it;
   }
   void Bad(const char* key, const char* expected) const {
-    engine::Log::Errorf("TavroAdsManager asset: {}.{} must be {}; the default is kept", _record, key, expected);
+    engine::Log::Errorf("TavroAdsManager asset: {}.{} must be {}; the default is kept", _record, key,
+                        expected);
   }
   const Json& _j;
   const char* _record;

@@ -3,10 +3,9 @@
 // configuration reader and the adapter read them from there.
 // Depends on: ads/api (AdFormat), engine/core (Ref, Math), nlohmann-json.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ads/api/AdTypes.h"
 #include "engine/core/Math.h"
@@ -21,12 +20,12 @@ namespace TavroGames::TavroAdsManager {
 class BannerPanelImage;
 
 struct SettingData {
-  float FirebaseTimeout = 5.f;           // s: longest wait for the remote configuration at start-up
-  float AdInitializeTimeout = 7.f;       // s: longest wait for the network SDK's initialisation report
-  bool PauseTimeWhenShowAd = true;       // time scale 0 while the loading overlay is on
-  bool ToggleLoadingWhenShowAd = true;   // overlay, banner hidden and OnToggleLoading around full-screen ads
-  std::string LoadingUITemplate;         // template of the loading overlay; empty: none
-  bool UseDefaultTracking = true;        // subscribe the ad event tracking at start-up
+  float FirebaseTimeout = 5.f;          // s: longest wait for the remote configuration at start-up
+  float AdInitializeTimeout = 7.f;      // s: longest wait for the network SDK's initialisation report
+  bool PauseTimeWhenShowAd = true;      // time scale 0 while the loading overlay is on
+  bool ToggleLoadingWhenShowAd = true;  // overlay, banner hidden and OnToggleLoading around full-screen ads
+  std::string LoadingUITemplate;        // template of the loading overlay; empty: none
+  bool UseDefaultTracking = true;       // subscribe the ad event tracking at start-up
   // Formats preloaded after start-up, in this order.
   std::vector<API::AdFormat> PreloadAds{API::AdFormat::OpenAd, API::AdFormat::Interstitial,
                                         API::AdFormat::Rewarded};
@@ -38,9 +37,9 @@ struct RemoteConfigSettingData {
   std::string time_between_inter_sec_key = "time_between_inter_sec";
   std::string session_before_first_openAd_key = "session_before_first_openAd";
   std::string is_using_collapsible_key = "is_using_collapsible";
-  int AD_LOAD_TIME_OUT = 7;              // s
-  int TIME_BETWEEN_INTER_SEC = 20;       // s
-  int SESSION_BEFORE_FIRST_OPENAD = 2;   // launches
+  int AD_LOAD_TIME_OUT = 7;             // s
+  int TIME_BETWEEN_INTER_SEC = 20;      // s
+  int SESSION_BEFORE_FIRST_OPENAD = 2;  // launches
   bool IS_USING_COLLAPSIBLE = true;
 };
 
@@ -52,11 +51,11 @@ struct SplashOpenSetting {
 
 struct BannerSettingData {
   bool ReloadIfLoadedFail = true;
-  int LoadFailedRetryAttempts = 6;                 // cap of the retry exponent
-  bool ShowBannerBackGround = true;                // a coloured panel behind the banner
-  engine::Vector2 BannerBorderSize{15.f, 15.f};    // added to the banner size to size the panel
+  int LoadFailedRetryAttempts = 6;               // cap of the retry exponent
+  bool ShowBannerBackGround = true;              // a coloured panel behind the banner
+  engine::Vector2 BannerBorderSize{15.f, 15.f};  // added to the banner size to size the panel
   engine::Color BackGroundColor{1, 1, 1, 1};
-  std::string BackGroundSprite;                    // not read by any operation
+  std::string BackGroundSprite;                         // not read by any operation
   engine::Ref<BannerPanelImage> bannerBackGroundImage;  // the panel, created on first use
 
   // The panel: when unset, instantiates "BannerBackGroundCanvas" under `owner` and keeps the first panel
@@ -66,10 +65,10 @@ struct BannerSettingData {
 
 struct OpenAdSettingData {
   bool ReloadIfLoadedFail = true;
-  bool ReloadAfterShow = true;           // load again after the ad closed or failed to show
+  bool ReloadAfterShow = true;  // load again after the ad closed or failed to show
   int LoadFailedRetryAttempts = 6;
-  float TimeIntervalBetweenAds = 5.f;    // s of game time the resume ad needs since the component began
-  bool ShowAdResume = true;              // an app-open ad when the app returns to the foreground
+  float TimeIntervalBetweenAds = 5.f;  // s of game time the resume ad needs since the component began
+  bool ShowAdResume = true;            // an app-open ad when the app returns to the foreground
   std::string PlacementIdSplashResume = "402";
 };
 

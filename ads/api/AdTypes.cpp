@@ -12,8 +12,14 @@ std::string Name(const char* const (&names)[N], int32_t v) {
 }  // namespace
 
 std::string ToString(AdFormat v) {
-  static const char* const names[] = {"Banner", "CollasibleBanner", "OpenAd",         "Native",
-                                      "Interstitial", "Rewarded", "InterstitialReward", "InterstitialSplash"};
+  static const char* const names[] = {"Banner",
+                                      "CollasibleBanner",
+                                      "OpenAd",
+                                      "Native",
+                                      "Interstitial",
+                                      "Rewarded",
+                                      "InterstitialReward",
+                                      "InterstitialSplash"};
   return Name(names, static_cast<int32_t>(v));
 }
 
@@ -23,7 +29,7 @@ std::string ToString(AdStatus v) {
 }
 
 std::string ToString(BannerSize v) {
-  static const char* const names[] = {"Adaptive",   "Banner",     "Large_Banner",
+  static const char* const names[] = {"Adaptive",         "Banner",     "Large_Banner",
                                       "Medium_Rectangle", "FullBanner", "LeaderBoard"};
   return Name(names, static_cast<int32_t>(v));
 }
@@ -35,14 +41,17 @@ std::string ToString(BannerPosition v) {
 }
 
 std::string ToString(AdNetwork v) {
-  static const char* const names[] = {"None", "EngineAds", "Meta", "GoogleAdmob", "IronSource", "AppLovinMAX"};
+  static const char* const names[] = {"None",        "EngineAds",  "Meta",
+                                      "GoogleAdmob", "IronSource", "AppLovinMAX"};
   return Name(names, static_cast<int32_t>(v));
 }
 
 std::string ToString(AdsNetwork v) {
   switch (v) {
-    case AdsNetwork::GoogleAdmob: return "GoogleAdmob";
-    case AdsNetwork::AppLovinMAX: return "AppLovinMAX";
+    case AdsNetwork::GoogleAdmob:
+      return "GoogleAdmob";
+    case AdsNetwork::AppLovinMAX:
+      return "AppLovinMAX";
   }
   return std::to_string(static_cast<int32_t>(v));
 }

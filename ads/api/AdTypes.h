@@ -47,7 +47,14 @@ enum class BannerPosition : int32_t {
   TopRight = 6,
 };
 
-enum class AdNetwork : int32_t { None = 0, EngineAds = 1, Meta = 2, GoogleAdmob = 3, IronSource = 4, AppLovinMAX = 5 };
+enum class AdNetwork : int32_t {
+  None = 0,
+  EngineAds = 1,
+  Meta = 2,
+  GoogleAdmob = 3,
+  IronSource = 4,
+  AppLovinMAX = 5
+};
 
 // The networks a build can select; only AppLovinMAX has an implementation.
 enum class AdsNetwork : int32_t { GoogleAdmob = 3, AppLovinMAX = 5 };
@@ -66,22 +73,22 @@ struct AdData {
   AdData() = default;
   explicit AdData(API::AdFormat format) : AdFormat(format) {}
 
-  std::string PlacementID = "not_set";     // the game's placement id for the current request
-  std::string AdID;                        // network ad-unit id of the slot; empty until known
+  std::string PlacementID = "not_set";             // the game's placement id for the current request
+  std::string AdID;                                // network ad-unit id of the slot; empty until known
   API::AdFormat AdFormat = API::AdFormat::Banner;  // set by the owning slot record
-  std::string PrecisionType;               // revenue precision reported by the network
-  double RevenueInitMicros = 0;            // revenue × 1,000,000 as first reported for the loaded ad
-  double RevenueMicros = 0;                // revenue × 1,000,000 of the latest paid report
-  std::string AdSourceID = "unknown";      // network ad-unit identifier reported with the revenue
-  std::string AdSourceName = "unknown";    // name of the network that served the ad
-  double LoadTime = 0;                     // milliseconds from the load request to the loaded report
-  std::string ErrorReason = "unknown";     // message of the last load or show error
+  std::string PrecisionType;                       // revenue precision reported by the network
+  double RevenueInitMicros = 0;                    // revenue × 1,000,000 as first reported for the loaded ad
+  double RevenueMicros = 0;                        // revenue × 1,000,000 of the latest paid report
+  std::string AdSourceID = "unknown";              // network ad-unit identifier reported with the revenue
+  std::string AdSourceName = "unknown";            // name of the network that served the ad
+  double LoadTime = 0;                             // milliseconds from the load request to the loaded report
+  std::string ErrorReason = "unknown";             // message of the last load or show error
   std::string RevenueBoosterCheck = "false";
-  std::string RevenueSource = "unknown";   // "Max" once a paid report arrived
+  std::string RevenueSource = "unknown";  // "Max" once a paid report arrived
   std::string SdkType = "default";
   engine::WallTime RequestTime = engine::Time::Now();  // time of the last load request
   engine::WallTime ExpiredTime = engine::Time::Now();  // after this the loaded ad is stale
-  std::any AdObject;                       // not used by the components
+  std::any AdObject;                                   // not used by the components
 };
 
 // Milliseconds between two wall-clock times (LoadTime).

@@ -112,7 +112,7 @@ using Key = std::pair<int, std::string>;
 struct State {
   std::recursive_mutex m;  // recursive: scheduling helpers run inside locked sections
   Profile profile;
-  bool overridden = false;           // SetProfile was called since the last reset
+  bool overridden = false;               // SetProfile was called since the last reset
   const void* sandboxProfile = nullptr;  // the shared sandbox profile the current one was read from
   bool interactive = false;
   engine::Rng rng;
@@ -288,7 +288,8 @@ void ReportLoadFailed(State& s, Outcome& o, AdKind kind, const std::string& adUn
   RecordKind(s, kind, "load_failed", adUnit, {{"error", err.message}, {"code", err.code}});
   auto& u = Unit(s, kind, adUnit);
   u.lastResult = "load failed: " + err.message;
-  o.reports.push_back([kind, adUnit, err] { AllReports()[static_cast<int>(kind)].onLoadFailed(adUnit, err); });
+  o.reports.push_back(
+      [kind, adUnit, err] { AllReports()[static_cast<int>(kind)].onLoadFailed(adUnit, err); });
 }
 
 // ---- views
@@ -306,15 +307,36 @@ engine::Rect LayoutOf(const State& s, AdKind kind, const View& v) {
   const float W = screen.x, H = screen.y;
   float x = (W - size.x) / 2, y = (H - size.y) / 2;
   switch (v.position) {
-    case ViewPosition::TopLeft: x = 0; y = H - size.y; break;
-    case ViewPosition::TopCenter: y = H - size.y; break;
-    case ViewPosition::TopRight: x = W - size.x; y = H - size.y; break;
-    case ViewPosition::Centered: break;
-    case ViewPosition::CenterLeft: x = 0; break;
-    case ViewPosition::CenterRight: x = W - size.x; break;
-    case ViewPosition::BottomLeft: x = 0; y = 0; break;
-    case ViewPosition::BottomCenter: y = 0; break;
-    case ViewPosition::BottomRight: x = W - size.x; y = 0; break;
+    case ViewPosition::TopLeft:
+      x = 0;
+      y = H - size.y;
+      break;
+    case ViewPosition::TopCenter:
+      y = H - size.y;
+      break;
+    case ViewPosition::TopRight:
+      x = W - size.x;
+      y = H - size.y;
+      break;
+    case ViewPosition::Centered:
+      break;
+    case ViewPosition::CenterLeft:
+      x = 0;
+      break;
+    case ViewPosition::CenterRight:
+      x = W - size.x;
+      break;
+    case ViewPosition::BottomLeft:
+      x = 0;
+      y = 0;
+      break;
+    case ViewPosition::BottomCenter:
+      y = 0;
+      break;
+    case ViewPosition::BottomRight:
+      x = W - size.x;
+      y = 0;
+      break;
   }
   return {x, y, size.x, size.y};
 }
@@ -334,7 +356,8 @@ void Impression(State& s, Outcome& o, AdKind kind, const std::string& adUnit, Vi
   u.revenue += v.info.revenue;
   RecordKind(s, kind, "revenue", adUnit, InfoDetail(v.info));
   const AdInfo info = v.info;
-  o.reports.push_back([kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onRevenuePaid(adUnit, info); });
+  o.reports.push_back(
+      [kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onRevenuePaid(adUnit, info); });
   if (!s.interactive && Chance(Rng(s), s.profile.format(kind).clickRate))
     ViewClicks(s, kind, adUnit, v.generation, 1.0);
 }
@@ -354,7 +377,8 @@ void ViewClicks(State& s, AdKind kind, const std::string& adUnit, uint64_t gener
       r.onExpanded(adUnit, info);
     });
     Schedule(st, 2.0, [kind, adUnit, info](Outcome& o2) {
-      o2.reports.push_back([kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onCollapsed(adUnit, info); });
+      o2.reports.push_back(
+          [kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onCollapsed(adUnit, info); });
     });
   });
 }
@@ -386,7 +410,8 @@ void StartViewLoad(State& s, AdKind kind, const std::string& adUnit, uint64_t ge
       u.network = v.info.networkName;
       u.state = v.visible ? "visible" : "hidden";
       const AdInfo info = v.info;
-      o.reports.push_back([kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onLoaded(adUnit, info); });
+      o.reports.push_back(
+          [kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onLoaded(adUnit, info); });
       if (v.visible) Impression(st, o, kind, adUnit, v);
     }
     // Views refresh on their own, as live ones do, whatever the last load answered.
@@ -395,7 +420,8 @@ void StartViewLoad(State& s, AdKind kind, const std::string& adUnit, uint64_t ge
       Schedule(st, refresh, [key, kind, adUnit, generation](Outcome&) {
         State& s2 = S();
         auto vit = s2.views.find(key);
-        if (vit != s2.views.end() && vit->second.generation == generation) StartViewLoad(s2, kind, adUnit, generation);
+        if (vit != s2.views.end() && vit->second.generation == generation)
+          StartViewLoad(s2, kind, adUnit, generation);
       });
   });
 }
@@ -434,8 +460,7 @@ void HideNow(State& s, Outcome& o, uint64_t serial) {
   o.reports.push_back([kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onHidden(adUnit, info); });
   if (kind == AdKind::Rewarded && !ad.rewardGranted) {
     const float offset = s.profile.format(kind).rewardOffset;
-    if (offset >= 0)
-      Schedule(s, offset, [ad](Outcome& o2) { GrantReward(S(), o2, ad); });
+    if (offset >= 0) Schedule(s, offset, [ad](Outcome& o2) { GrantReward(S(), o2, ad); });
   }
 }
 
@@ -665,7 +690,8 @@ void Mediation::ShowView(AdKind kind, const std::string& adUnit) {
   EnsureInstalled(s);
   const Key key{static_cast<int>(kind), adUnit};
   auto it = s.views.find(key);
-  nlohmann::json detail = it == s.views.end() ? nlohmann::json{{"error", "no view"}} : ExtrasDetail(it->second);
+  nlohmann::json detail =
+      it == s.views.end() ? nlohmann::json{{"error", "no view"}} : ExtrasDetail(it->second);
   RecordKind(s, kind, "show", adUnit, detail);
   if (it == s.views.end()) return;
   View& v = it->second;
@@ -754,7 +780,8 @@ void Mediation::Load(AdKind kind, const std::string& adUnit) {
     status.network = d.info.networkName;
     RecordKind(st, kind, "loaded", adUnit, InfoDetail(d.info));
     const AdInfo info = d.info;
-    o.reports.push_back([kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onLoaded(adUnit, info); });
+    o.reports.push_back(
+        [kind, adUnit, info] { AllReports()[static_cast<int>(kind)].onLoaded(adUnit, info); });
   });
 }
 
@@ -785,7 +812,8 @@ void Mediation::Show(AdKind kind, const std::string& adUnit, const std::string& 
     const ErrorInfo err = !IsFullscreen(kind) ? ErrorInfo{-5602, "Not a full-screen format"}
                           : s.showing         ? ErrorInfo{-23, "Another ad is already showing"}
                                               : ErrorInfo{-24, "Ad not ready"};
-    Schedule(s, 0, [kind, adUnit, blank, err](Outcome& o) { DisplayFailed(S(), o, kind, adUnit, blank, err); });
+    Schedule(s, 0,
+             [kind, adUnit, blank, err](Outcome& o) { DisplayFailed(S(), o, kind, adUnit, blank, err); });
     return;
   }
   AdInfo info = it->second.ready.front();
@@ -850,7 +878,8 @@ void Mediation::Show(AdKind kind, const std::string& adUnit, const std::string& 
           const AdInfo inf = s2.showing->info;
           const AdKind k = s2.showing->kind;
           RecordKind(s2, k, "clicked", inf.adUnitIdentifier, InfoDetail(inf));
-          o2.reports.push_back([k, inf] { AllReports()[static_cast<int>(k)].onClicked(inf.adUnitIdentifier, inf); });
+          o2.reports.push_back(
+              [k, inf] { AllReports()[static_cast<int>(k)].onClicked(inf.adUnitIdentifier, inf); });
         });
       }
     }
@@ -919,12 +948,14 @@ std::vector<ViewAd> Mediation::Views() {
   std::vector<ViewAd> out;
   for (auto& [key, v] : s.views) {
     const auto kind = static_cast<AdKind>(key.first);
-    out.push_back({kind, key.second, v.position, LayoutOf(s, kind, v), v.visible, v.loaded, v.info.networkName});
+    out.push_back(
+        {kind, key.second, v.position, LayoutOf(s, kind, v), v.visible, v.loaded, v.info.networkName});
   }
   return out;
 }
 
-void Mediation::QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency, std::string errorMessage) {
+void Mediation::QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency,
+                                 std::string errorMessage) {
   State& s = S();
   std::lock_guard lock(s.m);
   Refresh(s);
@@ -984,8 +1015,9 @@ void Mediation::Pump() {
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.pending.end()));
     s.pending.erase(split, s.pending.end());
   }
-  std::sort(due.begin(), due.end(),
-            [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+  std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
+    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+  });
   bool onMain = false;
   {
     std::lock_guard lock(s.m);

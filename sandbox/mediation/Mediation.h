@@ -23,11 +23,10 @@
 // Depends on: engine (clock, events, application, log, random, render), sandbox (profile, record).
 #pragma once
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
@@ -54,7 +53,7 @@ struct AdInfo {
   AdKind kind = AdKind::Interstitial;
   std::string networkName;
   std::string placement;
-  double revenue = 0;           // USD of this impression
+  double revenue = 0;  // USD of this impression
   std::string revenuePrecision;
 };
 
@@ -124,7 +123,7 @@ struct UnitStatus {
   std::string state;       // idle, loading, ready, showing, visible, hidden
   std::string lastResult;  // the last report
   std::string network;
-  double revenue = 0;      // USD paid so far
+  double revenue = 0;  // USD paid so far
   int impressions = 0;
 };
 

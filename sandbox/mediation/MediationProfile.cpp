@@ -36,7 +36,8 @@ class Reader {
     const nlohmann::json* v = Member(key);
     if (!v) return false;
     if (!check(*v)) {
-      engine::Log::Errorf("sandbox profile: mediation.{}{}: expected {}, kept the default", _path, key, expected);
+      engine::Log::Errorf("sandbox profile: mediation.{}{}: expected {}, kept the default", _path, key,
+                          expected);
       return false;
     }
     get(*v);
@@ -44,7 +45,10 @@ class Reader {
   }
   bool Float(const char* key, float& out, float lo = 0.f, float hi = 1e9f) {
     return Read(
-        key, [&](const nlohmann::json& v) { return v.is_number() && v.get<double>() >= lo && v.get<double>() <= hi; },
+        key,
+        [&](const nlohmann::json& v) {
+          return v.is_number() && v.get<double>() >= lo && v.get<double>() <= hi;
+        },
         [&](const nlohmann::json& v) { out = v.get<float>(); }, "a number in range");
   }
   void Double(const char* key, double& out) {
@@ -53,17 +57,22 @@ class Reader {
         [&](const nlohmann::json& v) { out = v.get<double>(); }, "a number >= 0");
   }
   void Bool(const char* key, bool& out) {
-    Read(key, [](const nlohmann::json& v) { return v.is_boolean(); },
-         [&](const nlohmann::json& v) { out = v.get<bool>(); }, "true or false");
+    Read(
+        key, [](const nlohmann::json& v) { return v.is_boolean(); },
+        [&](const nlohmann::json& v) { out = v.get<bool>(); }, "true or false");
   }
   void Int(const char* key, int& out) {
     Read(
-        key, [](const nlohmann::json& v) { return v.is_number_integer() && v.get<int64_t>() > 0 && v.get<int64_t>() < 100000; },
+        key,
+        [](const nlohmann::json& v) {
+          return v.is_number_integer() && v.get<int64_t>() > 0 && v.get<int64_t>() < 100000;
+        },
         [&](const nlohmann::json& v) { out = v.get<int>(); }, "a whole number of pixels");
   }
   void String(const char* key, std::string& out) {
-    Read(key, [](const nlohmann::json& v) { return v.is_string() || v.is_null(); },
-         [&](const nlohmann::json& v) { out = v.is_null() ? "" : v.get<std::string>(); }, "a string");
+    Read(
+        key, [](const nlohmann::json& v) { return v.is_string() || v.is_null(); },
+        [&](const nlohmann::json& v) { out = v.is_null() ? "" : v.get<std::string>(); }, "a string");
   }
   // One text, or a non-empty list of texts.
   void Texts(const char* key, std::vector<std::string>& out) {
@@ -77,7 +86,8 @@ class Reader {
           return true;
         },
         [&](const nlohmann::json& v) {
-          out = v.is_string() ? std::vector<std::string>{v.get<std::string>()} : v.get<std::vector<std::string>>();
+          out = v.is_string() ? std::vector<std::string>{v.get<std::string>()}
+                              : v.get<std::vector<std::string>>();
         },
         "a string or a non-empty list of strings");
   }
@@ -118,7 +128,8 @@ void ReadFormat(Reader& r, FormatProfile& f, bool fullscreen, AdKind kind) {
 // Whether a format's own object sets its reward time (which then wins over the section-wide one).
 bool OwnSetsReward(const nlohmann::json& section, const char* name) {
   auto it = section.find(name);
-  return it != section.end() && it->is_object() && (it->contains("rewardAtSeconds") || it->contains("rewardOffset"));
+  return it != section.end() && it->is_object() &&
+         (it->contains("rewardAtSeconds") || it->contains("rewardOffset"));
 }
 
 }  // namespace
@@ -136,9 +147,12 @@ std::optional<AdKind> KindFromWord(const std::string& word) {
 
 const char* ToString(ConsentGeography g) {
   switch (g) {
-    case ConsentGeography::Gdpr: return "GDPR";
-    case ConsentGeography::Other: return "Other";
-    case ConsentGeography::Unknown: break;
+    case ConsentGeography::Gdpr:
+      return "GDPR";
+    case ConsentGeography::Other:
+      return "Other";
+    case ConsentGeography::Unknown:
+      break;
   }
   return "Unknown";
 }
@@ -174,7 +188,8 @@ Profile Profile::FromJson(const nlohmann::json& section, const nlohmann::json* d
   if (document && document->is_object()) {
     if (auto it = document->find("callbacksOnWorker"); it != document->end() && it->is_boolean())
       p.callbackThread = it->get<bool>() ? CallbackThread::Worker : CallbackThread::Main;
-    if (auto it = document->find("offline"); it != document->end() && it->is_boolean()) p.offline = it->get<bool>();
+    if (auto it = document->find("offline"); it != document->end() && it->is_boolean())
+      p.offline = it->get<bool>();
   }
   if (section.is_null()) return p;
   if (!section.is_object()) {
@@ -184,11 +199,15 @@ Profile Profile::FromJson(const nlohmann::json& section, const nlohmann::json* d
   Reader r(section, "");
   r.Read(
       "callbackThread", [](const nlohmann::json& v) { return v == "worker" || v == "main"; },
-      [&](const nlohmann::json& v) { p.callbackThread = v == "main" ? CallbackThread::Main : CallbackThread::Worker; },
+      [&](const nlohmann::json& v) {
+        p.callbackThread = v == "main" ? CallbackThread::Main : CallbackThread::Worker;
+      },
       "\"worker\" or \"main\"");
   r.Read(
       "initLatency",
-      [](const nlohmann::json& v) { return v.is_null() || v == "never" || (v.is_number() && v.get<double>() >= 0); },
+      [](const nlohmann::json& v) {
+        return v.is_null() || v == "never" || (v.is_number() && v.get<double>() >= 0);
+      },
       [&](const nlohmann::json& v) {
         if (v.is_number())
           p.initLatency = v.get<float>();
@@ -218,8 +237,10 @@ Profile Profile::FromJson(const nlohmann::json& section, const nlohmann::json* d
   r.Int("screenHeight", p.screenHeight);
   r.Bool("pauseAppOnFullscreen", p.pauseAppOnFullscreen);
   r.Bool("simulatedViewer", p.simulatedViewer);
-  int bw = static_cast<int>(p.format(AdKind::Banner).size.x), bh = static_cast<int>(p.format(AdKind::Banner).size.y);
-  int mw = static_cast<int>(p.format(AdKind::MRec).size.x), mh = static_cast<int>(p.format(AdKind::MRec).size.y);
+  int bw = static_cast<int>(p.format(AdKind::Banner).size.x),
+      bh = static_cast<int>(p.format(AdKind::Banner).size.y);
+  int mw = static_cast<int>(p.format(AdKind::MRec).size.x),
+      mh = static_cast<int>(p.format(AdKind::MRec).size.y);
   r.Int("bannerWidth", bw);
   r.Int("bannerHeight", bh);
   r.Int("mrecWidth", mw);
@@ -247,7 +268,8 @@ Profile Profile::FromJson(const nlohmann::json& section, const nlohmann::json* d
     if (!showErrors.empty()) f.displayErrorMessages = showErrors;
     if (const nlohmann::json* own = r.Member(kSections[i])) {
       if (!own->is_object()) {
-        engine::Log::Errorf("sandbox profile: mediation.{}: expected an object, kept the defaults", kSections[i]);
+        engine::Log::Errorf("sandbox profile: mediation.{}: expected an object, kept the defaults",
+                            kSections[i]);
       } else {
         Reader fr(*own, std::string(kSections[i]) + ".");
         ReadFormat(fr, f, IsFullscreen(kind), kind);
@@ -256,8 +278,9 @@ Profile Profile::FromJson(const nlohmann::json& section, const nlohmann::json* d
     if (kind == AdKind::Rewarded && rewardAt >= 0 && !(OwnSetsReward(section, kSections[i])))
       f.rewardOffset = rewardAt - f.viewTime;
     if (f.latencyMax < f.latencyMin) {
-      engine::Log::Errorf("sandbox profile: mediation.{}: loadLatencyMax is below loadLatencyMin; using the minimum",
-                          kSections[i]);
+      engine::Log::Errorf(
+          "sandbox profile: mediation.{}: loadLatencyMax is below loadLatencyMin; using the minimum",
+          kSections[i]);
       f.latencyMax = f.latencyMin;
     }
     if (f.revenueMax < f.revenueMin) f.revenueMax = f.revenueMin;

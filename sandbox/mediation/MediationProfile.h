@@ -21,11 +21,10 @@
 // Depends on: engine/core/Math, engine/log, nlohmann-json.
 #pragma once
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Math.h"
 
@@ -48,32 +47,32 @@ const char* ToString(ConsentGeography g);  // "Unknown", "GDPR", "Other"
 enum class CallbackThread { Worker, Main };
 
 struct FormatProfile {
-  float fillRate = 1.f;                      // share of loads that fill, 0..1
-  float latencyMin = 0.5f, latencyMax = 2.f; // seconds from a load to its report
+  float fillRate = 1.f;                          // share of loads that fill, 0..1
+  float latencyMin = 0.5f, latencyMax = 2.f;     // seconds from a load to its report
   double revenueMin = 0.001, revenueMax = 0.01;  // USD per impression
   std::vector<std::string> precisions{"exact", "estimated", "publisher_defined"};
   std::vector<std::string> networks{"Sandbox Exchange", "Quillfeather Ads", "Marlow Media"};
-  float displayFailureRate = 0.f;            // share of shows that fail to display
-  float viewTime = 5.f;                      // headless viewer: seconds from display to close
-  float rewardOffset = -1.f;                 // rewarded: reward report relative to the hide (s; < 0 before)
-  float clickRate = 0.f;                     // headless viewer: share of impressions clicked
-  float refreshInterval = 30.f;              // banners and medium rectangles: seconds between loads; 0 off
-  engine::Vector2 size{0, 0};                // banners and medium rectangles: size in screen pixels
-  std::vector<std::string> errorMessages{"No Fill"};             // load failures
+  float displayFailureRate = 0.f;  // share of shows that fail to display
+  float viewTime = 5.f;            // headless viewer: seconds from display to close
+  float rewardOffset = -1.f;       // rewarded: reward report relative to the hide (s; < 0 before)
+  float clickRate = 0.f;           // headless viewer: share of impressions clicked
+  float refreshInterval = 30.f;    // banners and medium rectangles: seconds between loads; 0 off
+  engine::Vector2 size{0, 0};      // banners and medium rectangles: size in screen pixels
+  std::vector<std::string> errorMessages{"No Fill"};                // load failures
   std::vector<std::string> displayErrorMessages{"Display failed"};  // display failures
 };
 
 struct Profile {
   CallbackThread callbackThread = CallbackThread::Worker;
-  std::optional<float> initLatency = 1.5f;   // seconds to the initialisation report; nullopt: never
+  std::optional<float> initLatency = 1.5f;  // seconds to the initialisation report; nullopt: never
   ConsentGeography geography = ConsentGeography::Other;
-  std::string consentFormError;              // non-empty: the consent form completes with this error
+  std::string consentFormError;  // non-empty: the consent form completes with this error
   float consentFormLatency = 0.5f;
   float screenDensity = 1.f;
   int screenWidth = 0, screenHeight = 0;  // screen pixels for view placement; 0: the engine's screen
-  bool offline = false;                      // every load fails as on a device without network
-  bool pauseAppOnFullscreen = false;         // pause the app while a full-screen ad is up, as a phone does
-  bool simulatedViewer = true;               // close full-screen ads after their view time (headless)
+  bool offline = false;                   // every load fails as on a device without network
+  bool pauseAppOnFullscreen = false;      // pause the app while a full-screen ad is up, as a phone does
+  bool simulatedViewer = true;            // close full-screen ads after their view time (headless)
   std::array<FormatProfile, kAdKindCount> formats = DefaultFormats();
 
   [[nodiscard]] FormatProfile& format(AdKind k) { return formats[static_cast<int>(k)]; }

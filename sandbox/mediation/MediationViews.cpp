@@ -1,8 +1,8 @@
 #include "sandbox/mediation/MediationViews.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/app/Application.h"
 #include "engine/core/World.h"
@@ -27,20 +27,28 @@ std::shared_ptr<const engine::Sprite> SpriteOr(const std::string& path) {
 
 const char* FormatName(AdKind k) {
   switch (k) {
-    case AdKind::Banner: return "Banner";
-    case AdKind::MRec: return "MREC";
-    case AdKind::Interstitial: return "Interstitial";
-    case AdKind::AppOpen: return "App-open";
-    case AdKind::Rewarded: return "Rewarded";
+    case AdKind::Banner:
+      return "Banner";
+    case AdKind::MRec:
+      return "MREC";
+    case AdKind::Interstitial:
+      return "Interstitial";
+    case AdKind::AppOpen:
+      return "App-open";
+    case AdKind::Rewarded:
+      return "Rewarded";
   }
   return "";
 }
 
-std::string ViewKey(AdKind kind, const std::string& unit) { return std::string(RecordWord(kind)) + "_" + unit; }
+std::string ViewKey(AdKind kind, const std::string& unit) {
+  return std::string(RecordWord(kind)) + "_" + unit;
+}
 
 float CanvasScale(engine::GameObject* canvasObject) {
   auto* canvas = canvasObject ? canvasObject->GetComponent<engine::Canvas>() : nullptr;
-  const float s = canvas ? canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight()) : 1.f;
+  const float s =
+      canvas ? canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight()) : 1.f;
   return s > 0 ? s : 1.f;
 }
 
@@ -72,30 +80,32 @@ void MediationViews::Update() {
 
 void MediationViews::BuildFullscreen(const FullscreenAd& ad) {
   if (!_fullscreenRoot) {
-    engine::Canvas* canvas = DefaultControls::CreateCanvas("MediationFullscreenAd", FULLSCREEN_SORTING_ORDER,
-                                                           transform());
+    engine::Canvas* canvas =
+        DefaultControls::CreateCanvas("MediationFullscreenAd", FULLSCREEN_SORTING_ORDER, transform());
     _fullscreenRoot = canvas->gameObject();
   }
   // The backdrop covers the game and takes every tap that misses the card and the close button.
-  engine::Image* backdrop =
-      DefaultControls::CreatePanel(_fullscreenRoot->transform(), "FullscreenAdView", Color(0.05f, 0.05f, 0.08f, 1));
+  engine::Image* backdrop = DefaultControls::CreatePanel(_fullscreenRoot->transform(), "FullscreenAdView",
+                                                         Color(0.05f, 0.05f, 0.08f, 1));
   _fullscreen = backdrop->gameObject();
   const char* cardPath = ad.kind == AdKind::Rewarded  ? "UI/Ads/TestAdCard_Rewarded"
                          : ad.kind == AdKind::AppOpen ? "UI/Ads/TestAdCard_AppOpen"
                                                       : "UI/Ads/TestAdCard";
-  engine::Button* card = DefaultControls::CreateButton(backdrop->transform(), AD_CARD, "", {940, 1560}, {0, -40});
+  engine::Button* card =
+      DefaultControls::CreateButton(backdrop->transform(), AD_CARD, "", {940, 1560}, {0, -40});
   if (auto* img = card->GetComponent<engine::Image>()) {
     img->sprite = SpriteOr(cardPath);
     img->preserveAspect = true;
     if (!img->sprite) img->SetColor(Color(0.95f, 0.95f, 0.98f, 1));
   }
   card->onClick.Add([] { Mediation::ClickFullscreen(); });
-  const std::string label = fmt::format("{} test ad\n{}\n{}", FormatName(ad.kind), ad.info.networkName, ad.adUnit);
-  engine::Text* text =
-      DefaultControls::CreateText(card->transform(), "AdLabel", label, 44, Color::white(), {860, 240}, {0, -620});
+  const std::string label =
+      fmt::format("{} test ad\n{}\n{}", FormatName(ad.kind), ad.info.networkName, ad.adUnit);
+  engine::Text* text = DefaultControls::CreateText(card->transform(), "AdLabel", label, 44, Color::white(),
+                                                   {860, 240}, {0, -620});
   text->raycastTarget = false;
-  _countdown = DefaultControls::CreateText(backdrop->transform(), "AdCountdown", "", 46, Color::white(), {700, 90},
-                                           {-150, 900}, engine::TextAnchor::MiddleLeft);
+  _countdown = DefaultControls::CreateText(backdrop->transform(), "AdCountdown", "", 46, Color::white(),
+                                           {700, 90}, {-150, 900}, engine::TextAnchor::MiddleLeft);
   _countdown->raycastTarget = false;
   engine::Button* close =
       DefaultControls::CreateButton(backdrop->transform(), CLOSE_BUTTON, "", {130, 130}, {440, 880});
@@ -110,7 +120,8 @@ void MediationViews::BuildFullscreen(const FullscreenAd& ad) {
 
 void MediationViews::SyncFullscreen() {
   const std::optional<FullscreenAd> ad = Mediation::Fullscreen();
-  const std::string key = ad ? fmt::format("{}_{}_{}", RecordWord(ad->kind), ad->adUnit, ad->displayedAt) : "";
+  const std::string key =
+      ad ? fmt::format("{}_{}_{}", RecordWord(ad->kind), ad->adUnit, ad->displayedAt) : "";
   if (key != _fullscreenKey) {
     if (auto* old = _fullscreen.get()) engine::GameObject::Destroy(old);
     _fullscreen.Reset();
@@ -133,12 +144,13 @@ void MediationViews::SyncFullscreen() {
 
 engine::GameObject* MediationViews::BuildView(const ViewAd& view) {
   if (!_viewsRoot) {
-    engine::Canvas* canvas = DefaultControls::CreateCanvas("MediationAdViews", VIEWS_SORTING_ORDER, transform());
+    engine::Canvas* canvas =
+        DefaultControls::CreateCanvas("MediationAdViews", VIEWS_SORTING_ORDER, transform());
     _viewsRoot = canvas->gameObject();
   }
   const bool banner = view.kind == AdKind::Banner;
-  engine::Button* b = DefaultControls::CreateButton(_viewsRoot->transform(), "AdView_" + ViewKey(view.kind, view.adUnit),
-                                                    "", {1, 1});
+  engine::Button* b = DefaultControls::CreateButton(_viewsRoot->transform(),
+                                                    "AdView_" + ViewKey(view.kind, view.adUnit), "", {1, 1});
   if (auto* img = b->GetComponent<engine::Image>()) {
     img->sprite = SpriteOr(banner ? "UI/Ads/BannerFrame" : "UI/Ads/MrecFrame");
     if (!img->sprite) img->SetColor(Color(0.98f, 0.9f, 0.55f, 1));
@@ -177,7 +189,8 @@ void MediationViews::SyncViews() {
     rt->SetSizeDelta(Vector2{v.rect.width, v.rect.height} / scale);
     if (auto* label = go->transform()->Find("AdViewLabel")) {
       auto* text = label->gameObject()->GetComponent<engine::Text>();
-      const std::string line = fmt::format("Test {} · {}", v.kind == AdKind::Banner ? "banner" : "MREC", v.network);
+      const std::string line =
+          fmt::format("Test {} · {}", v.kind == AdKind::Banner ? "banner" : "MREC", v.network);
       if (text && text->text() != line) text->SetText(line);
     }
   }
@@ -200,19 +213,23 @@ void MediationViews::SyncDebugger() {
     return;
   }
   if (!_debugger) {
-    engine::Canvas* canvas = DefaultControls::CreateCanvas("MediationDebugger", DEBUGGER_SORTING_ORDER, transform());
-    engine::Image* dim = DefaultControls::CreatePanel(canvas->transform(), "DebuggerBackdrop", Color(0, 0, 0, 0.7f));
-    engine::Image* panel =
-        DefaultControls::CreateImage(dim->transform(), "DebuggerPanel", Color(0.97f, 0.97f, 1, 1), {1000, 1500});
-    engine::Text* title = DefaultControls::CreateText(panel->transform(), "DebuggerTitle", "Mediation debugger", 54,
-                                                      Color(0.1f, 0.1f, 0.2f), {940, 90}, {0, 680});
+    engine::Canvas* canvas =
+        DefaultControls::CreateCanvas("MediationDebugger", DEBUGGER_SORTING_ORDER, transform());
+    engine::Image* dim =
+        DefaultControls::CreatePanel(canvas->transform(), "DebuggerBackdrop", Color(0, 0, 0, 0.7f));
+    engine::Image* panel = DefaultControls::CreateImage(dim->transform(), "DebuggerPanel",
+                                                        Color(0.97f, 0.97f, 1, 1), {1000, 1500});
+    engine::Text* title =
+        DefaultControls::CreateText(panel->transform(), "DebuggerTitle", "Mediation debugger", 54,
+                                    Color(0.1f, 0.1f, 0.2f), {940, 90}, {0, 680});
     title->bold = true;
     title->raycastTarget = false;
-    _debuggerText = DefaultControls::CreateText(panel->transform(), "DebuggerUnits", "", 30, Color(0.15f, 0.15f, 0.2f),
-                                                {940, 1180}, {0, 0}, engine::TextAnchor::UpperLeft);
+    _debuggerText =
+        DefaultControls::CreateText(panel->transform(), "DebuggerUnits", "", 30, Color(0.15f, 0.15f, 0.2f),
+                                    {940, 1180}, {0, 0}, engine::TextAnchor::UpperLeft);
     _debuggerText->raycastTarget = false;
-    engine::Button* close = DefaultControls::CreateButton(panel->transform(), CLOSE_DEBUGGER, "Close", {300, 100},
-                                                          {0, -660}, Color(0.85f, 0.88f, 0.95f, 1));
+    engine::Button* close = DefaultControls::CreateButton(
+        panel->transform(), CLOSE_DEBUGGER, "Close", {300, 100}, {0, -660}, Color(0.85f, 0.88f, 0.95f, 1));
     close->onClick.Add([] { Mediation::HideDebugger(); });
     _debugger = canvas->gameObject();
   }

@@ -3,14 +3,13 @@
 // and the banner on screen. Screenshots go to FACEDROP_TEST_SHOTS when it is set.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "ads/TavroAdsManager.h"
 #include "app/AdsStartup.h"
 #include "app/StartupScene.h"
-#include "tests/support/SandboxTesting.h"
 #include "engine/app/Application.h"
 #include "engine/app/Runtime.h"
 #include "engine/core/Statics.h"
@@ -20,6 +19,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
 #include "sandbox/mediation/Mediation.h"
+#include "tests/support/SandboxTesting.h"
 
 namespace {
 namespace TA = TavroGames::TavroAdsManager;
@@ -55,7 +55,8 @@ class Launch {
     return true;
   }
   void Shot(const char* name) {
-    if (const char* dir = std::getenv("FACEDROP_TEST_SHOTS")) render->Screenshot(std::filesystem::path(dir) / name);
+    if (const char* dir = std::getenv("FACEDROP_TEST_SHOTS"))
+      render->Screenshot(std::filesystem::path(dir) / name);
   }
 
   std::unique_ptr<engine::Runtime> runtime;
@@ -74,7 +75,8 @@ TEST(AdsLaunch, SplashAppOpenOnTheSecondLaunchThenInterstitialAndBanner) {
     first.ads->Initialize([&](bool) { done = true; });
     ASSERT_TRUE(first.RunUntil([&] { return done; }, 30));
     EXPECT_TRUE(med::Mediation::Record("app_open", "show").empty()) << "no splash on the first launch";
-    EXPECT_EQ(first.ads->splashOpenSetting.AppOpenAdPlacementID, "401") << "configured from the shipped asset";
+    EXPECT_EQ(first.ads->splashOpenSetting.AppOpenAdPlacementID, "401")
+        << "configured from the shipped asset";
   }
   {
     Launch second(dataDir);

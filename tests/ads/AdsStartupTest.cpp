@@ -2,7 +2,6 @@
 #include "AdsTestSupport.h"
 #include "ads/api/ThreadDispatcher.h"
 #include "app/AdsStartup.h"
-
 #include "engine/core/Statics.h"
 #include "sandbox/Profile.h"
 #include "sandbox/Sandbox.h"

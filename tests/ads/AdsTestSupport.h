@@ -81,7 +81,8 @@ class EventLog {
     Hook("RewardPaid", C::Rewarded::OnRewardedPaidEvent);
     Hook("RewardClosed", C::Rewarded::OnRewardedClosedEvent);
     Hook("RewardComplete", C::Rewarded::OnRewardedCompleteEvent);
-    _subs.emplace_back(C::Common::OnToggleLoading.Add([this](bool on) { ++counts[on ? "LoadingOn" : "LoadingOff"]; }));
+    _subs.emplace_back(
+        C::Common::OnToggleLoading.Add([this](bool on) { ++counts[on ? "LoadingOn" : "LoadingOff"]; }));
   }
   int operator[](const std::string& name) const {
     auto it = counts.find(name);
@@ -117,13 +118,13 @@ class AdsTest : public ::testing::Test {
     profile.initLatency = 1.f;
     med::Mediation::SetProfile(profile);
     // Remote configuration: fetched at once, values from `remote`.
-    TA::RemoteValues::Install([this](const std::string& k, int d) { return Remote(k) ? std::stoi(*Remote(k)) : d; },
-                              nullptr,
-                              [this](const std::string& k, bool d) { return Remote(k) ? *Remote(k) == "true" : d; },
-                              [this](const std::string& k, const std::string& d) { return Remote(k) ? *Remote(k) : d; },
-                              [this](std::function<void(bool)> cb) {
-                                if (fetchSucceeds) cb(true);
-                              });
+    TA::RemoteValues::Install(
+        [this](const std::string& k, int d) { return Remote(k) ? std::stoi(*Remote(k)) : d; }, nullptr,
+        [this](const std::string& k, bool d) { return Remote(k) ? *Remote(k) == "true" : d; },
+        [this](const std::string& k, const std::string& d) { return Remote(k) ? *Remote(k) : d; },
+        [this](std::function<void(bool)> cb) {
+          if (fetchSucceeds) cb(true);
+        });
     events = std::make_unique<EventLog>();
   }
   void TearDown() override {
@@ -138,7 +139,8 @@ class AdsTest : public ::testing::Test {
   }
 
   // Builds the ads manager, lets `configure` adjust it, starts it and runs until start-up completes.
-  TA::TavroAdsManager* Start(const std::function<void(TA::TavroAdsManager&)>& configure = {}, bool preload = false) {
+  TA::TavroAdsManager* Start(const std::function<void(TA::TavroAdsManager&)>& configure = {},
+                             bool preload = false) {
     auto* m = TA::TavroAdsManager::Instance();
     if (!preload) m->generalSetting.PreloadAds.clear();
     if (configure) configure(*m);

@@ -124,10 +124,13 @@ TEST_F(BannerTest, CenterIsPlacedAtTheTopWithoutAPanel) {
 
 TEST_F(BannerTest, PositionMapping) {
   const std::pair<int, med::ViewPosition> table[] = {
-      {0, med::ViewPosition::BottomCenter}, {1, med::ViewPosition::TopCenter}, {2, med::ViewPosition::TopCenter},
-      {3, med::ViewPosition::BottomLeft},   {4, med::ViewPosition::BottomRight}, {5, med::ViewPosition::TopLeft},
-      {6, med::ViewPosition::TopRight},     {7, med::ViewPosition::TopCenter},   {-1, med::ViewPosition::TopCenter}};
-  for (auto [position, expected] : table) EXPECT_EQ(TA::MaxBanner::GetBannerPosition(position), expected) << position;
+      {0, med::ViewPosition::BottomCenter}, {1, med::ViewPosition::TopCenter},
+      {2, med::ViewPosition::TopCenter},    {3, med::ViewPosition::BottomLeft},
+      {4, med::ViewPosition::BottomRight},  {5, med::ViewPosition::TopLeft},
+      {6, med::ViewPosition::TopRight},     {7, med::ViewPosition::TopCenter},
+      {-1, med::ViewPosition::TopCenter}};
+  for (auto [position, expected] : table)
+    EXPECT_EQ(TA::MaxBanner::GetBannerPosition(position), expected) << position;
 }
 
 TEST_F(BannerTest, AdaptiveParameterFollowsTheSize) {
@@ -196,11 +199,14 @@ struct PanelCase {
 TEST_F(BannerTest, PanelPlacementTable) {
   auto* m = Start();
   // Screen 1080 × 1920; banner 320 × 50 plus the 15 × 15 border: panel 335 × 65.
-  const PanelCase cases[] = {
-      {BannerPosition::Bottom, true, {540, 32.5f, 0}},        {BannerPosition::Top, true, {540, 1887.5f, 0}},
-      {BannerPosition::Center, false, {}},                    {BannerPosition::BottomLeft, true, {167.5f, 32.5f, 0}},
-      {BannerPosition::BottomRight, true, {912.5f, 32.5f, 0}}, {BannerPosition::TopLeft, true, {167.5f, 1887.5f, 0}},
-      {BannerPosition::TopRight, true, {912.5f, 1887.5f, 0}},  {static_cast<BannerPosition>(9), false, {}}};
+  const PanelCase cases[] = {{BannerPosition::Bottom, true, {540, 32.5f, 0}},
+                             {BannerPosition::Top, true, {540, 1887.5f, 0}},
+                             {BannerPosition::Center, false, {}},
+                             {BannerPosition::BottomLeft, true, {167.5f, 32.5f, 0}},
+                             {BannerPosition::BottomRight, true, {912.5f, 32.5f, 0}},
+                             {BannerPosition::TopLeft, true, {167.5f, 1887.5f, 0}},
+                             {BannerPosition::TopRight, true, {912.5f, 1887.5f, 0}},
+                             {static_cast<BannerPosition>(9), false, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.position));
     m->ToggleBannerBackGround(true, {320, 50}, c.position);

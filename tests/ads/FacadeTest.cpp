@@ -216,7 +216,8 @@ TEST_F(FacadeTest, RemoteNumbersReachTheComponents) {
 }
 
 TEST_F(FacadeTest, ToggleLoadingTwiceThenOnceRestoresEverythingOnce) {
-  auto* m = Start([](TA::TavroAdsManager& mgr) { mgr.generalSetting.LoadingUITemplate = "AdsLoadingOverlay"; });
+  auto* m =
+      Start([](TA::TavroAdsManager& mgr) { mgr.generalSetting.LoadingUITemplate = "AdsLoadingOverlay"; });
   ASSERT_NE(m->LoadingObject(), nullptr);
   EXPECT_FALSE(m->LoadingObject()->activeSelf());
   m->ShowBanner("101", false, API::BannerSize::FullBanner, API::BannerPosition::Bottom);
@@ -256,8 +257,9 @@ TEST_F(FacadeTest, NoSelectableNetworkStartsTheGameWithoutAds) {
   ASSERT_EQ(initCallbacks, 1);
   EXPECT_FALSE(initResult);
   EXPECT_FALSE(m->IsItitialized());
-  EXPECT_TRUE(world->LogContains("CANT GET SELECTED NETWORK, CHECK PREDEFINED SYMBOL AND MAKE SURE TO INSTALL ALL SDK",
-                                 engine::LogLevel::Error));
+  EXPECT_TRUE(world->LogContains(
+      "CANT GET SELECTED NETWORK, CHECK PREDEFINED SYMBOL AND MAKE SURE TO INSTALL ALL SDK",
+      engine::LogLevel::Error));
   int closed = 0;
   bool reward = true;
   m->ShowInterstitial("301", [&] { ++closed; });

@@ -12,7 +12,8 @@ class InterstitialTest : public AdsTest {
   // Loads an interstitial and runs until it is held.
   void Preload() {
     TA::TavroAdsManager::Instance()->LoadInterstitial("301");
-    ASSERT_TRUE(world->RunUntil([] { return TA::TavroAdsManager::Instance()->CanShowInterstitialAd("301"); }, 5.f));
+    ASSERT_TRUE(
+        world->RunUntil([] { return TA::TavroAdsManager::Instance()->CanShowInterstitialAd("301"); }, 5.f));
   }
   size_t Loads() const {
     size_t n = 0;
@@ -113,7 +114,9 @@ TEST_P(InterstitialWaitTest, ContinuationTime) {
     profile.format(med::AdKind::Interstitial).fillRate = 0;  // the retries do not fill either
     med::Mediation::SetProfile(profile);
   }
-  auto* m = Start([&](TA::TavroAdsManager& mgr) { mgr.interstitialSetting.WaitForLoadingAdIfNotReady = c.waitForLoading; });
+  auto* m = Start([&](TA::TavroAdsManager& mgr) {
+    mgr.interstitialSetting.WaitForLoadingAdIfNotReady = c.waitForLoading;
+  });
   med::Mediation::QueueLoadOutcome(med::AdKind::Interstitial, c.fills, c.latency);
   int closed = 0;
   double at = -1;
@@ -136,10 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"no fill: the 7 s budget runs out", true, false, 1.f, 7.0, false},
                       WaitCase{"load slower than the budget", true, true, 9.f, 7.0, false},
                       WaitCase{"waiting off: 0.5 s", false, true, 3.f, 0.5, false}),
-    [](const auto& info) { return std::string(info.param.waitForLoading ? "Wait" : "NoWait") + std::to_string(info.index); });
+    [](const auto& info) {
+      return std::string(info.param.waitForLoading ? "Wait" : "NoWait") + std::to_string(info.index);
+    });
 
 TEST_F(InterstitialTest, LateAdAfterAGivenUpWaitServesTheNextRequest) {
-  auto* m = Start([](TA::TavroAdsManager& mgr) { mgr.interstitialSetting.WaitForLoadingAdIfNotReady = false; });
+  auto* m =
+      Start([](TA::TavroAdsManager& mgr) { mgr.interstitialSetting.WaitForLoadingAdIfNotReady = false; });
   med::Mediation::QueueLoadOutcome(med::AdKind::Interstitial, true, 3.f);
   int closed = 0;
   m->ShowInterstitial("301", [&] { ++closed; });
@@ -169,10 +175,12 @@ TEST_F(InterstitialTest, LoadFailuresRetryAfter2To64Seconds) {
   ASSERT_GE(times.size(), 8u);
   // Each load fails 1 s after it starts; the retry follows after the delay.
   const double expected[] = {2, 4, 8, 16, 32, 64, 64};
-  for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(times[i + 1] - times[i], 1 + expected[i], 0.05) << "retry " << i + 1;
+  for (size_t i = 0; i < 7; ++i)
+    EXPECT_NEAR(times[i + 1] - times[i], 1 + expected[i], 0.05) << "retry " << i + 1;
   for (const char* d : {"2.0", "4.0", "8.0", "16.0", "32.0", "64.0"})
-    EXPECT_TRUE(world->LogContains(std::string("InterstitialAD_301_Loaded_ Failed. Retry_after_") + d + "_Second",
-                                   engine::LogLevel::Error));
+    EXPECT_TRUE(
+        world->LogContains(std::string("InterstitialAD_301_Loaded_ Failed. Retry_after_") + d + "_Second",
+                           engine::LogLevel::Error));
   EXPECT_GE(Inter()->interstitialAdData->LoadRetryAttempts, 7) << "no limit on the count";
 }
 
@@ -220,7 +228,8 @@ TEST_F(InterstitialTest, DisplayFailureHandsBackAndReloads) {
   EXPECT_EQ((*events)["InterDisplayFailed"], 1);
   EXPECT_FALSE(m->IsShowingInterstitial());
   EXPECT_FALSE(m->IsLoadingOn());
-  EXPECT_EQ(Inter()->interstitialAdData->Status, API::AdStatus::IsLoading) << "reloads whatever ReloadAfterShow says";
+  EXPECT_EQ(Inter()->interstitialAdData->Status, API::AdStatus::IsLoading)
+      << "reloads whatever ReloadAfterShow says";
 }
 
 TEST_F(InterstitialTest, ReportsFillTheSlotRecord) {
@@ -273,9 +282,10 @@ TEST_F(InterstitialTest, EveryRequestGetsExactlyOneContinuationUnderAFlakyNetwor
       calls.push_back(0);
       m->ShowInterstitial("301", [&calls, k] { ++calls[k]; });
     }
-    if (rng.Value() < 0.05f) engine::Application::SetReachabilityOverride(
-        rng.Value() < 0.5f ? engine::NetworkReachability::NotReachable
-                           : engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    if (rng.Value() < 0.05f)
+      engine::Application::SetReachabilityOverride(
+          rng.Value() < 0.5f ? engine::NetworkReachability::NotReachable
+                             : engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     world->Advance(rng.Range(0.05f, 1.5f));
   }
   engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);

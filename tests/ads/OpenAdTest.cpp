@@ -57,14 +57,16 @@ TEST_P(ResumeRefusalTest, NoAdvertisement) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResumeRefusalTest,
     ::testing::Values(
-        ResumeCase{"within the first 5 s", [](OpenAdTest& t, TA::TavroAdsManager&) { t.OpenAd()->openAdCountTime = 4.9f; }},
+        ResumeCase{"within the first 5 s",
+                   [](OpenAdTest& t, TA::TavroAdsManager&) { t.OpenAd()->openAdCountTime = 4.9f; }},
         ResumeCase{"ads removed", [](OpenAdTest&, TA::TavroAdsManager& m) { m.SetRemoveAd(true); }},
         ResumeCase{"402 switched off remotely",
                    [](OpenAdTest& t, TA::TavroAdsManager&) {
                      t.remote["ads_placement_config_2"] = R"({"p":[{"placementID":402,"show":false}]})";
                      TA::AdsRemoteConfigManager::OnRemoteConfigFetched(nullptr, true);
                    }},
-        ResumeCase{"resume ads switched off", [](OpenAdTest&, TA::TavroAdsManager& m) { m.SetShowAdOnResume(false); }},
+        ResumeCase{"resume ads switched off",
+                   [](OpenAdTest&, TA::TavroAdsManager& m) { m.SetShowAdOnResume(false); }},
         ResumeCase{"during an interstitial request",
                    [](OpenAdTest& t, TA::TavroAdsManager& m) {
                      m.LoadInterstitial("301");

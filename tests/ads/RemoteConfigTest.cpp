@@ -35,17 +35,22 @@ TEST_P(PlacementTableTest, Switches) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlacementTableTest,
     ::testing::Values(
-        PlacementCase{"303 off",
-                      R"({"placements":[{"placementID":303,"show":false,"priority":[5],"timeBetweenShow":0}]})",
-                      {{"303", false}, {"301", true}, {"", true}, {"999", true}}},
+        PlacementCase{
+            "303 off",
+            R"({"placements":[{"placementID":303,"show":false,"priority":[5],"timeBetweenShow":0}]})",
+            {{"303", false}, {"301", true}, {"", true}, {"999", true}}},
         PlacementCase{"only the last member counts",
                       R"({"a":[{"placementID":301,"show":false}],"b":[{"placementID":302,"show":false}]})",
                       {{"301", true}, {"302", false}}},
         PlacementCase{"member names are case-sensitive",
-                      R"({"p":[{"PlacementID":301,"Show":false}]})", {{"301", true}, {"0", false}}},
+                      R"({"p":[{"PlacementID":301,"Show":false}]})",
+                      {{"301", true}, {"0", false}}},
         PlacementCase{"the same id twice: the last wins",
-                      R"({"p":[{"placementID":301,"show":false},{"placementID":301,"show":true}]})", {{"301", true}}},
-        PlacementCase{"a whole float is an integer", R"({"p":[{"placementID":301.0,"show":false}]})", {{"301", false}}}),
+                      R"({"p":[{"placementID":301,"show":false},{"placementID":301,"show":true}]})",
+                      {{"301", true}}},
+        PlacementCase{"a whole float is an integer",
+                      R"({"p":[{"placementID":301.0,"show":false}]})",
+                      {{"301", false}}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(RemoteConfigTest, DuplicatePlacementIsReported) {
@@ -64,7 +69,8 @@ TEST_F(RemoteConfigTest, UnreadableValueKeepsTheTableButTheNumbersAreRead) {
     world->ClearLog();
     Fetch(bad);
     EXPECT_FALSE(AdsRemoteConfigManager::CheckCanShowAdFromRemoteConfig("303")) << "table unchanged";
-    EXPECT_TRUE(world->LogContains("RemoteConfigAdsPlacement: ads_placement_config cannot be read", engine::LogLevel::Error));
+    EXPECT_TRUE(world->LogContains("RemoteConfigAdsPlacement: ads_placement_config cannot be read",
+                                   engine::LogLevel::Error));
     EXPECT_EQ(AdsRemoteConfigManager::AD_LOAD_TIME_OUT, 4);
     remote.erase("ad_time_out");
   }
@@ -74,7 +80,8 @@ TEST_F(RemoteConfigTest, MissingValueLogsAndKeepsTheTable) {
   Fetch(R"({"p":[{"placementID":303,"show":false}]})");
   remote.erase("ads_placement_config_2");
   AdsRemoteConfigManager::OnRemoteConfigFetched(nullptr, false);
-  EXPECT_TRUE(world->LogContains("RemoteConfigAdsPlacement: ads_placement_config is null", engine::LogLevel::Error));
+  EXPECT_TRUE(
+      world->LogContains("RemoteConfigAdsPlacement: ads_placement_config is null", engine::LogLevel::Error));
   EXPECT_TRUE(world->LogContains("Firebase RMCF success False"));
   EXPECT_FALSE(AdsRemoteConfigManager::CheckCanShowAdFromRemoteConfig("303"));
   EXPECT_FALSE(AdsRemoteConfigManager::IsFirebaseFeteched());
@@ -102,8 +109,10 @@ TEST_F(RemoteConfigTest, DefaultsWithoutFirebaseComeFromTheSetting) {
 }
 
 TEST_F(RemoteConfigTest, AdUnitLookup) {
-  files->Add("NetworkConfig.json",
-             NetworkConfigJson(R"(,{"AdType":4,"AndroidAdID":"ffff000011112222","AdsPlacementIDs":[{"PlacementID":"301"}]})"));
+  files->Add(
+      "NetworkConfig.json",
+      NetworkConfigJson(
+          R"(,{"AdType":4,"AndroidAdID":"ffff000011112222","AdsPlacementIDs":[{"PlacementID":"301"}]})"));
   TA::TavroAdsManager::Instance();
   EXPECT_EQ(NetworkFactory::GetNetWorkAdID("301"), kInterUnit) << "the first listing wins";
   EXPECT_EQ(NetworkFactory::GetNetWorkAdID("101"), kBannerUnit);
@@ -122,11 +131,13 @@ TEST_F(RemoteConfigTest, NoRewardedEntryGivesAnEmptyList) {
 }
 
 TEST_F(RemoteConfigTest, MalformedNetworkSettingEntriesAreSkippedWithAnError) {
-  files->Add("NetworkConfig.json",
-             R"({"SelectedNework":5,"AdsFormatIDs":[7,{"AdType":"four","AndroidAdID":5},{"AdType":5,"AndroidAdID":"r1"}]})");
+  files->Add(
+      "NetworkConfig.json",
+      R"({"SelectedNework":5,"AdsFormatIDs":[7,{"AdType":"four","AndroidAdID":5},{"AdType":5,"AndroidAdID":"r1"}]})");
   TA::TavroAdsManager::Instance();
   EXPECT_EQ(NetworkFactory::GetRewardedAdIDs(), (std::vector<std::string>{"r1"}));
-  EXPECT_TRUE(world->LogContains("NetworkConfig: AdsFormatIDs[0] must be an object", engine::LogLevel::Error));
+  EXPECT_TRUE(
+      world->LogContains("NetworkConfig: AdsFormatIDs[0] must be an object", engine::LogLevel::Error));
   EXPECT_TRUE(world->LogContains("NetworkConfig: AdsFormatIDs[1].AdType", engine::LogLevel::Error));
 }
 

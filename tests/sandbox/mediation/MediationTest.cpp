@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <set>
-#include <fstream>
 #include <thread>
 
 #include "engine/app/Application.h"
@@ -136,15 +136,18 @@ TEST_P(RewardOrderTest, RewardAtItsOffsetAroundTheHide) {
   EXPECT_NEAR(times[reward] - times[1], GetParam().rewardAfterDisplay, 0.02);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, RewardOrderTest,
-                         ::testing::Values(RewardCase{-1.f, {"displayed", "revenue", "reward", "hidden"}, 14.0},
-                                           RewardCase{0.3f, {"displayed", "revenue", "hidden", "reward"}, 15.3}));
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, RewardOrderTest,
+    ::testing::Values(RewardCase{-1.f, {"displayed", "revenue", "reward", "hidden"}, 14.0},
+                      RewardCase{0.3f, {"displayed", "revenue", "hidden", "reward"}, 15.3}));
 
 TEST_F(MediationTest, NoFillOfflineAndUninitialisedLoadsFailWithTheirMessages) {
   Watch(AdKind::AppOpen);
   std::vector<std::string> errors;
-  auto sub = Mediation::ReportsOf(AdKind::AppOpen).onLoadFailed.Add(
-      [&](const std::string&, const ErrorInfo& e) { errors.push_back(e.message); });
+  auto sub =
+      Mediation::ReportsOf(AdKind::AppOpen).onLoadFailed.Add([&](const std::string&, const ErrorInfo& e) {
+        errors.push_back(e.message);
+      });
   Mediation::Load(AdKind::AppOpen, "o");  // before initialisation
   world->Advance(1.1f);
   Init();
@@ -157,8 +160,8 @@ TEST_F(MediationTest, NoFillOfflineAndUninitialisedLoadsFailWithTheirMessages) {
   world->Advance(1.1f);
   Mediation::Load(AdKind::AppOpen, "");
   world->Advance(1.1f);
-  EXPECT_EQ(errors, (std::vector<std::string>{"SDK not initialized", "No network connection", "Network timeout",
-                                              "Invalid ad unit identifier"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"SDK not initialized", "No network connection",
+                                              "Network timeout", "Invalid ad unit identifier"}));
   sub.Remove();
 }
 
@@ -208,10 +211,10 @@ TEST_F(MediationTest, ViewsRefreshAndPayPerVisibleImpression) {
 TEST_F(MediationTest, ViewLayoutFollowsThePositionAndDensity) {
   Init();
   const std::pair<ViewPosition, engine::Rect> table[] = {
-      {ViewPosition::TopLeft, {0, 1870, 320, 50}},        {ViewPosition::TopCenter, {380, 1870, 320, 50}},
-      {ViewPosition::TopRight, {760, 1870, 320, 50}},     {ViewPosition::Centered, {380, 935, 320, 50}},
-      {ViewPosition::CenterLeft, {0, 935, 320, 50}},      {ViewPosition::CenterRight, {760, 935, 320, 50}},
-      {ViewPosition::BottomLeft, {0, 0, 320, 50}},        {ViewPosition::BottomCenter, {380, 0, 320, 50}},
+      {ViewPosition::TopLeft, {0, 1870, 320, 50}},    {ViewPosition::TopCenter, {380, 1870, 320, 50}},
+      {ViewPosition::TopRight, {760, 1870, 320, 50}}, {ViewPosition::Centered, {380, 935, 320, 50}},
+      {ViewPosition::CenterLeft, {0, 935, 320, 50}},  {ViewPosition::CenterRight, {760, 935, 320, 50}},
+      {ViewPosition::BottomLeft, {0, 0, 320, 50}},    {ViewPosition::BottomCenter, {380, 0, 320, 50}},
       {ViewPosition::BottomRight, {760, 0, 320, 50}}};
   for (auto& [position, rect] : table) {
     Mediation::CreateView(AdKind::Banner, "b", position);
@@ -230,8 +233,9 @@ TEST_F(MediationTest, AppIsPausedWhileAFullScreenAdIsUpWhenTheProfileSaysSo) {
   Mediation::SetProfile(profile);
   Init();
   bool pausedAtHidden = true;
-  auto sub = Mediation::ReportsOf(AdKind::AppOpen).onHidden.Add(
-      [&](auto&, auto&) { pausedAtHidden = engine::Application::isPaused(); });
+  auto sub = Mediation::ReportsOf(AdKind::AppOpen).onHidden.Add([&](auto&, auto&) {
+    pausedAtHidden = engine::Application::isPaused();
+  });
   Mediation::Load(AdKind::AppOpen, "o");
   world->Advance(1.1f);
   Mediation::Show(AdKind::AppOpen, "o");
@@ -261,7 +265,8 @@ TEST_F(MediationTest, InteractiveViewerClosesOnlyAfterTheCountdown) {
   EXPECT_TRUE(Mediation::CloseFullscreen());
   world->Step(2);
   EXPECT_FALSE(Mediation::Fullscreen().has_value());
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"loaded", "displayed", "revenue", "clicked", "reward", "hidden"}));
+  EXPECT_EQ(Seen(),
+            (std::vector<std::string>{"loaded", "displayed", "revenue", "clicked", "reward", "hidden"}));
 }
 
 TEST_F(MediationTest, SameSeedSameRunDifferentSeedDifferentDraws) {
@@ -311,9 +316,10 @@ TEST_F(MediationTest, RecordUsesOnlyTheDocumentedWords) {
   Mediation::Load(AdKind::AppOpen, "o");
   world->Advance(17.f);
   const std::set<std::string> formats{"", "banner", "mrec", "interstitial", "app_open", "rewarded"};
-  const std::set<std::string> calls{"init",   "initialized", "user_id", "consent_form",   "debugger", "create",
-                                    "destroy", "load",        "loaded",  "load_failed",    "show",     "hide",
-                                    "displayed", "display_failed", "clicked", "hidden",   "reward",   "revenue"};
+  const std::set<std::string> calls{"init",   "initialized", "user_id",   "consent_form",   "debugger",
+                                    "create", "destroy",     "load",      "loaded",         "load_failed",
+                                    "show",   "hide",        "displayed", "display_failed", "clicked",
+                                    "hidden", "reward",      "revenue"};
   std::set<std::string> used;
   for (auto& r : Mediation::Record()) {
     EXPECT_TRUE(formats.count(r.format)) << r.format;

@@ -61,7 +61,8 @@ TEST_F(MediationViewsTest, CardClosesOnlyAfterTheCountdownAndATapIsAClick) {
 
 TEST_F(MediationViewsTest, FullScreenAdTakesEveryTapWhileItIsUp) {
   engine::Canvas* game = engine::DefaultControls::CreateCanvas("GameCanvas", 10);
-  engine::Button* play = engine::DefaultControls::CreateButton(game->transform(), "PlayButton", "Play", {400, 160});
+  engine::Button* play =
+      engine::DefaultControls::CreateButton(game->transform(), "PlayButton", "Play", {400, 160});
   int presses = 0;
   play->onClick.Add([&] { ++presses; });
   ShowLoaded(AdKind::Rewarded, "r");
@@ -118,8 +119,10 @@ TEST_F(MediationViewsTest, HeadlessRendererDrawsTheCardAndTheBanner) {
   ASSERT_FALSE(before.empty());
   // The banner occupies the bottom centre of the screen.
   const auto rect = Mediation::ViewLayout(AdKind::Banner, "b");
-  const auto px = before.GetPixel(static_cast<int>(rect.x + rect.width / 2), static_cast<int>(rect.y + rect.height / 2));
-  const auto outside = before.GetPixel(static_cast<int>(rect.x + rect.width / 2), static_cast<int>(rect.y + rect.height + 40));
+  const auto px =
+      before.GetPixel(static_cast<int>(rect.x + rect.width / 2), static_cast<int>(rect.y + rect.height / 2));
+  const auto outside =
+      before.GetPixel(static_cast<int>(rect.x + rect.width / 2), static_cast<int>(rect.y + rect.height + 40));
   EXPECT_GT(px.a, 0);
   EXPECT_NE(px, outside) << "the banner is drawn at its rectangle";
   ShowLoaded(AdKind::Interstitial, "u");

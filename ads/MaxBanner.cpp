@@ -2,6 +2,7 @@
 
 #include "ads/AdsThreading.h"
 #include "ads/MaxRevenue.h"
+#include "engine/input/Input.h"
 #include "engine/log/Log.h"
 
 namespace TavroGames::TavroAdsManager {
@@ -72,6 +73,13 @@ void MaxBanner::ShowNetworkBanner() {
 void MaxBanner::HideNetworkBanner() {
   AbstractBanner::HideNetworkBanner();
   Mediation::HideView(AdKind::Banner, bannerAdData->AdData.AdID);
+}
+
+void MaxBanner::Update() {
+  if (!engine::Input::GetKeyDown(engine::KeyCode::B)) return;
+  const engine::Rect r = Mediation::ViewLayout(AdKind::Banner, bannerAdData->AdData.AdID);
+  engine::Log::Info("Get Banner Size");
+  engine::Log::Info(fmt::format("{} {}", r.width, r.height));
 }
 
 }  // namespace TavroGames::TavroAdsManager

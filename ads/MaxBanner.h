@@ -22,6 +22,8 @@ class MaxBanner : public AbstractBanner {
   void ShowNetworkBanner() override;
   void HideNetworkBanner() override;
   bool CanShowBanner() override { return isInitialized; }
+  // A development aid: the B key logs the banner's layout size.
+  void Update() override;
 
  private:
   void RegisterHandlers();

@@ -3,6 +3,7 @@
 #include "AdsTestSupport.h"
 #include "ads/BannerPanelImage.h"
 #include "ads/MaxBanner.h"
+#include "engine/input/InputDriver.h"
 #include "engine/render/Graphics.h"
 
 namespace ads_test {
@@ -237,6 +238,16 @@ TEST_F(BannerTest, ClickedWithoutPlacementReportsBannerPlacement) {
   EXPECT_EQ(events->last["BannerClicked"].PlacementID, "100");
   EXPECT_EQ((*events)["BannerDisplayed"], 1) << "expanded";
   EXPECT_EQ((*events)["BannerClosed"], 1) << "collapsed";
+}
+
+TEST_F(BannerTest, BKeyLogsTheBannerLayoutSize) {
+  Start();
+  ShowCommon();
+  Advance(1.1f);
+  world->ClearLog();
+  world->input().Key(engine::KeyCode::B);
+  EXPECT_TRUE(world->LogContains("Get Banner Size"));
+  EXPECT_TRUE(world->LogContains("320 50"));
 }
 
 }  // namespace

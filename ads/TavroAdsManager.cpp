@@ -499,7 +499,9 @@ void TavroAdsManager::ToggleLoading(bool isOpen) {
       if (_isBannerOpen) HideBanner();
       API::TavroAdsManagerCallbacks::Common::OnToggleLoading(true);
     }
-    if (generalSetting.PauseTimeWhenShowAd) engine::Time::SetTimeScale(0);
+    // The overlay stops time as one owner of the engine's freeze: it cannot lift a freeze someone else
+    // holds (the offline screen), nor leave time stopped when it goes off.
+    if (generalSetting.PauseTimeWhenShowAd) engine::Time::HoldFreeze(FREEZE_OWNER);
     engine::Log::Info("Toggle Ad Loading On");
     return;
   }
@@ -510,8 +512,9 @@ void TavroAdsManager::ToggleLoading(bool isOpen) {
     if (_isBannerOpen) ShowBanner("", false, BannerSize::Adaptive, BannerPosition::Bottom);
     API::TavroAdsManagerCallbacks::Common::OnToggleLoading(false);
   }
-  if (generalSetting.PauseTimeWhenShowAd && currentTimeScale) {
-    engine::Time::SetTimeScale(*currentTimeScale);
+  if (generalSetting.PauseTimeWhenShowAd) {
+    // Releasing the freeze brings back the scale in force (the one saved, unless it changed meanwhile).
+    engine::Time::ReleaseFreeze(FREEZE_OWNER);
     currentTimeScale.reset();
   }
   engine::Log::Info("Toggle Ad Loading Off");

@@ -105,6 +105,7 @@ class TavroAdsManager : public engine::Component {
   [[nodiscard]] static bool CanConnectToInternet();
   // Logs "SET REMOVE AD:True|False", keeps the flag and "REMOVE_AD" (1/0); hides the banner when true.
   void SetRemoveAd(bool removeAd);
+  static constexpr const char* FREEZE_OWNER = "TavroAdsManager loading overlay";
   // The loading overlay and time pause around full-screen ads; nested switch-ons do not stack.
   void ToggleLoading(bool isOpen);
   [[nodiscard]] bool IsLoadingOn() const { return _isLoadingOn; }

@@ -251,6 +251,16 @@ TEST_F(FacadeTest, ZeroTimeScaleIsNeitherSavedNorRestored) {
   EXPECT_EQ(engine::Time::timeScale(), 0.25f);
 }
 
+TEST_F(FacadeTest, OverlayDoesNotLiftAnotherOwnersFreeze) {
+  auto* m = Start();
+  m->ToggleLoading(true);
+  engine::Time::HoldFreeze("offline screen");  // the device went offline while the overlay was up
+  m->ToggleLoading(false);
+  EXPECT_EQ(engine::Time::timeScale(), 0.f) << "the offline screen still holds time";
+  engine::Time::ReleaseFreeze("offline screen");
+  EXPECT_EQ(engine::Time::timeScale(), 1.f);
+}
+
 TEST_F(FacadeTest, NoSelectableNetworkStartsTheGameWithoutAds) {
   files->Add("NetworkConfig.json", R"({"SelectedNework":3,"AdsFormatIDs":[]})");
   auto* m = Start();

@@ -6,8 +6,11 @@
 #include "analytics/diagnostics/DebugManager.h"
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
+#include "ads/TavroAdsManager.h"
+#include "app/AdsStartup.h"
 #include "app/AnalyticsStartup.h"
 #include "shell/AudioManager.h"
+#include "shell/SettingController.h"
 #include "shell/ShellScreens.h"
 #include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
@@ -39,6 +42,16 @@ void BuildStartupScene() {
   });
   shell::RegisterShellScreens();
   AudioManager::Instance();
+  AddAdsManager();
+  // The settings screen's consent button goes through the ads manager's facade.
+  using Ads = TavroGames::TavroAdsManager::TavroAdsManager;
+  SettingController::isUserInGdprGeography = [] {
+    Ads* ads = Ads::Instance();
+    return ads && ads->IsUserInGDPRGeography();
+  };
+  SettingController::showConsentForm = [](std::function<void(bool)> onShown) {
+    if (Ads* ads = Ads::Instance()) ads->ShowConsentForm(std::move(onShown));
+  };
 }
 
 }  // namespace facedrop_app

@@ -277,7 +277,7 @@ void GameplayController::OpenSetting() {
 }
 
 void GameplayController::OnKeyBack() {
-  if (_state == State::Playing || _state == State::Prepare) OpenSetting();
+  if (_state == State::Playing) OpenSetting();
 }
 
 void GameplayController::DebugLoadStage(const std::string& faceId) {

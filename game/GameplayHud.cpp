@@ -22,6 +22,7 @@ using engine::Vector3;
 constexpr float TRAY_WIDTH = 1000.f;
 constexpr float TILE_MAX = 112.f;
 constexpr float TILE_GAP = 12.f;
+constexpr float MISSED_FADE_DELAY = 0.35f;  // a part that did not count fades away after its word shows
 
 // Scale of an object tweened to `to`.
 void ScaleTo(GameObject* go, float to, float seconds, engine::Ease ease) {
@@ -153,6 +154,7 @@ void GameplayHud::LateUpdate() {
       if (GameObject* tile = t.tile.get()) ScaleTo(tile, 1.f, 0.2f, engine::Ease::OutQuad);
     }
     ShowLanding(_shownResults, *r);
+    if (!*r) FadeMissed(_shownResults);
   }
 
   // The falling part's tile stands out.
@@ -165,6 +167,21 @@ void GameplayHud::LateUpdate() {
     }
     _highlighted = highlight;
   }
+}
+
+void GameplayHud::FadeMissed(int step) {
+  GameplayController* c = _controller.get();
+  const FaceDetailGo* part = c->steps()[static_cast<size_t>(step)].detailGo.get();
+  engine::SpriteRenderer* r = part ? part->_sprite.get() : nullptr;
+  if (!r) return;
+  Ref<engine::SpriteRenderer> ref(r);
+  engine::Tweens::To<float>([ref] { return ref ? ref->color().a : 1.f; },
+                            [ref](float a) {
+                              if (ref) ref->SetAlpha(a);
+                            },
+                            0.f, 0.5f)
+      .SetDelay(MISSED_FADE_DELAY)
+      .SetLink(ref.weak());
 }
 
 void GameplayHud::ShowLanding(int step, bool correct) {

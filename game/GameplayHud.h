@@ -1,9 +1,9 @@
 // The gameplay screen's presentation around the play: parts waiting for their turn are not drawn (each
-// fades in as its step begins), the tray of the face's parts at the bottom (the
-// one falling highlighted, placed ones marked right or wrong), the "part k of n" counter, the first-part
-// hint, a short "Nice!"/"Miss" word where each part lands, and the win and lose panels. It only reads
-// the controller and calls its public result operations; no rule of the play lives here.
-// Depends on: game/GameplayController, engine UI and tweens.
+// fades in as its step begins; a part that missed fades away where it stopped), the tray of the face's parts
+// at the bottom (the one falling highlighted, placed ones marked right or wrong), the "part k of n" counter,
+// the first-part hint, a short "Nice!"/"Miss" word where each part lands, and the win and lose panels. It
+// only reads the controller and calls its public result operations; no rule of the play lives here. Depends
+// on: game/GameplayController, engine UI and tweens.
 #pragma once
 #include <vector>
 
@@ -41,6 +41,7 @@ class GameplayHud : public engine::Component {
   void BuildTray();
   void ShowEnteredParts();
   void ShowLanding(int step, bool correct);
+  void FadeMissed(int step);
   std::vector<TileRefs> _tiles;
   bool _built = false;
   int _shownResults = 0;

@@ -38,6 +38,10 @@ namespace tw = Zeltor::Twindle;
 
 // ---- helpers --------------------------------------------------------------------------------------------
 
+// The result card's centre (design pixels from the canvas centre) and the photo frame's place on it.
+constexpr Vector2 CARD_CENTER{0, 200};
+constexpr Vector2 PHOTO_IN_CARD{0, 175};
+
 // A design point (origin bottom left of the 1080 × 1920 canvas) as an anchored position from its centre.
 constexpr Vector2 At(float x, float y) { return {x - 540.f, y - 960.f}; }
 // A world point as an anchored position on a full-screen rectangle.
@@ -304,8 +308,11 @@ Hud BuildHud(Transform* canvas, GameplayController* c, GameplayHud* hud) {
 
   // The face as designed, small in the top-left corner.
   Image* card = Picture(canvas, "ReferenceCard", Art("UI/FaceList/Card"), {236, 300}, At(142, 1758));
-  Label(card->gameObject()->transform(), "Caption", "GOAL", 28, style::INK_SOFT, {200, 40}, {0, 118});
-  h.reference = BuildFace::Create(card->gameObject()->transform(), {170, 200}, {0, -26}, "Reference");
+  h.reference = BuildFace::Create(card->gameObject()->transform(), {176, 214}, {0, -4}, "Reference");
+  Image* tag = Picture(card->gameObject()->transform(), "Caption",
+                       ProceduralSprites::RoundedRect(120, 44, 22, {255, 255, 255, 255}), {120, 44},
+                       {0, -150}, style::INK_SOFT);
+  Label(tag->gameObject()->transform(), "Text", "GOAL", 28, Color::white(), {120, 44}, {0, 0});
 
   h.settings = RoundButton(canvas, "Settings", "UI/Buttons/Button_Round", "UI/Icons/Settings", At(990, 1842));
   h.replay =
@@ -415,14 +422,13 @@ ResultParts BuildResult(Transform* root, GameplayController* c) {
   DefaultControls::CreatePanel(overlay->transform(), "Dim", style::DIM);  // blocks the play area
 
   // The card, centred over the bottom strip and the medium rectangle's area (both stay free).
-  Image* card =
-      Picture(overlay->transform(), "Card", Art("UI/Popup/Panel_Result"), {960, 1200}, At(540, 1160));
+  Image* card = Picture(overlay->transform(), "Card", Art("UI/Popup/Panel_Result"), {960, 1200}, CARD_CENTER);
   Transform* ct = card->gameObject()->transform();
   Text* title = Label(ct, "Title", "", 76, Color::white(), {900, 120}, {0, 522});
-  Picture(ct, "PhotoFrame", Art("UI/FaceList/Card"), {440, 520}, {0, 190});
+  Picture(ct, "PhotoFrame", Art("UI/FaceList/Card"), {460, 540}, PHOTO_IN_CARD);
 
-  Text* percent = Label(ct, "ProgressValue", "0%", 60, style::INK, {400, 80}, {0, -104});
-  Image* frame = Picture(ct, "ProgressFrame", Art("UI/Bars/Progress_Frame"), {640, 72}, {0, -168});
+  Text* percent = Label(ct, "ProgressValue", "0%", 60, style::INK, {400, 80}, {0, -136});
+  Image* frame = Picture(ct, "ProgressFrame", Art("UI/Bars/Progress_Frame"), {640, 72}, {0, -200});
   Image* fill =
       Picture(frame->gameObject()->transform(), "Fill", Art("UI/Bars/Progress_Fill"), {608, 40}, {0, 0});
   fill->type = ImageType::Filled;
@@ -431,10 +437,10 @@ ResultParts BuildResult(Transform* root, GameplayController* c) {
 
   GameObject* win = GameObject::CreateUI("WinGroup", ct);
   RectTransform::Of(win)->Stretch();
-  Picture(win->transform(), "Heart", Art("UI/Icons/Heart"), {84, 84}, {-150, -266});
-  r.likes = Label(win->transform(), "Likes", "0", 60, style::INK, {240, 84}, {20, -266}, true,
+  Picture(win->transform(), "Heart", Art("UI/Icons/Heart"), {84, 84}, {-150, -296});
+  r.likes = Label(win->transform(), "Likes", "0", 60, style::INK, {240, 84}, {20, -296}, true,
                   TextAnchor::MiddleLeft);
-  Label(win->transform(), "LikesLabel", "likes", 40, style::INK_SOFT, {160, 84}, {190, -270}, false,
+  Label(win->transform(), "LikesLabel", "likes", 40, style::INK_SOFT, {160, 84}, {190, -300}, false,
         TextAnchor::MiddleLeft);
   Button* home =
       PillButton(win->transform(), "Home", "UI/Buttons/Button_Blue", "UI/Icons/Home", "HOME", {-220, -440});
@@ -443,8 +449,8 @@ ResultParts BuildResult(Transform* root, GameplayController* c) {
 
   GameObject* lose = GameObject::CreateUI("LoseGroup", ct);
   RectTransform::Of(lose)->Stretch();
-  Label(lose->transform(), "Subtitle", "Stop 60% of the parts on the face to win!", 40, style::INK_SOFT,
-        {820, 90}, {0, -268}, false);
+  Label(lose->transform(), "Subtitle", "Stop 60% of the parts on the face!", 40, style::INK_SOFT, {820, 90},
+        {0, -296}, false);
   Button* loseHome =
       PillButton(lose->transform(), "Home", "UI/Buttons/Button_Blue", "UI/Icons/Home", "HOME", {-220, -440});
   Button* replay = PillButton(lose->transform(), "Replay", "UI/Buttons/Button_Orange", "UI/Icons/Replay",
@@ -486,8 +492,8 @@ ResultParts BuildResult(Transform* root, GameplayController* c) {
 void BuildCapture(Transform* root, GameplayController* c) {
   const Vector2 start = WorldToDesign(PHOTO_WORLD.center());
   const Vector2 size = Vector2{PHOTO_WORLD.width, PHOTO_WORLD.height} * DESIGN_PER_UNIT;
-  const Vector2 end = At(540, 1160) + Vector2{0, 190};
-  const float endScale = 470.f / size.y;
+  const Vector2 end = CARD_CENTER + PHOTO_IN_CARD;
+  const float endScale = 500.f / size.y;  // inside the frame's border
 
   GameObject* photo = GameObject::CreateUI("CapturedFace", root);
   Place(photo, size, start);
@@ -512,7 +518,7 @@ void BuildCapture(Transform* root, GameplayController* c) {
 
   // A sticker on the photo's top-right corner.
   GameObject* perfect = GameObject::CreateUI("Perfect", root);
-  Place(perfect, {340, 96}, end + Vector2{190, 222});
+  Place(perfect, {340, 96}, end + Vector2{196, 150});
   perfect->transform()->localEulerAngles.z = -12.f;
   Image* ribbon = perfect->AddComponent<Image>();
   ribbon->sprite = ProceduralSprites::RoundedRect(340, 96, 48, {255, 255, 255, 255});

@@ -29,8 +29,9 @@ inline constexpr engine::Rect FALLING_OFFSET{-4.5f, FACE_CENTER.y - 3.5f, 9.f, 9
 inline constexpr float CONTROLLABLE_LINE = FACE_CENTER.y + 4.1f;
 // The face with its hats and beards: a part stopped on it counts.
 inline constexpr engine::Rect SCORE_OFFSET{-2.9f, FACE_CENTER.y - 3.f, 5.8f, 7.2f};
-// The part of the view the captured picture shows (world rectangle).
-inline constexpr engine::Rect PHOTO_WORLD{-3.3f, FACE_CENTER.y - 3.4f, 6.6f, 7.8f};
+// The part of the view the captured picture shows (world rectangle): every blank face and the tallest
+// hat, in the photo frame's proportions (0.84).
+inline constexpr engine::Rect PHOTO_WORLD{-3.7f, FACE_CENTER.y - 3.55f, 7.4f, 8.8f};
 inline constexpr float BOTTOM_STRIP_DESIGN = 200.f;  // banner and its panel: no controls below this
 
 // Registers "Gameplay" with the screen manager and wires the ads facade's message popup; idempotent.

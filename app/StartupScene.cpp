@@ -3,10 +3,18 @@
 #include "analytics/AppsFlyerWrapper.h"
 #include "analytics/FirebaseManager.h"
 #include "analytics/FirebaseRemoteConfigHelper.h"
+#include "analytics/diagnostics/DebugManager.h"
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
+#include "ads/TavroAdsManager.h"
+#include "app/AdsStartup.h"
 #include "app/AnalyticsStartup.h"
+#include "shell/AudioManager.h"
+#include "shell/SettingController.h"
+#include "shell/ShellScreens.h"
+#include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
+#include "sandbox/haptics/Haptics.h"
 
 namespace facedrop_app {
 
@@ -19,6 +27,7 @@ void RegisterTemplates() {
   Brevant::FirebaseManagerNS::AppsFlyerWrapper::RegisterTemplate();
   Brevant::Utils::ToastMessage::RegisterTemplate();
   Brevant::Utils::ErrorDialog::RegisterTemplate();
+  Brevant::Utils::DebugManager::RegisterTemplate();
 }
 }  // namespace
 
@@ -27,6 +36,22 @@ void BuildStartupScene() {
   // The process-wide managers join this scene as they are built.
   engine::GameObject::Create("Main");
   AddAnalyticsManagers();
+  // The haptics stand-in plays what the engine's haptics call asks for (the presets share their order).
+  engine::Haptics::SetBackend([](engine::HapticPreset p) {
+    sandbox::Haptics::PlayPreset(static_cast<sandbox::HapticPreset>(static_cast<int>(p)));
+  });
+  shell::RegisterShellScreens();
+  AudioManager::Instance();
+  AddAdsManager();
+  // The settings screen's consent button goes through the ads manager's facade.
+  using Ads = TavroGames::TavroAdsManager::TavroAdsManager;
+  SettingController::isUserInGdprGeography = [] {
+    Ads* ads = Ads::Instance();
+    return ads && ads->IsUserInGDPRGeography();
+  };
+  SettingController::showConsentForm = [](std::function<void(bool)> onShown) {
+    if (Ads* ads = Ads::Instance()) ads->ShowConsentForm(std::move(onShown));
+  };
 }
 
 }  // namespace facedrop_app

@@ -108,9 +108,17 @@ void DoLoad(Request& r) {
   World* w = World::Current();
   // Every scene goes but the persistent one and the loading screen covering this load.
   Scene* cover = st().loading ? st().loading->scene : nullptr;
+  // Every screen that goes hears it, top first, as after a close (a popup runs its cancel callback).
+  std::vector<Entry> gone = std::move(st().stack);
+  st().stack.clear();
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+    if (Controller* c = it->controller.get()) {
+      ScreenAccess::SetShown(c, false);
+      World::Guard("OnHidden", [c] { c->OnHidden(); });
+      if (it->onHidden) World::Guard("onHidden", [&] { it->onHidden(c); });
+    }
   for (Scene* s : w->scenes())
     if (s != w->persistentScene() && s != cover) w->UnloadScene(s);
-  st().stack.clear();
   if (auto e = Build(r.name, r.data)) {
     e->onShown = std::move(r.onShown);
     e->onHidden = std::move(r.onHidden);

@@ -163,6 +163,15 @@ TEST_F(CoreTest, ScreenLoadReplacesAddStacksCloseHidesLater) {
   EXPECT_EQ(ScreenManager::TopName(), "B");
   w.Step();
   EXPECT_EQ(w.world().Find("Popup"), nullptr);
+
+  // A load replacing a stacked popup delivers its hidden notification too.
+  ScreenManager::Add("Popup", {}, {}, [&](Controller*) { ++hiddenCb; });
+  w.Step(2);
+  ScreenManager::SetLoadingSceneName("");
+  ScreenManager::Load("A");
+  w.Step();
+  EXPECT_EQ(hiddenCb, 2);
+  EXPECT_EQ(ScreenManager::StackNames(), std::vector<std::string>{"A"});
 }
 
 TEST_F(CoreTest, UnknownScreenLogsAndKeepsTheCurrentOne) {

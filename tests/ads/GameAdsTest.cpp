@@ -8,6 +8,7 @@
 #include "ads/NativeAdsObject.h"
 #include "ads/PlacementIDs.h"
 #include "ads/TavroAdsManager.h"
+#include "app/AnalyticsStartup.h"
 #include "app/StartupScene.h"
 #include "engine/app/Application.h"
 #include "engine/core/World.h"
@@ -28,7 +29,10 @@ using TA::API::PlacementIDs;
 class GameAdsTest : public ::testing::Test {
  protected:
   // The start-up scene with the served value of "show_ad_stage_played", the ads manager started.
-  void Start(int stageThreshold, bool online = true) {
+  void Start(int stageThreshold, bool online = true, const std::string& sandboxProfile = "") {
+    if (!sandboxProfile.empty())
+      facedrop_app::SetSandboxCommandLine((engine::Resources::Root() / "config" / sandboxProfile).string(),
+                                          "", "--headless");
     engine::Application::SetReachabilityOverride(
         online ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
                : engine::NetworkReachability::NotReachable);
@@ -48,6 +52,7 @@ class GameAdsTest : public ::testing::Test {
     for (auto* t : w.world().FindObjectsOfType<engine::Text>()) out.push_back(t->text());
     return out;
   }
+  ~GameAdsTest() override { facedrop_app::SetSandboxCommandLine("", "", ""); }
   engine::testing::TestWorld w;
   std::vector<bool> loading;
   engine::ScopedSubscription hook =
@@ -85,6 +90,34 @@ TEST_F(GameAdsTest, ARewardedRequestWithoutInternetShowsTheNoAdPopupAndHidesTheI
   w.Step(2);
   const auto texts = Texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), AdsUtils::NO_AD_MESSAGE), texts.end());
+  EXPECT_TRUE(med::Mediation::Record("rewarded", "show").empty());
+}
+
+TEST_F(GameAdsTest, ARewardedAdWatchedToItsEndGrantsTheRewardWithoutAPopup) {
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  auto* ads = TA::TavroAdsManager::Instance();
+  ASSERT_TRUE(w.RunUntil([&] { return ads->CanShowRewardedAd(PlacementIDs::Reward_Select_Face); }, 20));
+  std::vector<bool> rewards;
+  AdsUtils::ShowRewardedAd(PlacementIDs::Reward_Select_Face, [&](bool ok) { rewards.push_back(ok); });
+  ASSERT_TRUE(w.RunUntil([] { return med::Mediation::Fullscreen().has_value(); }, 5));
+  EXPECT_TRUE(rewards.empty()) << "the reward waits for the ad";
+  ASSERT_TRUE(w.RunUntil([&] { return !rewards.empty(); }, 20));
+  EXPECT_EQ(rewards, std::vector<bool>{true});
+  w.Step(5);
+  EXPECT_FALSE(engine::ScreenManager::isLoadingShown());
+  EXPECT_NE(engine::ScreenManager::TopName(), "Popup");
+}
+
+TEST_F(GameAdsTest, ARewardedRequestWithNoFillShowsTheNoAdPopup) {
+  ASSERT_NO_FATAL_FAILURE(Start(1, true, "sandbox_nofill.json"));
+  ASSERT_TRUE(w.RunUntil([] { return !med::Mediation::Record("rewarded", "load_failed").empty(); }, 20))
+      << "the preload found no fill";
+  std::vector<bool> rewards;
+  AdsUtils::ShowRewardedAd(PlacementIDs::Reward_Select_Face, [&](bool ok) { rewards.push_back(ok); });
+  ASSERT_TRUE(w.RunUntil([&] { return !rewards.empty(); }, 20));
+  EXPECT_EQ(rewards, std::vector<bool>{false});
+  EXPECT_FALSE(engine::ScreenManager::isLoadingShown());
+  ASSERT_TRUE(w.RunUntil([] { return engine::ScreenManager::TopName() == "Popup"; }, 2));
   EXPECT_TRUE(med::Mediation::Record("rewarded", "show").empty());
 }
 

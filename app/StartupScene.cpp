@@ -6,7 +6,10 @@
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
 #include "app/AnalyticsStartup.h"
+#include "game/PreloadSelectFaceElement.h"
+#include "game/SelectionScreens.h"
 #include "shell/AudioManager.h"
+#include "shell/MainController.h"
 #include "shell/ShellScreens.h"
 #include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
@@ -23,6 +26,7 @@ void RegisterTemplates() {
   Brevant::FirebaseManagerNS::AppsFlyerWrapper::RegisterTemplate();
   Brevant::Utils::ToastMessage::RegisterTemplate();
   Brevant::Utils::ErrorDialog::RegisterTemplate();
+  PreloadSelectFaceElement::RegisterTemplates();
 }
 }  // namespace
 
@@ -36,7 +40,11 @@ void BuildStartupScene() {
     sandbox::Haptics::PlayPreset(static_cast<sandbox::HapticPreset>(static_cast<int>(p)));
   });
   shell::RegisterShellScreens();
+  game::RegisterSelectionScreens();
   AudioManager::Instance();
+  PreloadSelectFaceElement::Instance();
+  // Last: the start-up flow, which opens the face list.
+  MainController::Create();
 }
 
 }  // namespace facedrop_app

@@ -120,9 +120,11 @@ engine::Routine PreloadSelectFaceElement::Co_SpawnAsyn(std::vector<std::string> 
     if (Find(*it)) continue;
     if (FaceElement* e = Spawn(*it)) e->gameObject()->SetActive(false);
     const double start = engine::Time::timeAsDouble();
-    co_await engine::WaitUntil([start, token] {
+    // A named awaitable: GCC 12 may destroy a co_await operand's temporaries twice.
+    engine::WaitUntil interval([start, token] {
       return token.IsCancellationRequested() || engine::Time::timeAsDouble() - start >= SPAWN_INTERVAL_SECONDS;
     });
+    co_await interval;
   }
 }
 

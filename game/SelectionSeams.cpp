@@ -1,7 +1,12 @@
 #include "game/SelectionSeams.h"
 
+#include <memory>
+#include <utility>
+
 #include "analytics/FirebaseRemoteConfigHelper.h"
 #include "engine/core/Statics.h"
+#include "engine/core/World.h"
+#include "engine/time/Time.h"
 #include "engine/log/Log.h"
 #include "engine/screens/ScreenManager.h"
 #include "game/User.h"
@@ -47,9 +52,39 @@ void MRECAds::ShowAd() {}
 void MRECAds::HideAd() {}
 void MRECAds::DestroyAd() {}
 
+namespace {
+class AdsManagerStandIn : public engine::Component {
+ public:
+  engine::Routine Co_Initialize(std::function<void(bool)> onCompleted) {
+    auto fetched = std::make_shared<bool>(false);
+    Brevant::FirebaseManagerNS::FirebaseRemoteConfigHelper::CheckAndHandleFetchConfig(
+        [fetched](const void*, bool success) { *fetched = *fetched || success; });
+    const double until = engine::Time::realtimeSinceStartupAsDouble() + FIREBASE_TIMEOUT;
+    engine::WaitUntil remote(
+        [fetched, until] { return *fetched || engine::Time::realtimeSinceStartupAsDouble() >= until; });
+    co_await remote;
+    engine::Log::Error("CANT GET SELECTED NETWORK, CHECK PREDEFINED SYMBOL AND MAKE SURE TO INSTALL ALL SDK");
+    if (onCompleted) onCompleted(false);
+  }
+  bool started = false;
+  static constexpr double FIREBASE_TIMEOUT = 5.0;
+
+ protected:
+  [[nodiscard]] bool WantsUpdate() const override { return false; }
+};
+}  // namespace
+
 void InitializeAdsManager(std::function<void(bool)> onCompleted) {
-  engine::Log::Error("CANT GET SELECTED NETWORK, CHECK PREDEFINED SYMBOL AND MAKE SURE TO INSTALL ALL SDK");
-  if (onCompleted) onCompleted(false);
+  engine::World* w = engine::World::Current();
+  if (!w) return;
+  AdsManagerStandIn* host = w->FindObjectOfType<AdsManagerStandIn>(true);
+  if (!host) {
+    engine::GameObject* go = engine::GameObject::Create("TavroAdsManager");
+    engine::GameObject::DontDestroyOnLoad(go);
+    host = go->AddComponent<AdsManagerStandIn>();
+  }
+  if (std::exchange(host->started, true)) return;
+  host->StartCoroutine(host->Co_Initialize(std::move(onCompleted)));
 }
 
 float FacePicture::Scale() const {

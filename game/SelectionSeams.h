@@ -59,7 +59,9 @@ class MRECAds {
   static void DestroyAd();
 };
 
-// The ads manager's start-up without a selectable network: logs the error and reports false.
+// The ads manager's start-up without a selectable network: like the real one it first waits for the
+// remote configuration (at most 5 s of real time), then logs the error and reports false. Later calls
+// are ignored.
 void InitializeAdsManager(std::function<void(bool)> onCompleted);
 
 // A face picture: the blank face in one image and the parts in a fixed row of slot images, laid out from

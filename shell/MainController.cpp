@@ -173,23 +173,30 @@ engine::Routine MainController::Co_Start() {
   }
 
   // The ads manager, with no time limit.
+  _stage = Stage::AdsManager;
   auto initialized = std::make_shared<bool>(false);
   seams::InitializeAdsManager([initialized](bool) { *initialized = true; });
   while (!*initialized) co_await engine::WaitForSecondsRealtime(POLL_SECONDS);
 
   if (FirebaseRemoteConfigHelper::GetBool("show_policy_on_start", false) &&
-      engine::Prefs::GetInt(PolicyController::ACCEPT_POLICY) != 1)
+      engine::Prefs::GetInt(PolicyController::ACCEPT_POLICY) != 1) {
+    _stage = Stage::Policy;
     co_await Co_PolicyGate();
+  }
 
   MRECAds::PreloadMRecAds();
 
-  co_await engine::WaitUntil([this] { return engine::Time::timeSinceLevelLoad() > _minLoadingTime - 0.5f; });
+  _stage = Stage::MinimumTime;
+  // Awaitables are named locals: GCC 12 may destroy a co_await operand's temporaries twice.
+  engine::WaitUntil minimumTime([this] { return engine::Time::timeSinceLevelLoad() > _minLoadingTime - 0.5f; });
+  co_await minimumTime;
 
+  _stage = Stage::FinalFill;
   _bar.Kill();  // the free-running fill would fight the final one
-  engine::Tween last = FillBar(1.f, FINAL_FILL_SECONDS);
-  co_await engine::WaitForCompletion(last);
+  engine::WaitUntil filled = engine::WaitForCompletion(FillBar(1.f, FINAL_FILL_SECONDS));
+  co_await filled;
   if (engine::Image* img = _sliderImg.get()) img->SetFillAmount(1.f);
-  _finished = true;
+  _stage = Stage::Done;
   if (FirstScreen())
     FirstScreen()();
   else
@@ -198,10 +205,11 @@ engine::Routine MainController::Co_Start() {
 
 engine::Routine MainController::Co_PolicyGate() {
   _bar.Kill();
-  engine::Tween toGate = FillBar(0.6f, 3.f);
-  co_await engine::WaitForCompletion(toGate);
+  engine::WaitUntil toGate = engine::WaitForCompletion(FillBar(0.6f, 3.f));
+  co_await toGate;
   engine::ScreenManager::Add(POLICY_SCENE_NAME);
-  co_await engine::WaitUntil([this] { return _acceptPolicy; });
-  engine::Tween past = FillBar(0.9f, 1.f);
-  co_await engine::WaitForCompletion(past);
+  engine::WaitUntil accepted([this] { return _acceptPolicy; });
+  co_await accepted;
+  engine::WaitUntil pastGate = engine::WaitForCompletion(FillBar(0.9f, 1.f));
+  co_await pastGate;
 }

@@ -56,10 +56,11 @@ class MainController : public engine::Component {
   // object gives an error line and the next source; nothing usable gives an empty map.
   static std::unordered_map<std::string, std::string> ReadLevelOrder(const std::string& remoteText);
 
+  // Where the start-up routine is (for diagnostics and tests).
+  enum class Stage { Readiness, AdsManager, Policy, MinimumTime, FinalFill, Done };
+  [[nodiscard]] Stage stage() const { return _stage; }
   [[nodiscard]] std::optional<bool> firebaseRemoteConfigFetched() const { return _firebaseRemoteConfigFetched; }
   [[nodiscard]] bool acceptPolicy() const { return _acceptPolicy; }
-  // Whether the start-up routine has asked for the first screen.
-  [[nodiscard]] bool finished() const { return _finished; }
 
  protected:
   void Awake() override;
@@ -77,7 +78,7 @@ class MainController : public engine::Component {
 
   std::optional<bool> _firebaseRemoteConfigFetched;
   bool _acceptPolicy = false;
-  bool _finished = false;
+  Stage _stage = Stage::Readiness;
   engine::ScopedSubscription _gameEvents;
   engine::CancellationTokenSource _preloads;  // the element preloads end with this controller
   engine::Tween _bar;

@@ -8,7 +8,7 @@
 namespace shell {
 
 engine::Controller* BuildPolicyScreen() {
-  engine::Canvas* canvas = ui::ScreenCanvas(PolicyController::POLICY_SCENE_NAME, ui::POPUP_ORDER);
+  engine::Canvas* canvas = ui::ScreenCanvas(PolicyController::POLICY_SCENE_NAME, ui::POLICY_ORDER);
   engine::GameObject* root = canvas->gameObject();
   auto* controller = root->AddComponent<PolicyController>();
   controller->urlPolicy = PolicyController::ConfiguredUrl();

@@ -108,7 +108,8 @@ void AppsFlyerWrapper::Initialize() {
       sandbox::PurchaseConnector::StartObservingTransactions();
     } catch (const std::exception& e) {
       LogExceptionToConsole(e);
-      engine::Log::Info("AppsFlyer purchase connector failed to start. The in-app purchase package may be missing.");
+      engine::Log::Info(
+          "AppsFlyer purchase connector failed to start. The in-app purchase package may be missing.");
     }
   }
   sandbox::AdRevenue::SetIsDebug(debug);
@@ -146,19 +147,20 @@ bool AppsFlyerWrapper::CheckEventNameValid(const std::string& eventName, const s
   if (!engine::Application::isDebugBuild()) return true;
   bool result = true;
   if (Utf16Length(eventName) > 40 || Utf16Length(paramName) > 40) {
-    LogExceptionToConsole(
-        std::invalid_argument("Event '" + eventName + "' with param '" + paramName + "' exceeds 40 characters"));
+    LogExceptionToConsole(std::invalid_argument("Event '" + eventName + "' with param '" + paramName +
+                                                "' exceeds 40 characters"));
     result = false;
   }
   if (!MatchesNameRule(eventName) || (!paramName.empty() && !MatchesNameRule(paramName))) {
-    LogExceptionToConsole(
-        std::invalid_argument("Event '" + eventName + "' with param '" + paramName + "' contains invalid characters"));
+    LogExceptionToConsole(std::invalid_argument("Event '" + eventName + "' with param '" + paramName +
+                                                "' contains invalid characters"));
     return false;
   }
   return result;
 }
 
-void AppsFlyerWrapper::LogEvent(const std::string& name, const std::string& paramName, const std::string& value) {
+void AppsFlyerWrapper::LogEvent(const std::string& name, const std::string& paramName,
+                                const std::string& value) {
   if (!initializedFlag) return;
   CheckEventNameValid(name, "");
   StringDictionary values;
@@ -186,12 +188,14 @@ void AppsFlyerWrapper::LogEvent(const std::string& name, const StringDictionary&
 
 std::string AppsFlyerWrapper::RevenueText(double revenue) { return fmt::format("{:.7f}", revenue); }
 
-void AppsFlyerWrapper::TrackRevenueAdmob(double value, const std::string& currencyCode, const std::string& eventName,
+void AppsFlyerWrapper::TrackRevenueAdmob(double value, const std::string& currencyCode,
+                                         const std::string& eventName,
                                          const std::optional<StringDictionary>& additionalData) {
   TrackRevenue(true, value, currencyCode, eventName, additionalData);
 }
 
-void AppsFlyerWrapper::TrackRevenueMAX(double value, const std::string& currencyCode, const std::string& eventName,
+void AppsFlyerWrapper::TrackRevenueMAX(double value, const std::string& currencyCode,
+                                       const std::string& eventName,
                                        const std::optional<StringDictionary>& additionalData) {
   TrackRevenue(false, value, currencyCode, eventName, additionalData);
 }
@@ -206,9 +210,10 @@ void AppsFlyerWrapper::TrackRevenue(bool admob, double value, const std::string&
   parameters.Add("af_content_type", admob ? "admob_revenue" : "max_revenue");
   if (additionalData)
     for (auto& [k, v] : *additionalData) parameters.Add(k, v);
-  sandbox::AdRevenue::LogAdRevenue(admob ? "admob" : "max",
-                                   admob ? sandbox::MediationNetwork::GoogleAdMob : sandbox::MediationNetwork::ApplovinMax,
-                                   revenue, currencyCode, parameters);
+  sandbox::AdRevenue::LogAdRevenue(
+      admob ? "admob" : "max",
+      admob ? sandbox::MediationNetwork::GoogleAdMob : sandbox::MediationNetwork::ApplovinMax, revenue,
+      currencyCode, parameters);
   if (logAdRevenueAsEvent) {
     parameters.Add("af_currency", currencyCode);
     parameters.Add(REVENUE_PARAM_NAME, revenueText);
@@ -224,7 +229,9 @@ void AppsFlyerWrapper::TrackRevenue(bool admob, double value, const std::string&
 
 void UninstallMeasurement::Init() {
   FirebaseManager::CheckWaitForReady([](const void*, bool ready) {
-    if (ready) tokenSubscriptions.push_back(sandbox::Messaging::AddTokenReceived(&UninstallMeasurement::OnTokenReceived));
+    if (ready)
+      tokenSubscriptions.push_back(
+          sandbox::Messaging::AddTokenReceived(&UninstallMeasurement::OnTokenReceived));
   });
 }
 

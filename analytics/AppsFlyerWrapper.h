@@ -4,7 +4,8 @@
 // and purchase-validation notifications, which only write SDK log lines. Main thread.
 //
 //   AppsFlyerWrapper::TrackRevenueMAX(0.0025, "USD", "", sandbox::StringDictionary{{"ad_unit_id", "301"},
-//                                                                                   {"precision_type", "exact"}});
+//                                                                                   {"precision_type",
+//                                                                                   "exact"}});
 //
 // The developer key and the app id come from the asset "config/attribution.json" ({"devKey", "appID"}),
 // read by the template "AppsFlyerWrapper"; the other settings from the template's own asset.
@@ -30,12 +31,12 @@ class AppsFlyerWrapper : public engine::Component,
   static constexpr const char* KEYS_ASSET = "config/attribution";
   static constexpr const char* REVENUE_PARAM_NAME = "revenue";
 
-  bool initializeAutomatically = true;              // start the SDK when the object starts
-  std::string devKey;                               // the app's developer key (a setting: the keys asset)
-  std::string appID;                                // the app id registered with the service (a setting)
-  bool getConversionData = true;                    // register this object for conversion notifications
+  bool initializeAutomatically = true;  // start the SDK when the object starts
+  std::string devKey;                   // the app's developer key (a setting: the keys asset)
+  std::string appID;                    // the app id registered with the service (a setting)
+  bool getConversionData = true;        // register this object for conversion notifications
   std::string eventLogOnAppLoseFocus = "in_background";  // sent each time the app loses focus; "" = none
-  bool _initPurchaseConnector = true;               // also start the purchase connector
+  bool _initPurchaseConnector = true;                    // also start the purchase connector
 
   static bool logAdRevenueAsEvent;  // default true: also send each revenue report as an event
 
@@ -79,7 +80,8 @@ class AppsFlyerWrapper : public engine::Component,
 
  private:
   static bool CheckEventNameValid(const std::string& eventName, const std::string& paramName);
-  static void TrackRevenue(bool admob, double value, const std::string& currencyCode, const std::string& eventName,
+  static void TrackRevenue(bool admob, double value, const std::string& currencyCode,
+                           const std::string& eventName,
                            const std::optional<StringDictionary>& additionalData);
 };
 

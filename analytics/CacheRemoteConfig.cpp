@@ -1,8 +1,8 @@
 #include "analytics/CacheRemoteConfig.h"
 
 #include <cctype>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 
@@ -42,7 +42,8 @@ void ReadDefaultConfigValue(const Json& json, DefaultConfigValue& out) {
     throw std::runtime_error("DefaultConfigValue: expected an object with a list 'configValues'");
   size_t index = 0;
   for (auto& e : json["configValues"]) {
-    if (e.is_object() && e.contains("Key") && e["Key"].is_string() && e.contains("Data") && e["Data"].is_string())
+    if (e.is_object() && e.contains("Key") && e["Key"].is_string() && e.contains("Data") &&
+        e["Data"].is_string())
       out.configValues.push_back({e["Key"].get<std::string>(), e["Data"].get<std::string>()});
     else
       engine::Log::Errorf("DefaultConfigValue: entry {} is not a Key/Data pair of strings; skipped", index);
@@ -108,7 +109,8 @@ bool CacheConfigValue::BooleanValue() const {
 
 std::shared_ptr<const DefaultConfigValue> DefaultConfigValue::Load() {
   static std::once_flag once;
-  std::call_once(once, [] { engine::Resources::RegisterJsonAsset<DefaultConfigValue>(ReadDefaultConfigValue); });
+  std::call_once(once,
+                 [] { engine::Resources::RegisterJsonAsset<DefaultConfigValue>(ReadDefaultConfigValue); });
   return engine::Resources::Load<DefaultConfigValue>(RESOURCE_NAME);
 }
 
@@ -130,9 +132,10 @@ void CacheRemoteConfig::Load() {
     if (auto parsed = FromJson(engine::Prefs::GetString(PREF_KEY), &error)) {
       s.data = std::move(*parsed);
     } else {
-      engine::Log::Errorf("CacheRemoteConfig: the stored \"{}\" cannot be read ({}); it is dropped and rebuilt from "
-                          "\"DefaultConfigValue\"",
-                          PREF_KEY, error);
+      engine::Log::Errorf(
+          "CacheRemoteConfig: the stored \"{}\" cannot be read ({}); it is dropped and rebuilt from "
+          "\"DefaultConfigValue\"",
+          PREF_KEY, error);
       engine::Prefs::DeleteKey(PREF_KEY);
     }
   }
@@ -141,8 +144,8 @@ void CacheRemoteConfig::Load() {
   if (!defaults) return;
   for (auto& v : defaults->configValues) {
     if (!s.data.configData.TryAdd(v.Key, v))
-      engine::Log::Warningf("DefaultConfigValue: the key \"{}\" is listed more than once; the first value is kept",
-                            v.Key);
+      engine::Log::Warningf(
+          "DefaultConfigValue: the key \"{}\" is listed more than once; the first value is kept", v.Key);
   }
 }
 
@@ -170,7 +173,8 @@ std::string CacheRemoteConfig::ToJson(const CacheRemoteConfigData& d) {
   return Json{{"configData", std::move(values)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<CacheRemoteConfigData> CacheRemoteConfig::FromJson(const std::string& text, std::string* error) {
+std::optional<CacheRemoteConfigData> CacheRemoteConfig::FromJson(const std::string& text,
+                                                                 std::string* error) {
   auto fail = [error](std::string why) -> std::optional<CacheRemoteConfigData> {
     if (error) *error = std::move(why);
     return std::nullopt;

@@ -99,7 +99,8 @@ class CacheRemoteConfig {
 
   // The stored form of a document, and its parse (nullopt with `error` set when it is not that form).
   [[nodiscard]] static std::string ToJson(const CacheRemoteConfigData& data);
-  [[nodiscard]] static std::optional<CacheRemoteConfigData> FromJson(const std::string& text, std::string* error);
+  [[nodiscard]] static std::optional<CacheRemoteConfigData> FromJson(const std::string& text,
+                                                                     std::string* error);
 };
 
 }  // namespace Brevant::FirebaseManagerNS

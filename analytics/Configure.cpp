@@ -77,7 +77,8 @@ void ConfigReader::Enum(const char* key, int& out, const std::vector<std::string
         out = static_cast<int>(i);
         return;
       }
-  } else if (j->is_number_integer() && j->get<int64_t>() >= 0 && j->get<int64_t>() < static_cast<int64_t>(names.size())) {
+  } else if (j->is_number_integer() && j->get<int64_t>() >= 0 &&
+             j->get<int64_t>() < static_cast<int64_t>(names.size())) {
     out = static_cast<int>(j->get<int64_t>());
     return;
   }

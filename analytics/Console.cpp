@@ -14,7 +14,7 @@ namespace Brevant::FirebaseManagerNS {
 namespace {
 thread_local int writingException = 0;
 
-// fmt's shortest form, written the way C# writes it: "1E-05", "1E+15", "-∞" never (non-finite below).
+// fmt's shortest form with an upper-case exponent of at least two digits: "1E-05", "1E+15".
 std::string ShortestText(std::string s) {
   const auto e = s.find('e');
   if (e == std::string::npos) return s;
@@ -45,7 +45,8 @@ bool IsWritingException() { return writingException > 0; }
 std::string ExceptionTypeName(const std::exception& e) {
   const char* mangled = typeid(e).name();
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                   std::free);
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
 }
 

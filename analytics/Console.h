@@ -1,6 +1,6 @@
 // Console output of the analytics code as the game's log expects it: plain lines, and exceptions written
 // as "<type>: <message>" at error level and marked so that the error logger files them under the console
-// type Exception. Also the text forms of values that the Parts fix (C#'s default number text, "True").
+// type Exception. Also the text forms of values the game's reports use (the shortest number text, "True").
 // Depends on: engine/log.
 #pragma once
 #include <exception>

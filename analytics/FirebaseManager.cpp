@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "analytics/Console.h"
 #include "analytics/Configure.h"
+#include "analytics/Console.h"
 #include "engine/app/Application.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Statics.h"
@@ -37,7 +37,9 @@ bool MatchesNameRule(const std::string& s) {
   return true;
 }
 
-void Report(const std::string& message) { FirebaseManager::LogException(std::invalid_argument(message), true); }
+void Report(const std::string& message) {
+  FirebaseManager::LogException(std::invalid_argument(message), true);
+}
 
 const bool templateRegistered = [] {
   FirebaseManager::RegisterTemplate();
@@ -74,7 +76,8 @@ FACEDROP_ON_RESET(FirebaseManager) {
 FirebaseManager* FirebaseManager::instance() {
   if (auto* m = registered.get()) return m;
   if (!engine::Templates::Has(TEMPLATE_NAME)) {
-    engine::Log::Warning("FirebaseManager not found in Resources. Please import Firebase Manager's extra files.");
+    engine::Log::Warning(
+        "FirebaseManager not found in Resources. Please import Firebase Manager's extra files.");
     return nullptr;
   }
   engine::Templates::Instantiate(TEMPLATE_NAME);  // its Awake registers it
@@ -118,7 +121,8 @@ void FirebaseManager::Awake() {
 void FirebaseManager::StartDependencyCheck() {
   auto task = sandbox::FirebaseApp::CheckAndFixDependenciesAsync();
   task->ContinueWith([](const sandbox::Task<sandbox::DependencyStatus>& t) {
-    const auto status = t.IsCompletedSuccessfully() ? t.Result() : sandbox::DependencyStatus::UnavailableOther;
+    const auto status =
+        t.IsCompletedSuccessfully() ? t.Result() : sandbox::DependencyStatus::UnavailableOther;
     if (status == sandbox::DependencyStatus::Available) {
       appHandle = sandbox::FirebaseApp::DefaultInstance();
       readyState = 1;
@@ -160,7 +164,8 @@ bool FirebaseManager::CheckEventNameValid(const std::string& eventName, const st
   return false;
 }
 
-void FirebaseManager::LogConsole(const std::string& name, const std::string& paramName, const std::string& value) {
+void FirebaseManager::LogConsole(const std::string& name, const std::string& paramName,
+                                 const std::string& value) {
   if (!debugBuild) return;
   FirebaseManager* m = instance();
   if (!m || !m->logConsolePlayerDebug) return;
@@ -169,7 +174,8 @@ void FirebaseManager::LogConsole(const std::string& name, const std::string& par
 
 // ---- events
 
-void FirebaseManager::LogEvent(const std::string& name, const std::string& paramName, const std::string& value) {
+void FirebaseManager::LogEvent(const std::string& name, const std::string& paramName,
+                               const std::string& value) {
   CheckEventNameValid(name, &paramName, &value);
   LogConsole(name, paramName, value);
   if (CheckInit())

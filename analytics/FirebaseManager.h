@@ -1,5 +1,5 @@
 // The one doorway to the analytics and crash-report services: starts them once per process, publishes
-// whether they are usable, and offers the static operations every Part logs through — events (five
+// whether they are usable, and offers the static operations the whole game logs through — events (five
 // forms), the game event, screen views, user properties, crash-report keys, lines and non-fatals. In a
 // development build it checks event and parameter names against the analytics naming rules (violations
 // are reported as non-fatals and console exceptions, never blocking the event) and can echo each event to

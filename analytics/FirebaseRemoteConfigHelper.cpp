@@ -10,6 +10,7 @@
 #include "analytics/Console.h"
 #include "analytics/FirebaseManager.h"
 #include "engine/app/Application.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Templates.h"
@@ -21,6 +22,16 @@ namespace {
 std::optional<bool> initState;  // initSuccess
 engine::Ref<FirebaseRemoteConfigHelper> registered;
 std::function<void(const std::string&)> clipboardWriter;  // survives resets: it is the platform's
+
+// A flag that turns true on the main thread, through the engine's main-thread queue, once `task` has
+// ended: the services answer on their worker thread, the routine reads the answer on its own.
+template <typename T>
+std::shared_ptr<bool> EndedOnMainThread(const sandbox::TaskPtr<T>& task) {
+  auto ended = std::make_shared<bool>(false);
+  task->ContinueWith(
+      [ended](const sandbox::Task<T>&) { engine::MainThread::Post([ended] { *ended = true; }); });
+  return ended;
+}
 
 int32_t LowBits(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
@@ -48,19 +59,20 @@ const bool templateRegistered = [] {
 }  // namespace
 
 void FirebaseRemoteConfigHelper::RegisterTemplate() {
-  engine::Templates::Register(FirebaseRemoteConfigHelper::TEMPLATE_NAME, [](const nlohmann::ordered_json* config) {
-    auto* go = engine::GameObject::Create(FirebaseRemoteConfigHelper::TEMPLATE_NAME);
-    AddConfigured<FirebaseRemoteConfigHelper>(go, [config](FirebaseRemoteConfigHelper& h) {
-      // The game's template keeps the cache on unless its asset says otherwise.
-      h._cacheConfig = CacheSetting::Yes;
-      ConfigReader r(config, FirebaseRemoteConfigHelper::TEMPLATE_NAME);
-      int cache = static_cast<int>(h._cacheConfig);
-      r.Enum("_cacheConfig", cache, {"No", "Yes"});
-      h._cacheConfig = static_cast<CacheSetting>(cache);
-      r.Bool("showFirebaseInstanceId", h.showFirebaseInstanceId);
-    });
-    return go;
-  });
+  engine::Templates::Register(
+      FirebaseRemoteConfigHelper::TEMPLATE_NAME, [](const nlohmann::ordered_json* config) {
+        auto* go = engine::GameObject::Create(FirebaseRemoteConfigHelper::TEMPLATE_NAME);
+        AddConfigured<FirebaseRemoteConfigHelper>(go, [config](FirebaseRemoteConfigHelper& h) {
+          // The game's template keeps the cache on unless its asset says otherwise.
+          h._cacheConfig = CacheSetting::Yes;
+          ConfigReader r(config, FirebaseRemoteConfigHelper::TEMPLATE_NAME);
+          int cache = static_cast<int>(h._cacheConfig);
+          r.Enum("_cacheConfig", cache, {"No", "Yes"});
+          h._cacheConfig = static_cast<CacheSetting>(cache);
+          r.Bool("showFirebaseInstanceId", h.showFirebaseInstanceId);
+        });
+        return go;
+      });
 }
 
 engine::Event<const void*, bool> FirebaseRemoteConfigHelper::onFetchComplete;
@@ -147,7 +159,8 @@ engine::Routine FirebaseRemoteConfigHelper::Co_StartUp() {
   // 1. The installations token; its answer may come on the services' worker thread.
   if (FirebaseManager::FirebaseReady()) {
     auto token = sandbox::Installations::GetTokenAsync(false);
-    engine::WaitUntil tokenAnswered([token] { return token->IsCompleted(); });
+    auto answered = EndedOnMainThread(token);
+    engine::WaitUntil tokenAnswered([answered] { return *answered; });
     co_await tokenAnswered;
     if (token->IsCompletedSuccessfully()) firebaseInstanceId = token->Result();
   }
@@ -175,6 +188,7 @@ engine::Routine FirebaseRemoteConfigHelper::Co_Fetch() {
   engine::Log::Info("Fetching data...");
   // Each step's failure goes to one handler below. The waits are named and stay outside the try blocks:
   // GCC 12 destroys a temporary awaitable twice when its lambda owns a shared_ptr.
+  // The answers reach this routine through the main-thread queue (EndedOnMainThread).
   std::exception_ptr error;
   sandbox::TaskPtr<sandbox::Unit> fetch;
   sandbox::TaskPtr<bool> activate;
@@ -185,7 +199,8 @@ engine::Routine FirebaseRemoteConfigHelper::Co_Fetch() {
     error = std::current_exception();
   }
   if (!error) {
-    engine::WaitUntil fetched([fetch] { return fetch->IsCompleted(); });
+    auto ended = EndedOnMainThread(fetch);
+    engine::WaitUntil fetched([ended] { return *ended; });
     co_await fetched;
     try {
       fetch->ThrowIfFaulted();
@@ -196,7 +211,8 @@ engine::Routine FirebaseRemoteConfigHelper::Co_Fetch() {
     }
   }
   if (!error) {
-    engine::WaitUntil activated([activate] { return activate->IsCompleted(); });
+    auto ended = EndedOnMainThread(activate);
+    engine::WaitUntil activated([ended] { return *ended; });
     co_await activated;
     // The activation has ended, in whatever state: the handler runs here, on the main thread, and its
     // failures (a throwing subscriber) fail the fetch.
@@ -240,7 +256,8 @@ void FirebaseRemoteConfigHelper::OnFetchCompleteHandler(bool taskCompleted) {
     onFetchComplete.Invoke(nullptr, true);
     return;
   }
-  engine::Log::Info("Fetch async failed. Either because Firebase fetch failed or an exception was thrown in callbacks");
+  engine::Log::Info(
+      "Fetch async failed. Either because Firebase fetch failed or an exception was thrown in callbacks");
   if (!initState) initState = false;
   onFetchComplete.Invoke(nullptr, false);
 }

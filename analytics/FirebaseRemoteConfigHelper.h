@@ -1,7 +1,7 @@
-// Remote configuration for every Part: once the analytics services are ready (FirebaseManager) it fetches
-// and activates the remote values (cache expiration 0 in a development build, 12 hours otherwise), tells
-// interested parties when that has finished (onFetchComplete, CheckAndHandleFetchConfig), and offers the
-// typed getters with a caller's default. Until a fetch has succeeded, and when fetches fail, the getters
+// Remote configuration for the whole game: once the analytics services are ready (FirebaseManager) it
+// fetches and activates the remote values (cache expiration 0 in a development build, 12 hours otherwise),
+// tells interested parties when that has finished (onFetchComplete, CheckAndHandleFetchConfig), and offers
+// the typed getters with a caller's default. Until a fetch has succeeded, and when fetches fail, the getters
 // answer from the local cache (CacheRemoteConfig) when the helper's _cacheConfig is Yes, else with the
 // caller's default; a value that does not convert gives the error line
 // "Cant Get Remote Config Value For Key: <key> Return Default Value" and the default.
@@ -10,7 +10,7 @@
 //   bool requireInternet = FirebaseRemoteConfigHelper::GetBool("require_internet", true);
 //
 // Main thread: the start-up and the fetch are a routine of the helper; the services' answers (worker
-// thread) are awaited through their tasks, and the fetch-complete handler runs on the main thread.
+// thread) reach it through the engine's main-thread queue, and the fetch-complete handler runs there.
 // Depends on: analytics/FirebaseManager, analytics/CacheRemoteConfig, sandbox/remoteconfig, engine.
 #pragma once
 #include <functional>
@@ -36,9 +36,10 @@ class FirebaseRemoteConfigHelper : public engine::Component {
 
   using FetchHandler = std::function<void(const void* sender, bool success)>;
 
-  std::string firebaseInstanceId;         // the installations token obtained at start-up ("" until then)
-  CacheSetting _cacheConfig = CacheSetting::No;  // Yes: getters fall back on the cache, which is kept up to date
-  bool showFirebaseInstanceId = false;    // development builds: copy the token to the clipboard
+  std::string firebaseInstanceId;  // the installations token obtained at start-up ("" until then)
+  CacheSetting _cacheConfig =
+      CacheSetting::No;                 // Yes: getters fall back on the cache, which is kept up to date
+  bool showFirebaseInstanceId = false;  // development builds: copy the token to the clipboard
 
   // Notified at the end of each fetch, on the main thread (sender: none).
   static engine::Event<const void*, bool> onFetchComplete;

@@ -33,6 +33,8 @@ void LogFirebaseEventOnClick::Start() {
 
 void LogFirebaseEventOnClick::LogClick() { FirebaseManager::LogEvent(eventName); }
 
-void LogFirebaseEventOnClick::LogClick(bool isOn) { FirebaseManager::LogEvent(isOn ? eventName : eventName_ToggleOff); }
+void LogFirebaseEventOnClick::LogClick(bool isOn) {
+  FirebaseManager::LogEvent(isOn ? eventName : eventName_ToggleOff);
+}
 
 }  // namespace Brevant::FirebaseManagerNS

@@ -18,8 +18,10 @@ void AddAnalyticsManagers() {
   // The development toolkit's demonstration screen, reachable with --start DebugSwitchExample.
   Brevant::Utils::DebugSwitchExampleController::Register();
   // The analytics manager first: the helper's creation subscribes to its readiness.
-  for (const char* name : {"FirebaseManager", "FirebaseRemoteConfigHelper", "AppsFlyerWrapper", "DebugManager"})
-    if (!engine::Templates::Instantiate(name)) engine::Log::Errorf("start-up: the manager '{}' was not created", name);
+  for (const char* name :
+       {"FirebaseManager", "FirebaseRemoteConfigHelper", "AppsFlyerWrapper", "DebugManager"})
+    if (!engine::Templates::Instantiate(name))
+      engine::Log::Errorf("start-up: the manager '{}' was not created", name);
 }
 
 }  // namespace facedrop_app

@@ -89,8 +89,8 @@ struct Db {
 bool HasTable(sqlite3* db, const char* name) {
   sqlite3_stmt* st = nullptr;
   bool found = false;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1, &st, nullptr) ==
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1, &st,
+                         nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
     found = sqlite3_step(st) == SQLITE_ROW;
   }
@@ -100,7 +100,9 @@ bool HasTable(sqlite3* db, const char* name) {
 
 }  // namespace
 
-int RunEventsCommand(const EventsArgs& args, std::ostream& out) { return RunEventsCommand(args, out, std::cerr); }
+int RunEventsCommand(const EventsArgs& args, std::ostream& out) {
+  return RunEventsCommand(args, out, std::cerr);
+}
 
 int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& err) {
   // Which session.
@@ -112,7 +114,8 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
     int64_t n = 0;
     auto [p, ec] = std::from_chars(args.session.data(), args.session.data() + args.session.size(), n);
     if (ec != std::errc() || p != args.session.data() + args.session.size() || n < 1) {
-      err << "facedrop events: --session must be a session number, 'last' or 'all' (got '" << args.session << "')\n";
+      err << "facedrop events: --session must be a session number, 'last' or 'all' (got '" << args.session
+          << "')\n";
       return 2;
     }
     wanted = n;
@@ -139,7 +142,8 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db.db, "SELECT id, started, seed, args FROM sessions ORDER BY id", -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW)
-      sessions.push_back({sqlite3_column_int64(st, 0), Text(st, 1), Text(st, 3), sqlite3_column_int64(st, 2)});
+      sessions.push_back(
+          {sqlite3_column_int64(st, 0), Text(st, 1), Text(st, 3), sqlite3_column_int64(st, 2)});
     sqlite3_finalize(st);
   }
   if (wanted && *wanted == 0) {
@@ -150,10 +154,12 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
     wanted = sessions.back().id;
   }
   if (wanted) {
-    auto it = std::find_if(sessions.begin(), sessions.end(), [&](const Session& s) { return s.id == *wanted; });
+    auto it =
+        std::find_if(sessions.begin(), sessions.end(), [&](const Session& s) { return s.id == *wanted; });
     if (it == sessions.end()) {
       err << "facedrop events: no session " << *wanted << " in " << file.string();
-      if (!sessions.empty()) err << " (sessions " << sessions.front().id << " to " << sessions.back().id << ")";
+      if (!sessions.empty())
+        err << " (sessions " << sessions.front().id << " to " << sessions.back().id << ")";
       err << '\n';
       return 1;
     }
@@ -181,7 +187,8 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
     if (wanted) sql += " WHERE session = ?1";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      err << "facedrop events: cannot read the table '" << src.table << "': " << sqlite3_errmsg(db.db) << '\n';
+      err << "facedrop events: cannot read the table '" << src.table << "': " << sqlite3_errmsg(db.db)
+          << '\n';
       sqlite3_finalize(st);
       continue;
     }
@@ -209,13 +216,13 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
           r.payload = Text(st, 4);
           break;
         case 3:
-          r.shown = "attribution:" + a + " " + Text(st, 4);
+          r.shown = "attribution:" + a + (Text(st, 4).empty() ? "" : " " + Text(st, 4));
           r.payload = Text(st, 5);
           break;
         case 4:
           r.shown = "mediation:" + a + " " + Text(st, 5);
-          r.payload = Json{{"ad_unit", Text(st, 4)}, {"detail", Text(st, 6)}}.dump(-1, ' ', false,
-                                                                                    Json::error_handler_t::replace);
+          r.payload = Json{{"ad_unit", Text(st, 4)}, {"detail", Text(st, 6)}}.dump(
+              -1, ' ', false, Json::error_handler_t::replace);
           break;
         default:
           r.shown = "haptics:" + a;
@@ -236,7 +243,8 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
 
   if (args.json) {
     Json js = Json::array();
-    for (auto& s : sessions) js.push_back({{"id", s.id}, {"started", s.started}, {"seed", s.seed}, {"args", s.args}});
+    for (auto& s : sessions)
+      js.push_back({{"id", s.id}, {"started", s.started}, {"seed", s.seed}, {"args", s.args}});
     Json jr = Json::array();
     for (auto& r : rows) {
       Json payload;
@@ -245,12 +253,16 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
       } catch (const std::exception&) {
         payload = r.payload;
       }
-      Json row = {{"session", r.session}, {"t", r.t}, {"table", r.tableName}, {"event", r.shown},
+      Json row = {{"session", r.session},
+                  {"t", r.t},
+                  {"table", r.tableName},
+                  {"event", r.shown},
                   {(r.table == 0 ? "params" : "payload"), std::move(payload)}};
       if (r.table == 0) row["note"] = r.note;
       jr.push_back(std::move(row));
     }
-    out << Json{{"sessions", std::move(js)}, {"rows", std::move(jr)}}.dump(2, ' ', false, Json::error_handler_t::replace)
+    out << Json{{"sessions", std::move(js)}, {"rows", std::move(jr)}}.dump(2, ' ', false,
+                                                                           Json::error_handler_t::replace)
         << '\n';
     return 0;
   }
@@ -267,7 +279,8 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
   for (auto& s : sessions) {
     out << fmt::format("session {}  started {}  seed {}  args {}\n", s.id, Escape(s.started), s.seed,
                        s.args.empty() ? "-" : Escape(s.args));
-    out << fmt::format("{:>9}  {:<{}}  {:<{}}  {}\n", "time", "event", eventWidth, "parameters", paramWidth, "note");
+    out << fmt::format("{:>9}  {:<{}}  {:<{}}  {}\n", "time", "event", eventWidth, "parameters", paramWidth,
+                       "note");
     for (size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].session != s.id) continue;
       const std::string pad(paramWidth > Width(params[i]) ? paramWidth - Width(params[i]) : 0, ' ');

@@ -15,7 +15,7 @@ struct EventsArgs {
   std::string session = "last";  // a session id, "last" or "all"
   std::string name;              // GLOB on the shown name; empty: every row
   bool json = false;
-  std::filesystem::path file;    // empty: the record of the current data folder
+  std::filesystem::path file;  // empty: the record of the current data folder
 };
 
 // Prints the record. Returns 0; 1 when there is no record, it cannot be read or the session does not

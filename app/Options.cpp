@@ -46,7 +46,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   events->fallthrough();
   events->add_option("--session", o.eventsSession, "A session id, 'last' or 'all'");
   events->add_option("--name", o.eventsName, "Only rows whose name matches this glob");
-  events->add_flag("--json", o.eventsJson, "JSON lines instead of a table");
+  events->add_flag("--json", o.eventsJson, "One JSON document instead of a table");
 
   try {
     app.parse(argc, argv);

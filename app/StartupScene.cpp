@@ -3,6 +3,7 @@
 #include "analytics/AppsFlyerWrapper.h"
 #include "analytics/FirebaseManager.h"
 #include "analytics/FirebaseRemoteConfigHelper.h"
+#include "analytics/diagnostics/DebugManager.h"
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
 #include "app/AnalyticsStartup.h"
@@ -26,6 +27,7 @@ void RegisterTemplates() {
   Brevant::FirebaseManagerNS::AppsFlyerWrapper::RegisterTemplate();
   Brevant::Utils::ToastMessage::RegisterTemplate();
   Brevant::Utils::ErrorDialog::RegisterTemplate();
+  Brevant::Utils::DebugManager::RegisterTemplate();
   PreloadSelectFaceElement::RegisterTemplates();
 }
 }  // namespace

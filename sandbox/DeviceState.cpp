@@ -47,7 +47,8 @@ std::string LoadLocked(State& s) {
     }
   } catch (const std::exception&) {
   }
-  return "sandbox: '" + s.file.string() + "' is not a JSON object; the services start from an empty device state";
+  return "sandbox: '" + s.file.string() +
+         "' is not a JSON object; the services start from an empty device state";
 }
 }  // namespace
 

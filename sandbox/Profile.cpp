@@ -22,7 +22,8 @@ class Reader {
   ~Reader() {
     if (!_obj.is_object()) return;
     for (auto it = _obj.begin(); it != _obj.end(); ++it)
-      if (!_known.count(it.key())) engine::Log::Warningf("sandbox profile: unknown setting '{}{}'", _where, it.key());
+      if (!_known.count(it.key()))
+        engine::Log::Warningf("sandbox profile: unknown setting '{}{}'", _where, it.key());
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -52,7 +53,8 @@ class Reader {
   void Rate(const std::string& key, double& out) {
     if (Number(key, out) && (out < 0 || out > 1)) {
       const double clamped = std::clamp(out, 0.0, 1.0);
-      engine::Log::Warningf("sandbox profile: '{}{}' = {} is outside [0, 1]; using {}", _where, key, out, clamped);
+      engine::Log::Warningf("sandbox profile: '{}{}' = {} is outside [0, 1]; using {}", _where, key, out,
+                            clamped);
       out = clamped;
     }
   }
@@ -156,8 +158,9 @@ Profile Profile::FromJson(const Json& json, const std::string& name) {
     r.Latency("activateLatency", rc.activateLatency);
     r.String("failure", rc.failure);
     if (rc.failure != "none" && rc.failure != "error" && rc.failure != "exception") {
-      engine::Log::Errorf("sandbox profile: 'remoteConfig.failure' = '{}' is not none, error or exception; using none",
-                          rc.failure);
+      engine::Log::Errorf(
+          "sandbox profile: 'remoteConfig.failure' = '{}' is not none, error or exception; using none",
+          rc.failure);
       rc.failure = "none";
     }
     r.Rate("failRate", rc.failRate);
@@ -237,8 +240,8 @@ Profile Profile::FromAssets(const std::string& logicalPath) {
   try {
     return FromJson(Json::parse(*bytes), stem);
   } catch (const std::exception& e) {
-    engine::Log::Errorf("sandbox profile: the asset '{}' is not valid JSON ({}); using the built-in defaults", file,
-                        e.what());
+    engine::Log::Errorf("sandbox profile: the asset '{}' is not valid JSON ({}); using the built-in defaults",
+                        file, e.what());
     Profile p;
     p.name = stem;
     return p;

@@ -16,8 +16,9 @@
 namespace sandbox {
 
 struct AnalyticsProfile {
-  double readyLatency = 0.3;             // the dependency check answers after this
-  std::string dependencyStatus = "Available";  // or an error status: UnavailableMissing, UnavailableUpdaterequired...
+  double readyLatency = 0.3;  // the dependency check answers after this
+  std::string dependencyStatus =
+      "Available";  // or an error status: UnavailableMissing, UnavailableUpdaterequired...
 };
 
 struct InstallationsProfile {
@@ -45,8 +46,8 @@ struct RemoteConfigProfile {
 };
 
 struct AttributionProfile {
-  double conversionLatency = 1.0;      // conversion data arrive this long after the SDK has started
-  bool conversionFails = false;        // onConversionDataFail instead of the organic install payload
+  double conversionLatency = 1.0;        // conversion data arrive this long after the SDK has started
+  bool conversionFails = false;          // onConversionDataFail instead of the organic install payload
   bool purchaseConnectorThrows = false;  // the purchase connector's start-up throws
 };
 
@@ -56,11 +57,11 @@ struct HapticsProfile {
 
 // One advertisement format of the mediation stand-in.
 struct MediationFormatProfile {
-  double fill = 1.0;             // share of loads that fill
-  double loadLatencyMin = 0.5;   // a load answers after a time drawn from [min, max]
+  double fill = 1.0;            // share of loads that fill
+  double loadLatencyMin = 0.5;  // a load answers after a time drawn from [min, max]
   double loadLatencyMax = 2.0;
-  double viewSeconds = 5;        // full-screen formats: the simulated viewer closes the ad after this
-  double showFailureRate = 0;    // share of shows that fail to display
+  double viewSeconds = 5;      // full-screen formats: the simulated viewer closes the ad after this
+  double showFailureRate = 0;  // share of shows that fail to display
 };
 
 struct MediationProfile {
@@ -78,7 +79,7 @@ struct MediationProfile {
 };
 
 struct Profile {
-  std::string name = "default";  // the file stem it came from
+  std::string name = "default";   // the file stem it came from
   bool callbacksOnWorker = true;  // callbacks on the sandbox worker thread (false: the main thread)
   bool offline = false;           // every service behaves as on a device without network
   AnalyticsProfile analytics;

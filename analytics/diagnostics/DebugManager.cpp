@@ -13,18 +13,22 @@ bool debugModeActive = false;
 engine::Ref<DebugManager> registered;
 
 const bool templateRegistered = [] {
-  engine::Templates::Register(DebugManager::TEMPLATE_NAME, [](const nlohmann::ordered_json*) {
-    auto* go = engine::GameObject::Create(DebugManager::TEMPLATE_NAME);
+  DebugManager::RegisterTemplate();
+  return true;
+}();
+
+}  // namespace
+
+void DebugManager::RegisterTemplate() {
+  engine::Templates::Register(TEMPLATE_NAME, [](const nlohmann::ordered_json*) {
+    auto* go = engine::GameObject::Create(TEMPLATE_NAME);
     go->AddComponent<DebugManager>();
     // The development builds' key for the switch, wherever the game is (DebugModeToggle: F1).
     auto* toggle = go->AddComponent<DebugModeToggle>();
     toggle->uiType = DebugModeToggle::InteractType::Manual;
     return go;
   });
-  return true;
-}();
-
-}  // namespace
+}
 
 engine::Event<bool> DebugManager::onDebugModeChange;
 std::string DebugManager::CurrentStageName;
@@ -59,7 +63,9 @@ bool DebugManager::CheckDebugFlag(DebugModeFlag flag) {
   return result;
 }
 
-std::string DebugManager::LogCurrentGameDetail() { return CurrentStageName + "-" + std::to_string(currentSeed); }
+std::string DebugManager::LogCurrentGameDetail() {
+  return CurrentStageName + "-" + std::to_string(currentSeed);
+}
 
 void DebugManager::Awake() {
   if (auto* other = registered.get(); other && other != this) {

@@ -16,6 +16,8 @@ namespace Brevant::Utils {
 class DebugManager : public engine::Component {
  public:
   static constexpr const char* TEMPLATE_NAME = "DebugManager";
+  // (Re)registers the template: the manager with a Manual DebugModeToggle (the F1 key).
+  static void RegisterTemplate();
 
   // Notified on every write of the switch, also when the value did not change.
   static engine::Event<bool> onDebugModeChange;

@@ -14,7 +14,9 @@ int lastKeyFrame = -1;  // several toggles may be live: the key flips the switch
 
 FACEDROP_ON_RESET(DebugModeToggle) { lastKeyFrame = -1; }
 
-void DebugModeToggle::ToggleDebugMode() { DebugManager::SetDebugModeActive(!DebugManager::DebugModeActive()); }
+void DebugModeToggle::ToggleDebugMode() {
+  DebugManager::SetDebugModeActive(!DebugManager::DebugModeActive());
+}
 
 void DebugModeToggle::ToggleDebugMode(bool active) { DebugManager::SetDebugModeActive(active); }
 

@@ -17,14 +17,15 @@ void ErrorDialog::RegisterTemplate() {
   engine::Templates::Register(TEMPLATE_NAME, [](const nlohmann::ordered_json*) {
     engine::Canvas* canvas = engine::DefaultControls::CreateCanvas(TEMPLATE_NAME, 29000);
     engine::GameObject* go = canvas->gameObject();
-    engine::Image* panel = engine::DefaultControls::CreateImage(go->transform(), "Panel",
-                                                                engine::Color(0.25f, 0.05f, 0.05f, 0.92f), {960, 900});
+    engine::Image* panel = engine::DefaultControls::CreateImage(
+        go->transform(), "Panel", engine::Color(0.25f, 0.05f, 0.05f, 0.92f), {960, 900});
     engine::Transform* p = panel->gameObject()->transform();
-    engine::Text* label = engine::DefaultControls::CreateText(p, "ErrorText", "", 34, engine::Color::white(),
-                                                              {900, 720}, {0, 60}, engine::TextAnchor::UpperLeft);
-    engine::Button* close = engine::DefaultControls::CreateButton(p, "CloseButton", "Close", {260, 100}, {0, -370});
-    auto* dialog =
-        Brevant::FirebaseManagerNS::AddConfigured<ErrorDialog>(go, [label](ErrorDialog& d) { d.errorText = label; });
+    engine::Text* label = engine::DefaultControls::CreateText(
+        p, "ErrorText", "", 34, engine::Color::white(), {900, 720}, {0, 60}, engine::TextAnchor::UpperLeft);
+    engine::Button* close =
+        engine::DefaultControls::CreateButton(p, "CloseButton", "Close", {260, 100}, {0, -370});
+    auto* dialog = Brevant::FirebaseManagerNS::AddConfigured<ErrorDialog>(
+        go, [label](ErrorDialog& d) { d.errorText = label; });
     engine::Ref<ErrorDialog> self(dialog);
     close->onClick.Add([self] {
       if (auto* d = self.get()) d->Close();

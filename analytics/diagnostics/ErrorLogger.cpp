@@ -63,20 +63,28 @@ FACEDROP_ON_RESET(ErrorLogger) {
 
 const char* ErrorLogger::ToString(LogType type) {
   switch (type) {
-    case LogType::Error: return "Error";
-    case LogType::Assert: return "Assert";
-    case LogType::Warning: return "Warning";
-    case LogType::Log: return "Log";
-    case LogType::Exception: return "Exception";
+    case LogType::Error:
+      return "Error";
+    case LogType::Assert:
+      return "Assert";
+    case LogType::Warning:
+      return "Warning";
+    case LogType::Log:
+      return "Log";
+    case LogType::Exception:
+      return "Exception";
   }
   return "Log";
 }
 
 ErrorLogger::LogType ErrorLogger::TypeOf(const engine::LogEntry& entry, bool isException) {
   switch (entry.level) {
-    case engine::LogLevel::Error: return isException ? LogType::Exception : LogType::Error;
-    case engine::LogLevel::Warning: return LogType::Warning;
-    default: return LogType::Log;
+    case engine::LogLevel::Error:
+      return isException ? LogType::Exception : LogType::Error;
+    case engine::LogLevel::Warning:
+      return LogType::Warning;
+    default:
+      return LogType::Log;
   }
 }
 
@@ -108,16 +116,20 @@ void ErrorLogger::Initialize(std::optional<LogSetting> setting) {
   hooks.quit = engine::Application::onQuit.Add([] { Detach(); });
 }
 
-void ErrorLogger::Initialize(const std::vector<LogType>& /*types*/, bool /*onlyInDebugBuild*/) { Initialize(); }
+void ErrorLogger::Initialize(const std::vector<LogType>& /*types*/, bool /*onlyInDebugBuild*/) {
+  Initialize();
+}
 
 std::filesystem::path ErrorLogger::LogFilePath(engine::WallTime when) {
   const std::tm tm = LocalTime(when);
-  return fmt::format("{0}/log_{1:04}{2:02}{3:02}.txt", engine::Application::persistentDataPath(), tm.tm_year + 1900,
-                     tm.tm_mon + 1, tm.tm_mday);
+  return fmt::format("{0}/log_{1:04}{2:02}{3:02}.txt", engine::Application::persistentDataPath(),
+                     tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
 void ErrorLogger::LogToTextFile(const std::string& msg) {
   const std::filesystem::path path = LogFilePath(engine::Time::Now());
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);  // a fresh data folder may not exist yet
   {
     std::ofstream out(path, std::ios::app | std::ios::binary);
     if (!out) throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
@@ -128,11 +140,13 @@ void ErrorLogger::LogToTextFile(const std::string& msg) {
   engine::Log::Info("Message logged to " + path.string());
 }
 
-std::string ErrorLogger::CombineLogString(const std::string& message, const std::string& stackTrace, LogType type) {
+std::string ErrorLogger::CombineLogString(const std::string& message, const std::string& stackTrace,
+                                          LogType type) {
   const std::tm tm = LocalTime(engine::Time::Now());
   char when[32];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%SZ", &tm);
-  return fmt::format("{0}: {1}\nLog type: {2}.\nStack trace:\n{3}\n", when, message, ToString(type), stackTrace);
+  return fmt::format("{0}: {1}\nLog type: {2}.\nStack trace:\n{3}\n", when, message, ToString(type),
+                     stackTrace);
 }
 
 bool ErrorLogger::FileHookAttached() { return hooks.file.Active(); }

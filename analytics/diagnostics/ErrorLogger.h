@@ -23,7 +23,7 @@ class ErrorLogger {
 
   struct LogSetting {
     std::vector<LogType> logTypesIncluded{LogType::Error, LogType::Exception};
-    DebugModeFlag logFlag = DebugModeFlag::Always;         // when to write the file
+    DebugModeFlag logFlag = DebugModeFlag::Always;          // when to write the file
     DebugModeFlag showToastFlag = DebugModeFlag::DevBuild;  // when to show toasts
     LogSetting() = default;
     LogSetting(std::vector<LogType> types, DebugModeFlag log, DebugModeFlag toast)
@@ -41,7 +41,8 @@ class ErrorLogger {
   // std::runtime_error when the file cannot be written (after closing it).
   static void LogToTextFile(const std::string& msg);
   // "{0:u}: {1}\nLog type: {2}.\nStack trace:\n{3}\n" with the local date and time ("2025-01-31 14:03:05Z").
-  static std::string CombineLogString(const std::string& message, const std::string& stackTrace, LogType type);
+  static std::string CombineLogString(const std::string& message, const std::string& stackTrace,
+                                      LogType type);
   // <persistent data path>/log_yyyyMMdd.txt for the local date of `when`.
   static std::filesystem::path LogFilePath(engine::WallTime when);
   // The console type of an engine log line.

@@ -8,7 +8,8 @@ namespace Brevant::Utils {
 
 void PlatformCheckSwitchActive::Start() {
   const std::string platform = engine::Application::platform();
-  if (std::find(deactivePlatforms.begin(), deactivePlatforms.end(), platform) == deactivePlatforms.end()) return;
+  if (std::find(deactivePlatforms.begin(), deactivePlatforms.end(), platform) == deactivePlatforms.end())
+    return;
   active = false;
   gameObject()->SetActive(false);
 }

@@ -28,12 +28,13 @@ void ToastMessage::RegisterTemplate() {
     engine::Canvas* canvas = engine::DefaultControls::CreateCanvas(TEMPLATE_NAME, 30000);
     engine::GameObject* go = canvas->gameObject();
     engine::Transform* root = go->transform();
-    engine::Image* box = engine::DefaultControls::CreateImage(root, "Box", engine::Color(0.08f, 0.08f, 0.1f, 0.88f),
-                                                              {980, 240}, {0, -640});
+    engine::Image* box = engine::DefaultControls::CreateImage(
+        root, "Box", engine::Color(0.08f, 0.08f, 0.1f, 0.88f), {980, 240}, {0, -640});
     engine::Text* label = engine::DefaultControls::CreateText(box->gameObject()->transform(), "Text", "", 36,
                                                               engine::Color::white(), {760, 210}, {-90, 0},
                                                               engine::TextAnchor::MiddleLeft);
-    engine::DefaultControls::CreateButton(box->gameObject()->transform(), "OkButton", "OK", {150, 90}, {385, 0});
+    engine::DefaultControls::CreateButton(box->gameObject()->transform(), "OkButton", "OK", {150, 90},
+                                          {385, 0});
     Brevant::FirebaseManagerNS::AddConfigured<ToastMessage>(go, [label](ToastMessage& t) { t.text = label; });
     return go;
   });

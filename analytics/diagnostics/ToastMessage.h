@@ -1,7 +1,7 @@
-// A toast: a small window with a text (and optionally an OK button) over everything, that destroys itself after a time or
-// on its button. ShowMessage builds one from the template "ToastMessageCanvas"; without the template it
-// writes an error line instead. The toast survives screen changes. Main thread.
-// Depends on: engine (components, templates, routines, UI).
+// A toast: a small window with a text (and optionally an OK button) over everything, that destroys itself
+// after a time or on its button. ShowMessage builds one from the template "ToastMessageCanvas"; without the
+// template it writes an error line instead. The toast survives screen changes. Main thread. Depends on:
+// engine (components, templates, routines, UI).
 #pragma once
 #include <string>
 

@@ -45,8 +45,10 @@ void CheckName(std::string_view name, const std::string& what, std::vector<std::
   if (n > static_cast<size_t>(Analytics::MAX_NAME_LENGTH))
     notes.push_back(what + " has " + std::to_string(n) + " characters, more than 40 (dropped)");
   if (!IsAsciiLetter(name[0]) || !std::all_of(name.begin(), name.end(), IsWordChar))
-    notes.push_back(what + " must start with a letter and hold only letters, digits and underscores (dropped)");
-  if (const char* p = ReservedPrefix(name)) notes.push_back(what + " uses the reserved prefix '" + p + "' (dropped)");
+    notes.push_back(what +
+                    " must start with a letter and hold only letters, digits and underscores (dropped)");
+  if (const char* p = ReservedPrefix(name))
+    notes.push_back(what + " uses the reserved prefix '" + p + "' (dropped)");
 }
 
 std::string Join(const std::vector<std::string>& parts) {
@@ -88,14 +90,22 @@ FACEDROP_ON_RESET(SandboxMessaging) {
 
 const char* ToString(DependencyStatus status) {
   switch (status) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-    case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-    case DependencyStatus::UnavailableUpdaterequired: return "UnavailableUpdaterequired";
-    case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailablePermission:
+      return "UnavailablePermission";
+    case DependencyStatus::UnavailableUpdaterequired:
+      return "UnavailableUpdaterequired";
+    case DependencyStatus::UnavailableUpdating:
+      return "UnavailableUpdating";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
   }
   return "UnavailableOther";
 }
@@ -127,8 +137,9 @@ TaskPtr<DependencyStatus> FirebaseApp::CheckAndFixDependenciesAsync() {
   const auto profile = Sandbox::profile();
   auto status = ParseDependencyStatus(profile->analytics.dependencyStatus);
   if (!status) {
-    engine::Log::Errorf("sandbox profile: unknown analytics.dependencyStatus '{}'; answering UnavailableOther",
-                        profile->analytics.dependencyStatus);
+    engine::Log::Errorf(
+        "sandbox profile: unknown analytics.dependencyStatus '{}'; answering UnavailableOther",
+        profile->analytics.dependencyStatus);
     status = DependencyStatus::UnavailableOther;
   }
   Dispatcher::Schedule(profile->analytics.readyLatency, [task, s = *status] { task->SetResult(s); });
@@ -192,12 +203,14 @@ void Crashlytics::SetCustomKey(const std::string& key, const std::string& value)
 }
 
 void Crashlytics::Log(const std::string& message) {
-  Record::Crash(Dispatcher::Now(), "log", Json{{"message", message}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+  Record::Crash(Dispatcher::Now(), "log",
+                Json{{"message", message}}.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void Crashlytics::LogException(const std::string& type, const std::string& message) {
-  Record::Crash(Dispatcher::Now(), "nonfatal",
-                Json{{"type", type}, {"message", message}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+  Record::Crash(
+      Dispatcher::Now(), "nonfatal",
+      Json{{"type", type}, {"message", message}}.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // ---- installations
@@ -218,7 +231,9 @@ TaskPtr<std::string> Installations::GetTokenAsync(bool /*forceRefresh*/) {
 
 // ---- messaging
 
-std::string Messaging::RegistrationToken() { return Token("messaging", 11) + ":APA91b" + Token("messaging.body", 134); }
+std::string Messaging::RegistrationToken() {
+  return Token("messaging", 11) + ":APA91b" + Token("messaging.body", 134);
+}
 
 engine::Subscription Messaging::AddTokenReceived(TokenHandler handler) {
   auto& m = messaging();

@@ -86,7 +86,8 @@ class Analytics {
   static void SetUserProperty(const std::string& name, const std::string& value);
 
   // The violations of the service's rules in one event, "; "-separated; "" when it passes.
-  [[nodiscard]] static std::string Validate(const std::string& name, const std::vector<Parameter>& parameters);
+  [[nodiscard]] static std::string Validate(const std::string& name,
+                                            const std::vector<Parameter>& parameters);
   // The parameters as a JSON object in the order given (numbers as numbers, strings as strings).
   [[nodiscard]] static std::string ParametersJson(const std::vector<Parameter>& parameters);
 };

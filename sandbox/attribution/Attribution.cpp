@@ -71,7 +71,8 @@ StringDictionary::StringDictionary(std::initializer_list<Entry> entries) {
 }
 
 void StringDictionary::Add(const std::string& key, const std::string& value) {
-  if (ContainsKey(key)) throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
+  if (ContainsKey(key))
+    throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
   _entries.emplace_back(key, value);
 }
 
@@ -122,9 +123,11 @@ void Attribution::StartSDK() {
   State& s = state();
   Json payload;
   bool hasReceiver;
+  std::string appId;
   {
     std::lock_guard lock(s.mutex);
     if (s.started) return;
+    appId = s.appId;
     s.started = true;
     payload = Json{{"devKey", Record::Mask(s.devKey)},
                    {"appId", s.appId},
@@ -133,7 +136,7 @@ void Attribution::StartSDK() {
                    {"purchaseConnector", s.connectorObserving}};
     hasReceiver = s.hasReceiver;
   }
-  Record::Attribution(Dispatcher::Now(), "start", "start", Dump(payload));
+  Record::Attribution(Dispatcher::Now(), "start", appId, Dump(payload));
 
   // The install time is the first launch's, kept on the device like the SDK's own file.
   Json install = DeviceState::Get("attributionInstall");
@@ -180,7 +183,7 @@ void Attribution::SendEvent(const std::string& name, const StringDictionary& val
 }
 
 void Attribution::UpdateServerUninstallToken(const std::string& token) {
-  Record::Attribution(Dispatcher::Now(), "uninstall_token", "uninstall_token", Dump(Json{{"token", Record::Mask(token)}}));
+  Record::Attribution(Dispatcher::Now(), "uninstall_token", "", Dump(Json{{"token", Record::Mask(token)}}));
 }
 
 void Attribution::AFLog(const std::string& tag, const std::string& text) {
@@ -236,10 +239,14 @@ bool PurchaseConnector::IsObserving() {
 
 const char* ToString(MediationNetwork network) {
   switch (network) {
-    case MediationNetwork::GoogleAdMob: return "GoogleAdMob";
-    case MediationNetwork::ApplovinMax: return "ApplovinMax";
-    case MediationNetwork::IronSource: return "IronSource";
-    case MediationNetwork::Custom: return "Custom";
+    case MediationNetwork::GoogleAdMob:
+      return "GoogleAdMob";
+    case MediationNetwork::ApplovinMax:
+      return "ApplovinMax";
+    case MediationNetwork::IronSource:
+      return "IronSource";
+    case MediationNetwork::Custom:
+      return "Custom";
   }
   return "Custom";
 }
@@ -263,7 +270,8 @@ bool AdRevenue::IsStarted() {
 }
 
 void AdRevenue::LogAdRevenue(const std::string& monetizationNetwork, MediationNetwork mediationNetwork,
-                             double revenue, const std::string& currencyCode, const StringDictionary& parameters) {
+                             double revenue, const std::string& currencyCode,
+                             const StringDictionary& parameters) {
   Json payload = Json{{"mediationNetwork", ToString(mediationNetwork)},
                       {"revenue", revenue},
                       {"currency", currencyCode},

@@ -3,7 +3,8 @@
 // with string dictionaries, a purchase connector (its start-up throws on the profile's demand), the
 // ad-revenue module and the uninstall token. Notifications reach their receiver on the main thread, as
 // the vendor's engine messages do; a receiver that has gone is skipped. Everything received is recorded
-// (attribution table: start, event, revenue, conversion, uninstall_token), keys and tokens masked.
+// (attribution table, kind / name: start / app id, event / event name, revenue / monetization network,
+// conversion / callback, uninstall_token / ""), keys and tokens masked.
 // Depends on: sandbox (Dispatcher, Sandbox, DeviceState, record), engine (MainThread, log).
 #pragma once
 #include <initializer_list>
@@ -99,7 +100,8 @@ class AdRevenue {
   // One revenue report: the monetization network, the mediation network, the revenue in currency units,
   // the currency code and the parameters.
   static void LogAdRevenue(const std::string& monetizationNetwork, MediationNetwork mediationNetwork,
-                           double revenue, const std::string& currencyCode, const StringDictionary& parameters);
+                           double revenue, const std::string& currencyCode,
+                           const StringDictionary& parameters);
 };
 
 }  // namespace sandbox

@@ -24,11 +24,13 @@ namespace {
 
 constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS sessions(id INTEGER PRIMARY KEY, started TEXT, seed INTEGER, args TEXT);\n"
-    "CREATE TABLE IF NOT EXISTS events(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, name TEXT, params TEXT, "
+    "CREATE TABLE IF NOT EXISTS events(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, name TEXT, params "
+    "TEXT, "
     "note TEXT);\n"
     "CREATE TABLE IF NOT EXISTS user_properties(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, name TEXT, "
     "value TEXT);\n"
-    "CREATE TABLE IF NOT EXISTS crash(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, kind TEXT, payload TEXT);\n"
+    "CREATE TABLE IF NOT EXISTS crash(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, kind TEXT, payload "
+    "TEXT);\n"
     "CREATE TABLE IF NOT EXISTS attribution(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, kind TEXT, "
     "name TEXT, payload TEXT);\n"
     "CREATE TABLE IF NOT EXISTS mediation(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, format TEXT, "
@@ -47,15 +49,21 @@ struct Row {
 
 const char* InsertSql(Table t) {
   switch (t) {
-    case Table::Session: return "INSERT INTO sessions(started, seed, args) VALUES(?1, ?2, ?3)";
-    case Table::Event: return "INSERT INTO events(session, t, name, params, note) VALUES(?1, ?2, ?3, ?4, ?5)";
-    case Table::UserProperty: return "INSERT INTO user_properties(session, t, name, value) VALUES(?1, ?2, ?3, ?4)";
-    case Table::Crash: return "INSERT INTO crash(session, t, kind, payload) VALUES(?1, ?2, ?3, ?4)";
+    case Table::Session:
+      return "INSERT INTO sessions(started, seed, args) VALUES(?1, ?2, ?3)";
+    case Table::Event:
+      return "INSERT INTO events(session, t, name, params, note) VALUES(?1, ?2, ?3, ?4, ?5)";
+    case Table::UserProperty:
+      return "INSERT INTO user_properties(session, t, name, value) VALUES(?1, ?2, ?3, ?4)";
+    case Table::Crash:
+      return "INSERT INTO crash(session, t, kind, payload) VALUES(?1, ?2, ?3, ?4)";
     case Table::Attribution:
       return "INSERT INTO attribution(session, t, kind, name, payload) VALUES(?1, ?2, ?3, ?4, ?5)";
     case Table::Mediation:
-      return "INSERT INTO mediation(session, t, format, ad_unit, call, detail) VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
-    case Table::Haptics: return "INSERT INTO haptics(session, t, preset) VALUES(?1, ?2, ?3)";
+      return "INSERT INTO mediation(session, t, format, ad_unit, call, detail) VALUES(?1, ?2, ?3, ?4, ?5, "
+             "?6)";
+    case Table::Haptics:
+      return "INSERT INTO haptics(session, t, preset) VALUES(?1, ?2, ?3)";
   }
   return "";
 }
@@ -91,8 +99,8 @@ struct Db {
 
   // Opens (creating) the file with the schema; false when the file is unusable.
   bool TryOpen(const fs::path& path, int& rc) {
-    rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                         nullptr);
+    rc = sqlite3_open_v2(path.c_str(), &db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(db, 2000);
       rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
@@ -120,8 +128,9 @@ struct Db {
       fs::path aside = path;
       aside += ".broken-" + std::to_string(std::time(nullptr));
       fs::rename(path, aside, ec);
-      engine::Log::Errorf("sandbox record: '{}' is not a usable database ({}); moved it to '{}' and started a new one",
-                          path.string(), sqlite3_errstr(rc), aside.string());
+      engine::Log::Errorf(
+          "sandbox record: '{}' is not a usable database ({}); moved it to '{}' and started a new one",
+          path.string(), sqlite3_errstr(rc), aside.string());
       for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(path.string() + suffix), ec);
       if (TryOpen(path, rc)) return true;
     }
@@ -145,7 +154,8 @@ struct Db {
     }
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
-      if (!failing) engine::Log::Errorf("sandbox record: cannot write to '{}': {}", file.string(), sqlite3_errmsg(db));
+      if (!failing)
+        engine::Log::Errorf("sandbox record: cannot write to '{}': {}", file.string(), sqlite3_errmsg(db));
       failing = true;
       return false;
     }
@@ -167,8 +177,11 @@ struct Db {
       for (; i < rows.size() && *rows[i].file == file; ++i) {
         const Row& row = rows[i];
         if (row.table != Table::Session && session == 0) {
-          Row implicit{Table::Session, row.file, 0, row.seed, {LocalTimeText(std::chrono::system_clock::now()),
-                                                              "(no session)"}};
+          Row implicit{Table::Session,
+                       row.file,
+                       0,
+                       row.seed,
+                       {LocalTimeText(std::chrono::system_clock::now()), "(no session)"}};
           Insert(implicit);
         }
         Insert(row);
@@ -233,8 +246,10 @@ void Enqueue(Row row) {
   std::shared_ptr<const fs::path> file;
   {
     std::lock_guard lock(s.mutex);
-    if (generation != s.folderGeneration || !s.file) file = nullptr;
-    else file = s.file;
+    if (generation != s.folderGeneration || !s.file)
+      file = nullptr;
+    else
+      file = s.file;
   }
   if (!file) file = std::make_shared<const fs::path>(engine::DataFolder::Path() / Record::FILE_NAME);
   row.file = file;
@@ -258,7 +273,11 @@ void Enqueue(Row row) {
 FACEDROP_ON_RESET(SandboxRecord) { Record::Close(); }
 
 void Record::BeginSession(uint64_t seed, std::string args) {
-  Row r{Table::Session, nullptr, 0, static_cast<int64_t>(seed), {LocalTimeText(engine::Time::Now()), std::move(args)}};
+  Row r{Table::Session,
+        nullptr,
+        0,
+        static_cast<int64_t>(seed),
+        {LocalTimeText(engine::Time::Now()), std::move(args)}};
   Enqueue(std::move(r));
 }
 
@@ -278,11 +297,18 @@ void Record::Attribution(double t, std::string kind, std::string name, std::stri
   Enqueue({Table::Attribution, nullptr, t, 0, {std::move(kind), std::move(name), std::move(payload)}});
 }
 
-void Record::Mediation(double t, std::string format, std::string adUnit, std::string call, std::string detail) {
-  Enqueue({Table::Mediation, nullptr, t, 0, {std::move(format), std::move(adUnit), std::move(call), std::move(detail)}});
+void Record::Mediation(double t, std::string format, std::string adUnit, std::string call,
+                       std::string detail) {
+  Enqueue({Table::Mediation,
+           nullptr,
+           t,
+           0,
+           {std::move(format), std::move(adUnit), std::move(call), std::move(detail)}});
 }
 
-void Record::Haptics(double t, std::string preset) { Enqueue({Table::Haptics, nullptr, t, 0, {std::move(preset)}}); }
+void Record::Haptics(double t, std::string preset) {
+  Enqueue({Table::Haptics, nullptr, t, 0, {std::move(preset)}});
+}
 
 void Record::Flush() {
   State& s = state();

@@ -7,11 +7,12 @@
 //   sessions(id INTEGER PRIMARY KEY, started TEXT, seed INTEGER, args TEXT)
 //   events(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, name TEXT, params TEXT, note TEXT)
 //   user_properties(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, name TEXT, value TEXT)
-//   crash(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, kind TEXT, payload TEXT)      kind: key, log, nonfatal
-//   attribution(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, kind TEXT, name TEXT, payload TEXT)
+//   crash(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, kind TEXT, payload TEXT)      kind: key, log,
+//   nonfatal attribution(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, kind TEXT, name TEXT, payload
+//   TEXT)
 //                                           kind: start, event, revenue, conversion, uninstall_token
-//   mediation(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, format TEXT, ad_unit TEXT, call TEXT, detail TEXT)
-//   haptics(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, preset TEXT)
+//   mediation(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, format TEXT, ad_unit TEXT, call TEXT, detail
+//   TEXT) haptics(seq INTEGER PRIMARY KEY, session INTEGER, t REAL, preset TEXT)
 // `t` is engine real time since start in seconds (virtual when headless); `params` of an event is a JSON
 // object in the order given. Rows belong to the latest session begun in that file; a row written before
 // any session begins opens one with the run's seed and the args "(no session)".
@@ -40,7 +41,8 @@ class Record {
   static void Crash(double t, std::string kind, std::string payload);
   static void Attribution(double t, std::string kind, std::string name, std::string payload);
   // For the mediation stand-in: one call of the ads SDK or one report it makes.
-  static void Mediation(double t, std::string format, std::string adUnit, std::string call, std::string detail);
+  static void Mediation(double t, std::string format, std::string adUnit, std::string call,
+                        std::string detail);
   static void Haptics(double t, std::string preset);
 
   // Waits until every row queued before the call is committed to disk (or dropped after an error).

@@ -51,9 +51,7 @@ const std::string* Find(const ConfigEntries& entries, const std::string& key) {
   return nullptr;
 }
 
-double UnixSeconds(engine::WallTime t) {
-  return std::chrono::duration<double>(t.time_since_epoch()).count();
-}
+double UnixSeconds(engine::WallTime t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
 // The last fetched values kept on the device, if any: {fetchedAt, values}.
 std::optional<std::pair<double, ConfigEntries>> LastFetch() {
@@ -97,7 +95,8 @@ int64_t ConfigValue::LongValue() const {
   if (b != e && *b == '+') ++b;
   int64_t v = 0;
   auto [p, ec] = std::from_chars(b, e, v);
-  if (b == e || ec != std::errc() || p != e) throw FormatException("ConfigValue '" + text + "' is not a long value");
+  if (b == e || ec != std::errc() || p != e)
+    throw FormatException("ConfigValue '" + text + "' is not a long value");
   return v;
 }
 
@@ -109,7 +108,8 @@ double ConfigValue::DoubleValue() const {
   if (b != e && *b == '+') ++b;
   double v = 0;
   auto [p, ec] = std::from_chars(b, e, v);
-  if (b == e || ec != std::errc() || p != e) throw FormatException("ConfigValue '" + text + "' is not a double value");
+  if (b == e || ec != std::errc() || p != e)
+    throw FormatException("ConfigValue '" + text + "' is not a double value");
   return v;
 }
 
@@ -298,10 +298,11 @@ bool RemoteConfig::LoadServedDocument(const std::string& file) {
       if (doc.is_object())
         ok = true;
       else
-        engine::Log::Errorf("sandbox remote config: {} is not a JSON object; the server serves no values", where);
+        engine::Log::Errorf("sandbox remote config: {} is not a JSON object; the server serves no values",
+                            where);
     } catch (const std::exception& e) {
-      engine::Log::Errorf("sandbox remote config: {} is not valid JSON ({}); the server serves no values", where,
-                          e.what());
+      engine::Log::Errorf("sandbox remote config: {} is not valid JSON ({}); the server serves no values",
+                          where, e.what());
     }
   }
   SetServedDocument(ok ? doc : Json::object());

@@ -31,7 +31,8 @@ namespace sandbox {
 // The service's own failure, with its error code.
 class FirebaseException : public std::runtime_error {
  public:
-  FirebaseException(int errorCode, const std::string& message) : std::runtime_error(message), _code(errorCode) {}
+  FirebaseException(int errorCode, const std::string& message)
+      : std::runtime_error(message), _code(errorCode) {}
   [[nodiscard]] int ErrorCode() const { return _code; }
 
  private:

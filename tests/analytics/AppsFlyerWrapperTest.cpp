@@ -32,22 +32,27 @@ class AppsFlyerWrapperTest : public ::testing::Test {
 TEST_F(AppsFlyerWrapperTest, RevenueTextsAndParametersFollowTheReportFormat) {
   ASSERT_TRUE(StartWrapper());
   AppsFlyerWrapper::TrackRevenueAdmob(1234, "USD", "", std::nullopt);
-  AppsFlyerWrapper::TrackRevenueMAX(0.0012, "USD", "", StringDictionary{{"ad_unit_id", "301"}, {"precision_type", "exact"}});
+  AppsFlyerWrapper::TrackRevenueMAX(0.0012, "USD", "",
+                                    StringDictionary{{"ad_unit_id", "301"}, {"precision_type", "exact"}});
   AppsFlyerWrapper::TrackRevenueMAX(0.5, "EUR", "mrec_revenue", std::nullopt);
-  EXPECT_EQ(Attribution("revenue"),
-            (Rows{{"admob", R"({"mediationNetwork":"GoogleAdMob","revenue":0.001234,"currency":"USD",)"
-                            R"("params":{"af_quantity":"1","af_content_type":"admob_revenue"}})"},
-                  {"max", R"({"mediationNetwork":"ApplovinMax","revenue":0.0012,"currency":"USD","params":)"
-                          R"({"af_quantity":"1","af_content_type":"max_revenue","ad_unit_id":"301","precision_type":"exact"}})"},
-                  {"max", R"({"mediationNetwork":"ApplovinMax","revenue":0.5,"currency":"EUR",)"
-                          R"("params":{"af_quantity":"1","af_content_type":"max_revenue"}})"}}));
-  EXPECT_EQ(Attribution("event"),
-            (Rows{{"show_ad", R"({"af_quantity":"1","af_content_type":"admob_revenue","af_currency":"USD",)"
-                              R"("revenue":"0.0012340"})"},
-                  {"show_ad", R"({"af_quantity":"1","af_content_type":"max_revenue","ad_unit_id":"301",)"
-                              R"("precision_type":"exact","af_currency":"USD","revenue":"0.0012000"})"},
-                  {"mrec_revenue", R"({"af_quantity":"1","af_content_type":"max_revenue","af_currency":"EUR",)"
-                                   R"("revenue":"0.5000000"})"}}));
+  EXPECT_EQ(
+      Attribution("revenue"),
+      (Rows{
+          {"admob", R"({"mediationNetwork":"GoogleAdMob","revenue":0.001234,"currency":"USD",)"
+                    R"("params":{"af_quantity":"1","af_content_type":"admob_revenue"}})"},
+          {"max",
+           R"({"mediationNetwork":"ApplovinMax","revenue":0.0012,"currency":"USD","params":)"
+           R"({"af_quantity":"1","af_content_type":"max_revenue","ad_unit_id":"301","precision_type":"exact"}})"},
+          {"max", R"({"mediationNetwork":"ApplovinMax","revenue":0.5,"currency":"EUR",)"
+                  R"("params":{"af_quantity":"1","af_content_type":"max_revenue"}})"}}));
+  EXPECT_EQ(
+      Attribution("event"),
+      (Rows{{"show_ad", R"({"af_quantity":"1","af_content_type":"admob_revenue","af_currency":"USD",)"
+                        R"("revenue":"0.0012340"})"},
+            {"show_ad", R"({"af_quantity":"1","af_content_type":"max_revenue","ad_unit_id":"301",)"
+                        R"("precision_type":"exact","af_currency":"USD","revenue":"0.0012000"})"},
+            {"mrec_revenue", R"({"af_quantity":"1","af_content_type":"max_revenue","af_currency":"EUR",)"
+                             R"("revenue":"0.5000000"})"}}));
   EXPECT_TRUE(w.LogContains("AppsFlyer tracked 0.0012340 USD"));
   EXPECT_TRUE(w.LogContains("AppsFlyer tracked 0.0012 USD")) << "MAX prints the revenue's default text";
   EXPECT_EQ(AppsFlyerWrapper::RevenueText(-0.00000004), "-0.0000000");
@@ -91,7 +96,8 @@ TEST_F(AppsFlyerWrapperTest, EventsWaitForTheStartAndFocusLossSendsTheConfigured
   w.Advance(1.1f);
   EXPECT_TRUE(w.LogContains("AppsFlyer: didReceiveConversionData: {\"af_status\":\"Organic\""));
   AppsFlyerWrapper::LogEvent("bad-name");
-  EXPECT_TRUE(w.LogContains("Event 'bad-name' with param '' contains invalid characters", engine::LogLevel::Error));
+  EXPECT_TRUE(
+      w.LogContains("Event 'bad-name' with param '' contains invalid characters", engine::LogLevel::Error));
   EXPECT_TRUE(Query("SELECT 1 FROM crash").empty()) << "the attribution check never reports a crash";
 }
 
@@ -105,14 +111,16 @@ TEST_F(AppsFlyerWrapperTest, OptionsAndTheConnectorFailurePath) {
   wrapper->eventLogOnAppLoseFocus = "";
   w.Step();
   EXPECT_TRUE(AppsFlyerWrapper::Initialized());
-  EXPECT_TRUE(w.LogContains("std::runtime_error: purchase connector: the in-app purchase package is not installed",
-                            engine::LogLevel::Error));
+  EXPECT_TRUE(
+      w.LogContains("std::runtime_error: purchase connector: the in-app purchase package is not installed",
+                    engine::LogLevel::Error));
   EXPECT_TRUE(w.LogContains("AppsFlyer purchase connector failed to start"));
   engine::Application::NotifyFocus(false);
   w.Advance(2);
   EXPECT_TRUE(Attribution("event").empty()) << "an empty focus event name disables it";
   EXPECT_TRUE(Attribution("conversion").empty()) << "no receiver, no conversion data";
-  engine::Ref<AppsFlyerWrapper> second = engine::GameObject::Create("Second")->AddComponent<AppsFlyerWrapper>();
+  engine::Ref<AppsFlyerWrapper> second =
+      engine::GameObject::Create("Second")->AddComponent<AppsFlyerWrapper>();
   w.Step();
   EXPECT_TRUE(second.IsNull()) << "the later copy destroys itself";
   EXPECT_EQ(AppsFlyerWrapper::Instance(), wrapper);
@@ -124,7 +132,8 @@ TEST_F(AppsFlyerWrapperTest, TheUninstallTokenFollowsFirebaseReadiness) {
   w.Advance(2.5f);  // ready at 0.3 s, the registration token at 2 s
   const auto tokens = Attribution("uninstall_token");
   ASSERT_EQ(tokens.size(), 1u);
-  EXPECT_EQ(tokens[0][1].size(), std::string(R"({"token":"abc***xyz"})").size()) << "masked: " << tokens[0][1];
+  EXPECT_EQ(tokens[0][1].size(), std::string(R"({"token":"abc***xyz"})").size())
+      << "masked: " << tokens[0][1];
 
   engine::testing::TestWorld failing;
   sandbox::Profile p;

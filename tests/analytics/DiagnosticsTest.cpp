@@ -38,9 +38,12 @@ TEST(DebugManager, FlagsCombineBuildAndSwitch) {
     Flag flag;
     bool devSwitchOff, devSwitchOn, releaseSwitchOff, releaseSwitchOn;
   } cases[] = {
-      {Flag::NotSet, false, false, false, false},          {Flag::Release, false, false, true, true},
-      {Flag::DevBuild, true, true, false, false},          {Flag::Always, true, true, true, true},
-      {Flag::DebugMode, false, true, false, true},         {Flag::DebugMode_DevBuild, false, true, false, false},
+      {Flag::NotSet, false, false, false, false},
+      {Flag::Release, false, false, true, true},
+      {Flag::DevBuild, true, true, false, false},
+      {Flag::Always, true, true, true, true},
+      {Flag::DebugMode, false, true, false, true},
+      {Flag::DebugMode_DevBuild, false, true, false, false},
       {Flag::Release | Flag::DebugMode, false, true, true, true},
   };
   for (auto& c : cases) {
@@ -118,7 +121,8 @@ TEST_F(ErrorLoggerTest, DevelopmentBuildFilesAndToastsErrorsButNotWarnings) {
   engine::Log::Warning("just a warning");
   Brevant::FirebaseManagerNS::LogExceptionToConsole(std::runtime_error("thrown"));
   const std::string text = ReadFile(Today());
-  EXPECT_NE(text.find(": stage asset missing\nLog type: Error.\nStack trace:\n\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(": stage asset missing\nLog type: Error.\nStack trace:\n\n\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find(": std::runtime_error: thrown\nLog type: Exception."), std::string::npos) << text;
   EXPECT_EQ(text.find("just a warning"), std::string::npos);
   EXPECT_EQ(Today().filename().string().size(), std::string("log_20250131.txt").size());

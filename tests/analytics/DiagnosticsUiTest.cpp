@@ -27,7 +27,9 @@ using Brevant::FirebaseManagerNS::LogFirebaseEventOnClick;
 namespace {
 constexpr float CX = 540, CY = 960;
 
-engine::Transform* Canvas() { return engine::DefaultControls::CreateCanvas("Canvas")->gameObject()->transform(); }
+engine::Transform* Canvas() {
+  return engine::DefaultControls::CreateCanvas("Canvas")->gameObject()->transform();
+}
 
 template <typename T, typename F>
 T* AddBefore(engine::GameObject* go, F configure) {
@@ -76,9 +78,11 @@ TEST(DebugModeToggleUi, ToggleShowsTheSwitchButtonFlipsItAndF1FlipsItOncePerFram
   toggle->SetIsOn(false, false);
   int raised = 0;
   toggle->onValueChanged.Add([&](bool) { ++raised; });
-  AddBefore<DebugModeToggle>(toggle->gameObject(), [](DebugModeToggle& t) { t.uiType = DebugModeToggle::InteractType::Toggle; });
+  AddBefore<DebugModeToggle>(toggle->gameObject(),
+                             [](DebugModeToggle& t) { t.uiType = DebugModeToggle::InteractType::Toggle; });
   engine::Button* button = engine::DefaultControls::CreateButton(root, "B", "Flip", {400, 100}, {0, -300});
-  AddBefore<DebugModeToggle>(button->gameObject(), [](DebugModeToggle& t) { t.uiType = DebugModeToggle::InteractType::Button; });
+  AddBefore<DebugModeToggle>(button->gameObject(),
+                             [](DebugModeToggle& t) { t.uiType = DebugModeToggle::InteractType::Button; });
   w.Step();
   EXPECT_TRUE(toggle->isOn()) << "shown as the switch is";
   EXPECT_EQ(raised, 0) << "without raising its change";
@@ -99,7 +103,8 @@ TEST(LogOnClickUi, ButtonAndToggleLogTheirEvents) {
   w.Advance(0.4f);
   engine::Transform* root = Canvas();
   auto* button = engine::DefaultControls::CreateButton(root, "Setting", "Setting", {300, 100}, {0, 300});
-  AddBefore<LogFirebaseEventOnClick>(button->gameObject(), [](LogFirebaseEventOnClick& l) { l.eventName = "Open_Setting"; });
+  AddBefore<LogFirebaseEventOnClick>(button->gameObject(),
+                                     [](LogFirebaseEventOnClick& l) { l.eventName = "Open_Setting"; });
   auto* toggle = engine::DefaultControls::CreateToggle(root, "Sound", "Sound", {400, 100}, {0, -300});
   AddBefore<LogFirebaseEventOnClick>(toggle->gameObject(), [](LogFirebaseEventOnClick& l) {
     l.uiType = LogFirebaseEventOnClick::UIType::Toggle;
@@ -112,7 +117,8 @@ TEST(LogOnClickUi, ButtonAndToggleLogTheirEvents) {
   w.Tap(CX, CY + 300);
   w.Tap(CX - 150, CY - 300);
   w.Tap(CX - 150, CY - 300);
-  EXPECT_EQ(sandbox_testing::EventLines(), (std::vector<std::string>{"Open_Setting {}", "Sound_Off {}", "Sound_On {}"}));
+  EXPECT_EQ(sandbox_testing::EventLines(),
+            (std::vector<std::string>{"Open_Setting {}", "Sound_Off {}", "Sound_On {}"}));
   EXPECT_TRUE(w.LogContains("Plain LogFirebaseEventOnClick No button component"));
 }
 

@@ -49,8 +49,10 @@ TEST_F(FirebaseManagerTest, NameCheckReportsInDevelopmentBuildsAndNeverHoldsTheE
       {[] { FirebaseManager::LogEvent("ev", "p", "one-letter parameter"); },
        {"Event 'ev' with param 'p' contains invalid characters"}},
       {[] { FirebaseManager::LogEvent("Level_2_won", "face_id", "s_2"); }, {}},
-      {[] { FirebaseManager::LogEvent("2nd_try"); }, {"Event '2nd_try' with param '' contains invalid characters"}},
-      {[] { FirebaseManager::LogEvent("ad-click"); }, {"Event 'ad-click' with param '' contains invalid characters"}},
+      {[] { FirebaseManager::LogEvent("2nd_try"); },
+       {"Event '2nd_try' with param '' contains invalid characters"}},
+      {[] { FirebaseManager::LogEvent("ad-click"); },
+       {"Event 'ad-click' with param '' contains invalid characters"}},
       {[] { FirebaseManager::LogEvent("ad click", "count", 3); },
        {"Event 'ad click' with param 'count' contains invalid characters"}},
       {[] { FirebaseManager::LogEvent("ok_event", "bad-param", 1.5); },
@@ -69,8 +71,9 @@ TEST_F(FirebaseManagerTest, NameCheckReportsInDevelopmentBuildsAndNeverHoldsTheE
   }
   // Each report is also a non-fatal crash report while the services are ready.
   EXPECT_EQ(sandbox_testing::Query("SELECT payload FROM crash WHERE kind='nonfatal'").size(), 11u);
-  EXPECT_EQ(sandbox_testing::Query("SELECT payload FROM crash WHERE kind='nonfatal'")[0][0],
-            R"({"type":"std::invalid_argument","message":"Event 'a' with param '' contains invalid characters"})");
+  EXPECT_EQ(
+      sandbox_testing::Query("SELECT payload FROM crash WHERE kind='nonfatal'")[0][0],
+      R"({"type":"std::invalid_argument","message":"Event 'a' with param '' contains invalid characters"})");
 }
 
 TEST_F(FirebaseManagerTest, ReleaseBuildsCheckNothing) {
@@ -90,22 +93,24 @@ TEST_F(FirebaseManagerTest, EchoCarriesTheColourMarkupAndEachFormSendsItsParamet
   FirebaseManager::LogEvent("stage_count", "count", 4);
   FirebaseManager::LogEvent("Open_Setting");
   FirebaseManager::LogGameEvent("step", "won");
-  FirebaseManager::LogEvent("paid_ad_banner", {{"placement_id", "101"}, {"revenue_micros", 2500.0}, {"ad_format", nullptr}});
+  FirebaseManager::LogEvent("paid_ad_banner",
+                            {{"placement_id", "101"}, {"revenue_micros", 2500.0}, {"ad_format", nullptr}});
   FirebaseManager::LogScreenView("SelectFace", "Main");
   EXPECT_TRUE(w.LogContains("<color=yellow>firebase log:</color> Gameplay_Start, face, s_3"));
   EXPECT_TRUE(w.LogContains("<color=yellow>firebase log:</color> stage_time, seconds, 12.5"));
   EXPECT_TRUE(w.LogContains("<color=yellow>firebase log:</color> Open_Setting, , "));
   EXPECT_TRUE(w.LogContains("<color=yellow>firebase log:</color> screen_view, screen_name, SelectFace"));
   EXPECT_FALSE(w.LogContains("firebase log:</color> paid_ad_banner")) << "the array form is not echoed";
-  EXPECT_EQ(EventLines(), (std::vector<std::string>{
-                              R"(Gameplay_Start {"face":"s_3"})",
-                              R"(stage_time {"seconds":12.5})",
-                              R"(stage_count {"count":4})",
-                              R"(Open_Setting {})",
-                              R"(game_event_release {"step":"won"})",
-                              R"(paid_ad_banner {"placement_id":"101","revenue_micros":2500.0,"ad_format":null})",
-                              R"(screen_view {"screen_name":"SelectFace","screen_class":"Main"})",
-                          }));
+  EXPECT_EQ(EventLines(),
+            (std::vector<std::string>{
+                R"(Gameplay_Start {"face":"s_3"})",
+                R"(stage_time {"seconds":12.5})",
+                R"(stage_count {"count":4})",
+                R"(Open_Setting {})",
+                R"(game_event_release {"step":"won"})",
+                R"(paid_ad_banner {"placement_id":"101","revenue_micros":2500.0,"ad_format":null})",
+                R"(screen_view {"screen_name":"SelectFace","screen_class":"Main"})",
+            }));
   FirebaseManager::SetUserProperties("player_type", "casual");
   FirebaseManager::SetCustomKey("stage", "s_3");
   FirebaseManager::LogCrashlytics("entering gameplay");
@@ -143,7 +148,8 @@ TEST_F(FirebaseManagerTest, LoggingBeforeReadinessDropsEventsWithOneErrorLine) {
   FirebaseManager::LogEvent("early_two", "p", 2);
   FirebaseManager::LogScreenView("Loading", "Main");
   EXPECT_EQ(w.LogCount("Firebase ready hasn't been set. Check if a firebase instance existed."), 1);
-  EXPECT_EQ(w.LogCount("Firebase not ready"), 2) << "the string, no-parameter and screen forms print it; int does not";
+  EXPECT_EQ(w.LogCount("Firebase not ready"), 2)
+      << "the string, no-parameter and screen forms print it; int does not";
   w.Advance(0.5f);
   FirebaseManager::LogEvent("later");
   EXPECT_EQ(EventLines(), std::vector<std::string>{"later {}"}) << "nothing was queued for later";
@@ -165,7 +171,8 @@ TEST_F(FirebaseManagerTest, DependencyFailureKeepsEverythingDropped) {
   FirebaseManager::LogException(std::runtime_error("local only"), true);
   EXPECT_TRUE(EventLines().empty());
   EXPECT_TRUE(sandbox_testing::Query("SELECT 1 FROM crash").empty());
-  EXPECT_TRUE(w.LogContains("std::runtime_error: local only", engine::LogLevel::Error)) << "the console still gets it";
+  EXPECT_TRUE(w.LogContains("std::runtime_error: local only", engine::LogLevel::Error))
+      << "the console still gets it";
 }
 
 TEST_F(FirebaseManagerTest, ADuplicateIsDestroyed) {
@@ -185,8 +192,9 @@ TEST(FirebaseManagerTemplate, AMissingTemplateIsReportedAndLeavesTheChecksOff) {
   engine::Templates::Register("FirebaseManager", nullptr);
   EXPECT_EQ(FirebaseManager::instance(), nullptr);
   FirebaseManager::RegisterTemplate();
-  EXPECT_TRUE(w.LogContains("FirebaseManager not found in Resources. Please import Firebase Manager's extra files.",
-                            engine::LogLevel::Warning));
+  EXPECT_TRUE(
+      w.LogContains("FirebaseManager not found in Resources. Please import Firebase Manager's extra files.",
+                    engine::LogLevel::Warning));
   FirebaseManager::LogEvent("a");
   EXPECT_FALSE(FirebaseManager::isDebugBuild());
   EXPECT_FALSE(w.LogContains("contains invalid characters")) << "no manager: no name check";

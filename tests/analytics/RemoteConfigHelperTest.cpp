@@ -41,7 +41,9 @@ class RemoteConfigHelperTest : public ::testing::Test {
     ASSERT_TRUE(go);
     go->GetComponent<Helper>()->_cacheConfig = cache;
   }
-  void RunToFetchEnd() { ASSERT_TRUE(w.RunUntil([] { return Helper::initSuccess().has_value(); }, 5)); }
+  void RunToFetchEnd() {
+    ASSERT_TRUE(w.RunUntil([] { return Helper::initSuccess().has_value(); }, 5));
+  }
   void Offline() { engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable); }
 
   engine::testing::TestWorld w;
@@ -54,7 +56,8 @@ TEST_F(RemoteConfigHelperTest, BeforeAnyFetchTheCacheOrTheDefaultAnswers) {
   Start(CacheSetting::Yes);
   EXPECT_FALSE(Helper::GetBool("require_internet", true)) << "the default-values asset says false";
   EXPECT_EQ(Helper::GetInt("show_ad_stage_played", 1), 3) << "a repeated default keeps its first value";
-  EXPECT_TRUE(w.LogContains("the key \"show_ad_stage_played\" is listed more than once", engine::LogLevel::Warning));
+  EXPECT_TRUE(
+      w.LogContains("the key \"show_ad_stage_played\" is listed more than once", engine::LogLevel::Warning));
   EXPECT_EQ(Helper::GetString("level_order", "fallback"), "fallback") << "not in the cache";
   EXPECT_TRUE(Helper::GetBool("broken_bool", true)) << "\"True\" is not a cached boolean";
   EXPECT_TRUE(w.LogContains("Cant Get Remote Config Value For Key: broken_bool Return Default Value",
@@ -80,7 +83,8 @@ TEST_F(RemoteConfigHelperTest, AfterTheFetchTheServiceAnswersAndTheCacheHoldsEve
   EXPECT_EQ(Helper::GetInt("ad_time_out", 0), 7);
   EXPECT_EQ(Helper::GetInt("big", 0), 1) << "the low 32 bits";
   EXPECT_FLOAT_EQ(Helper::GetFloat("ratio", 0), 0.25f);
-  EXPECT_EQ(Helper::GetString("undefined_key", "default"), "") << "the service's static value, not the caller's";
+  EXPECT_EQ(Helper::GetString("undefined_key", "default"), "")
+      << "the service's static value, not the caller's";
   EXPECT_EQ(Helper::GetInt("undefined_key", 5), 0);
   EXPECT_EQ(Helper::GetInt("not_a_number", 5), 5);
   EXPECT_TRUE(w.LogContains("Cant Get Remote Config Value For Key: not_a_number Return Default Value"));
@@ -137,16 +141,17 @@ TEST_F(RemoteConfigHelperTest, AThrowingSubscriberGetsASecondNotificationWithFal
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   EXPECT_EQ(Helper::initSuccess(), true) << "a failure after activation does not take success back";
   EXPECT_TRUE(w.LogContains("std::runtime_error: subscriber failed", engine::LogLevel::Warning));
-  EXPECT_TRUE(w.LogContains("Fetch async failed. Either because Firebase fetch failed or an exception was thrown in "
-                            "callbacks"));
+  EXPECT_TRUE(
+      w.LogContains("Fetch async failed. Either because Firebase fetch failed or an exception was thrown in "
+                    "callbacks"));
 }
 
 TEST_F(RemoteConfigHelperTest, FetchErrorsTakeTheirPaths) {
   struct Case {
     std::string failure;
     int code;
-    const char* event;    // the analytics event expected, or nullptr
-    const char* crashLog; // the crash-report line expected, or nullptr
+    const char* event;     // the analytics event expected, or nullptr
+    const char* crashLog;  // the crash-report line expected, or nullptr
   } cases[] = {
       {"error", 1, R"(FirebaseRCH_Fetch_ErrorCode_1 {"message":"server said no"})", nullptr},
       {"error", 3, nullptr, R"({"message":"Firebase Error: code 3, server said no"})"},
@@ -179,7 +184,8 @@ TEST_F(RemoteConfigHelperTest, FetchErrorsTakeTheirPaths) {
     } else {
       EXPECT_TRUE(logs.empty());
     }
-    EXPECT_EQ(sandbox_testing::Query("SELECT 1 FROM crash WHERE kind='nonfatal'").size(), c.code == 1 ? 0u : 1u);
+    EXPECT_EQ(sandbox_testing::Query("SELECT 1 FROM crash WHERE kind='nonfatal'").size(),
+              c.code == 1 ? 0u : 1u);
     if (c.failure == "error") {
       EXPECT_TRUE(run.LogContains("Firebase Error: code " + std::to_string(c.code) + ", server said no",
                                   engine::LogLevel::Warning));
@@ -203,7 +209,8 @@ TEST(RemoteConfigExpiration, ReleaseBuildsReuseAFetchYoungerThanTwelveHours) {
       ASSERT_TRUE(engine::Templates::Instantiate("FirebaseManager"));
       ASSERT_TRUE(engine::Templates::Instantiate("FirebaseRemoteConfigHelper"));
       ASSERT_TRUE(w.RunUntil([] { return Helper::initSuccess().has_value(); }, 5));
-      EXPECT_EQ(*Helper::initSuccess(), run == 0 || release) << (release ? "release" : "development") << " run " << run;
+      EXPECT_EQ(*Helper::initSuccess(), run == 0 || release)
+          << (release ? "release" : "development") << " run " << run;
     }
   }
   std::filesystem::remove_all(dir);

@@ -31,9 +31,8 @@ TEST(Dispatcher, DeliversOnTheWorkerInDueOrderWithinTheFrame) {
   Dispatcher::Schedule(0.25, [&] { note("a"); });
   Dispatcher::Schedule(0.5, [&] { note("c"); });
   int postedFrame = -1;
-  Dispatcher::Schedule(0.25, [&] {
-    engine::MainThread::Post([&] { postedFrame = engine::Time::frameCount(); });
-  });
+  Dispatcher::Schedule(0.25,
+                       [&] { engine::MainThread::Post([&] { postedFrame = engine::Time::frameCount(); }); });
   int firstFrame = -1;
   while (got.size() < 3) {
     w.Step();

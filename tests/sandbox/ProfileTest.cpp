@@ -45,9 +45,10 @@ TEST(Profile, BadMembersAreReportedAndKeepTheirDefaults) {
   EXPECT_DOUBLE_EQ(p.mediation.rewarded.fill, 0.75) << "a format's own fill wins";
   EXPECT_DOUBLE_EQ(p.mediation.rewarded.loadLatencyMin, 1);
   EXPECT_DOUBLE_EQ(p.mediation.rewarded.loadLatencyMax, 4);
-  for (const char* line : {"'analytics.readyLatency' = -2 is negative", "'analytics.dependencyStatus' must be a string",
-                           "'remoteConfig.failure' = 'sometimes'", "'remoteConfig.failRate' = 3 is outside [0, 1]",
-                           "'remoteConfig.fetchLatency' must be a number", "unknown setting 'typo'"})
+  for (const char* line :
+       {"'analytics.readyLatency' = -2 is negative", "'analytics.dependencyStatus' must be a string",
+        "'remoteConfig.failure' = 'sometimes'", "'remoteConfig.failRate' = 3 is outside [0, 1]",
+        "'remoteConfig.fetchLatency' must be a number", "unknown setting 'typo'"})
     EXPECT_TRUE(w.LogContains(line)) << line;
 }
 

@@ -47,8 +47,8 @@ TEST(Record, RowsBelongToTheLatestSessionOfTheirDataFolder) {
   Record::BeginSession(43, "");
   Record::Crash(2, "log", R"({"message":"m"})");
   EXPECT_EQ(Query("SELECT id, seed, args FROM sessions ORDER BY id"),
-            (std::vector<std::vector<std::string>>{{"1", "20240531", "(no session)"}, {"2", "42", "--seed 42"},
-                                                   {"3", "43", ""}}));
+            (std::vector<std::vector<std::string>>{
+                {"1", "20240531", "(no session)"}, {"2", "42", "--seed 42"}, {"3", "43", ""}}));
   EXPECT_EQ(Query("SELECT session, t, name FROM events ORDER BY seq"),
             (std::vector<std::vector<std::string>>{{"1", "0.1", "early"}, {"2", "1.25", "a"}}));
   EXPECT_EQ(Query("SELECT session, preset FROM haptics")[0], (std::vector<std::string>{"2", "LightImpact"}));

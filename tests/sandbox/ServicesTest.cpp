@@ -31,8 +31,12 @@ TEST(AnalyticsService, NotesEveryRuleTheLiveServiceEnforces) {
       {s40, {}, ""},
       {s41, {}, "event name has 41 characters, more than 40 (dropped)"},
       {"", {}, "event name is empty (dropped)"},
-      {"1st", {}, "event name must start with a letter and hold only letters, digits and underscores (dropped)"},
-      {"ad-click", {}, "event name must start with a letter and hold only letters, digits and underscores (dropped)"},
+      {"1st",
+       {},
+       "event name must start with a letter and hold only letters, digits and underscores (dropped)"},
+      {"ad-click",
+       {},
+       "event name must start with a letter and hold only letters, digits and underscores (dropped)"},
       {"firebase_open", {}, "event name uses the reserved prefix 'firebase_' (dropped)"},
       {"ok", {{"ga_id", "x"}}, "parameter 'ga_id' uses the reserved prefix 'ga_' (dropped)"},
       {"ok", {{s41, 1}}, "parameter '" + s41 + "' name has 41 characters, more than 40 (dropped)"},
@@ -43,9 +47,10 @@ TEST(AnalyticsService, NotesEveryRuleTheLiveServiceEnforces) {
   std::vector<Parameter> many;
   for (int i = 0; i < 26; ++i) many.emplace_back("p" + std::to_string(i), i);
   EXPECT_EQ(Analytics::Validate("many", many), "26 parameters, more than 25 (the rest dropped)");
-  EXPECT_EQ(Analytics::Validate("google_x", {{"firebase_y", 1}}),
-            "event name uses the reserved prefix 'google_' (dropped); parameter 'firebase_y' uses the reserved "
-            "prefix 'firebase_' (dropped)");
+  EXPECT_EQ(
+      Analytics::Validate("google_x", {{"firebase_y", 1}}),
+      "event name uses the reserved prefix 'google_' (dropped); parameter 'firebase_y' uses the reserved "
+      "prefix 'firebase_' (dropped)");
 }
 
 TEST(AnalyticsService, ParametersKeepTheirOrderAndTypes) {
@@ -56,10 +61,12 @@ TEST(AnalyticsService, ParametersKeepTheirOrderAndTypes) {
 // ---- remote config
 
 TEST(RemoteConfigService, ConvertsLikeTheVendor) {
-  for (const char* t : {"1", "true", "TRUE", "t", "Yes", "y", "on"}) EXPECT_EQ(RemoteConfig::ParseBoolean(t), true) << t;
+  for (const char* t : {"1", "true", "TRUE", "t", "Yes", "y", "on"})
+    EXPECT_EQ(RemoteConfig::ParseBoolean(t), true) << t;
   for (const char* f : {"0", "false", "False", "f", "no", "N", "off", ""})
     EXPECT_EQ(RemoteConfig::ParseBoolean(f), false) << f;
-  for (const char* x : {"2", "yes please", "nope", " true"}) EXPECT_EQ(RemoteConfig::ParseBoolean(x), std::nullopt) << x;
+  for (const char* x : {"2", "yes please", "nope", " true"})
+    EXPECT_EQ(RemoteConfig::ParseBoolean(x), std::nullopt) << x;
   const ConfigValue remote{"42", ValueSource::RemoteValue};
   EXPECT_EQ(remote.LongValue(), 42);
   EXPECT_DOUBLE_EQ(remote.DoubleValue(), 42);
@@ -76,7 +83,8 @@ TEST(RemoteConfigService, ConvertsLikeTheVendor) {
 TEST(RemoteConfigService, ServesTheDocumentAsTexts) {
   const auto values = RemoteConfig::ServedValues(
       Json::parse(R"({"s": "text", "b": true, "i": 7, "f": 0.5, "o": {"k": [1, 2]}, "n": null})"));
-  EXPECT_EQ(values, (ConfigEntries{{"s", "text"}, {"b", "true"}, {"i", "7"}, {"f", "0.5"}, {"o", R"({"k":[1,2]})"}}));
+  EXPECT_EQ(values,
+            (ConfigEntries{{"s", "text"}, {"b", "true"}, {"i", "7"}, {"f", "0.5"}, {"o", R"({"k":[1,2]})"}}));
 }
 
 // What one run of the service gives: the fetch outcome and the active value of a key.
@@ -182,10 +190,11 @@ TEST(AttributionService, ConversionDataReachTheReceiverOnTheMainThreadAndEveryth
   const auto rows = sandbox_testing::Query("SELECT kind, name, payload FROM attribution ORDER BY seq");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][0], "start");
+  EXPECT_EQ(rows[0][1], "com.example");
   EXPECT_NE(rows[0][2].find(R"("devKey":"sbx***7Rw")"), std::string::npos) << rows[0][2];
   EXPECT_EQ(rows[0][2].find("4Fq9"), std::string::npos);
   EXPECT_EQ(rows[1][1], "onConversionDataSuccess");
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"uninstall_token", "uninstall_token", R"({"token":"abc***nop"})"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"uninstall_token", "", R"({"token":"abc***nop"})"}));
 }
 
 TEST(AttributionService, NoReceiverNoConversionAndTheConnectorThrowsOnDemand) {

@@ -36,33 +36,37 @@ TEST(AnalyticsScenario, StartUpSendsWhatTheManagersLogInOrderWithTheServiceNotes
             std::string::npos);
 
   FirebaseManager::LogEvent("Gameplay_Start", "face_id", "s_1");
-  FirebaseManager::LogEvent("ad-error");                                // breaks the naming rules
-  FirebaseManager::LogEvent("firebase_open");                           // a reserved prefix
+  FirebaseManager::LogEvent("ad-error");       // breaks the naming rules
+  FirebaseManager::LogEvent("firebase_open");  // a reserved prefix
   FirebaseManager::LogEvent("ad_error_load", "error_reason", std::string(120, 'r'));  // a value too long
   engine::Application::NotifyFocus(false);
   engine::Application::NotifyFocus(true);
-  AppsFlyerWrapper::TrackRevenueMAX(0.0025, "USD", "", StringDictionary{{"ad_unit_id", "301"}, {"precision_type", "exact"}});
+  AppsFlyerWrapper::TrackRevenueMAX(0.0025, "USD", "",
+                                    StringDictionary{{"ad_unit_id", "301"}, {"precision_type", "exact"}});
   w.Advance(1.0f);  // the messaging token arrives at 2 s
 
-  EXPECT_EQ(Query("SELECT id, seed, args FROM sessions"), (Rows{{"1", "20240531", "--headless --seed 20240531"}}));
+  EXPECT_EQ(Query("SELECT id, seed, args FROM sessions"),
+            (Rows{{"1", "20240531", "--headless --seed 20240531"}}));
   const auto events = Query("SELECT name, params, note FROM events ORDER BY seq");
   ASSERT_EQ(events.size(), 5u);
-  EXPECT_EQ(events[0], (std::vector<std::string>{"screen_view", R"({"screen_name":"Loading","screen_class":"Main"})", ""}));
+  EXPECT_EQ(events[0], (std::vector<std::string>{"screen_view",
+                                                 R"({"screen_name":"Loading","screen_class":"Main"})", ""}));
   EXPECT_EQ(events[1], (std::vector<std::string>{"Gameplay_Start", R"({"face_id":"s_1"})", ""}));
   EXPECT_EQ(events[2][0], "ad-error");
-  EXPECT_EQ(events[2][2], "event name must start with a letter and hold only letters, digits and underscores (dropped)");
+  EXPECT_EQ(events[2][2],
+            "event name must start with a letter and hold only letters, digits and underscores (dropped)");
   EXPECT_EQ(events[3][2], "event name uses the reserved prefix 'firebase_' (dropped)");
   EXPECT_EQ(events[4][2], "parameter 'error_reason' value has 120 characters, more than 100 (cut)");
   // The development build's name check reported the hyphen and the long value as non-fatals.
   EXPECT_EQ(Query("SELECT count(*) FROM crash WHERE kind='nonfatal'"), (Rows{{"2"}}));
 
   const auto attribution = Query("SELECT kind, name FROM attribution ORDER BY seq");
-  EXPECT_EQ(attribution, (Rows{{"start", "start"},
+  EXPECT_EQ(attribution, (Rows{{"start", "com.brevant.facedrop"},
                                {"conversion", "onConversionDataSuccess"},
                                {"event", "in_background"},
                                {"revenue", "max"},
                                {"event", "show_ad"},
-                               {"uninstall_token", "uninstall_token"}}));
+                               {"uninstall_token", ""}}));
   EXPECT_TRUE(engine::Prefs::HasKey("REMOTE_CONFIG_CACHE"));
 
   // The same record through the events command.
@@ -93,12 +97,14 @@ TEST(AnalyticsScenario, OfflineFirstLaunchAnswersFromTheShippedDefaults) {
   FirebaseRemoteConfigHelper::CheckAndHandleFetchConfig([&](const void*, bool ok) { fetched.push_back(ok); });
   w.Advance(2);
   EXPECT_EQ(fetched, std::vector<bool>{false});
-  EXPECT_TRUE(FirebaseRemoteConfigHelper::GetBool("require_internet", false)) << "DefaultConfigValue says true";
+  EXPECT_TRUE(FirebaseRemoteConfigHelper::GetBool("require_internet", false))
+      << "DefaultConfigValue says true";
   EXPECT_EQ(FirebaseRemoteConfigHelper::GetInt("ad_time_out", 0), 7);
   EXPECT_FALSE(engine::Prefs::HasKey("REMOTE_CONFIG_CACHE")) << "nothing fetched, nothing stored";
   // The offline failure is a service error of code 2: a crash-report line and a non-fatal.
-  EXPECT_EQ(Query("SELECT payload FROM crash WHERE kind='log'"),
-            (Rows{{R"({"message":"Firebase Error: code 2, Remote Config fetch failed: the device is offline"})"}}));
+  EXPECT_EQ(
+      Query("SELECT payload FROM crash WHERE kind='log'"),
+      (Rows{{R"({"message":"Firebase Error: code 2, Remote Config fetch failed: the device is offline"})"}}));
 }
 
 TEST(AnalyticsScenario, EventsCommandWithoutARecord) {

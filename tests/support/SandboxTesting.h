@@ -23,7 +23,9 @@ class OverlayFileSystem : public engine::FileSystem {
     if (auto m = _memory.Read(p)) return m;
     return _disk.Read(p);
   }
-  bool Exists(const std::string& p) override { return !IsHidden(p) && (_memory.Exists(p) || _disk.Exists(p)); }
+  bool Exists(const std::string& p) override {
+    return !IsHidden(p) && (_memory.Exists(p) || _disk.Exists(p));
+  }
 
  private:
   bool IsHidden(const std::string& p) const {

@@ -130,7 +130,8 @@ TEST_F(PrefsTest, ValuesRoundTripThroughTheFileByKind) {
       {"'); DROP TABLE prefs; --", std::string("'\"; --")},
       {"kind changes", 5},
   };
-  for (const auto& [key, value] : cases) {
+  for (const auto& entry : cases) {
+    const std::string& key = entry.first;
     std::visit(
         [&key](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -141,7 +142,7 @@ TEST_F(PrefsTest, ValuesRoundTripThroughTheFileByKind) {
           else
             Prefs::SetString(key, v);
         },
-        value);
+        entry.second);
   }
   Prefs::SetString("kind changes", "now a string");
   Prefs::SetString("null view", std::string_view());

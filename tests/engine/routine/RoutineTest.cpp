@@ -187,3 +187,21 @@ TEST(Time, FreezesComposeAcrossOwners) {
   w.Step();
   EXPECT_FLOAT_EQ(Time::deltaTime(), 1.f / 60.f);
 }
+
+namespace {
+Routine HoldsSharedCapture(std::shared_ptr<int> p) {
+  co_await WaitUntil([p] { return *p > 0; });
+}
+}  // namespace
+
+// Temporaries of a co_await expression must be destroyed exactly once (GCC 12 destroys them twice,
+// which is why the build uses clang).
+TEST(Routine, TemporariesOfAnAwaitAreDestroyedOnce) {
+  engine::testing::TestWorld w;
+  auto* h = GameObject::Create("h")->AddComponent<Host>();
+  auto p = std::make_shared<int>(0);
+  h->StartCoroutine(HoldsSharedCapture(p));
+  *p = 1;
+  w.Step(2);
+  EXPECT_EQ(p.use_count(), 1);
+}

@@ -7,6 +7,7 @@
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
 #include "app/AnalyticsStartup.h"
+#include "app/SelectionScript.h"
 #include "game/PreloadSelectFaceElement.h"
 #include "game/SelectionScreens.h"
 #include "shell/AudioManager.h"
@@ -45,6 +46,7 @@ void BuildStartupScene() {
   game::RegisterSelectionScreens();
   AudioManager::Instance();
   PreloadSelectFaceElement::Instance();
+  RegisterSelectionScript();
   // Last: the start-up flow, which opens the face list.
   MainController::Create();
 }

@@ -39,7 +39,8 @@ void ChallengeController::Awake() {
 
 void ChallengeController::Start() {
   selection_ui::FadeInText(_titleTxt.get(), 1.f, TITLE_FADE_SECONDS);
-  AdsUtils::ShowBanner(PlacementIDs::Common_Banner, BannerSize::FullBanner, BannerPosition::Bottom);
+  AdsUtils::ShowBanner(PlacementIDs::Common_Banner, AdsUtils::BannerSize::FullBanner,
+                       AdsUtils::BannerPosition::Bottom);
 }
 
 void ChallengeController::OnFaceClicked(FaceElement* element) {

@@ -29,8 +29,8 @@ engine::Controller* BuildChallengeScreen() {
   });
   controller->_titleTxt = ui::Label(rootT, "Title", "Challenge", 72, selection_ui::TITLE_COLOR, {600, 100},
                                     {0, 830}, engine::TextAnchor::MiddleCenter, true);
-  ui::Label(rootT, "Subtitle", "Ten faces at top speed", 38, engine::Color::FromRGBA8(222, 206, 255), {800, 60},
-            {0, 720}, engine::TextAnchor::MiddleCenter, false);
+  ui::Label(rootT, "Subtitle", "Ten faces at top speed", 38, engine::Color::FromRGBA8(222, 206, 255),
+            {800, 60}, {0, 720}, engine::TextAnchor::MiddleCenter, false);
 
   const float bottom = -960.f + selection_ui::BANNER_STRIP;
   engine::ScrollRect* scroll = engine::DefaultControls::CreateScrollView(

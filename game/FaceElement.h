@@ -28,12 +28,12 @@ class FaceElement : public engine::Component {
   static void RegisterTemplate();
 
   // ---- set by the element template
-  engine::Ref<engine::Image> _adIcon;                   // shown while the face is reward-locked
+  engine::Ref<engine::Image> _adIcon;                        // shown while the face is reward-locked
   std::array<engine::Ref<engine::GameObject>, 3> _passMode;  // won marks: Easy, Medium, Hard
   std::array<engine::Ref<engine::GameObject>, 3> _lockMode;  // the matching not-yet-won marks
-  engine::Ref<BuildFace> _buildFace;                    // the face picture
-  std::vector<engine::Ref<engine::Text>> _textMode;     // labels recoloured by SetTextModeColor
-  engine::Ref<engine::GameObject> _newTag;              // the new-face tag
+  engine::Ref<BuildFace> _buildFace;                         // the face picture
+  std::vector<engine::Ref<engine::Text>> _textMode;          // labels recoloured by SetTextModeColor
+  engine::Ref<engine::GameObject> _newTag;                   // the new-face tag
 
   // Set by the screen that shows the element; called with it on a click.
   std::function<void(FaceElement*)> onClick;

@@ -42,23 +42,25 @@ engine::GameObject* BuildElement() {
   auto* element = go->AddComponent<FaceElement>();
   engine::Transform* t = go->transform();
 
-  engine::Image* ribbon = Decoration(t, "HotRibbon", "UI/FaceList/HotRibbon", {150, 150}, {-card.x / 2 + 69, card.y / 2 - 69});
+  engine::Image* ribbon =
+      Decoration(t, "HotRibbon", "UI/FaceList/HotRibbon", {150, 150}, {-card.x / 2 + 69, card.y / 2 - 69});
   ribbon->gameObject()->SetActive(false);
 
   // The picture: the blank face fitted in a square, the part slots as its children (slot 0 at the back).
   engine::GameObject* pictureGo = engine::GameObject::CreateUI("Picture", t);
-  engine::RectTransform::Of(pictureGo)->SetSizeDelta({selection_ui::CARD_PICTURE, selection_ui::CARD_PICTURE});
+  engine::RectTransform::Of(pictureGo)->SetSizeDelta(
+      {selection_ui::CARD_PICTURE, selection_ui::CARD_PICTURE});
   engine::RectTransform::Of(pictureGo)->SetAnchoredPosition({0, PICTURE_Y});
   auto* picture = pictureGo->AddComponent<BuildFace>();
-  engine::Image* blank = engine::DefaultControls::CreateImage(pictureGo->transform(), "Blank", engine::Color::white(),
-                                                              {selection_ui::CARD_PICTURE, selection_ui::CARD_PICTURE});
+  engine::Image* blank =
+      engine::DefaultControls::CreateImage(pictureGo->transform(), "Blank", engine::Color::white(),
+                                           {selection_ui::CARD_PICTURE, selection_ui::CARD_PICTURE});
   blank->preserveAspect = true;
   blank->raycastTarget = false;
   picture->_faceEmpty = blank;
   for (int i = 0; i < SLOT_COUNT; ++i) {
-    engine::Image* slot =
-        engine::DefaultControls::CreateImage(blank->gameObject()->transform(), "Slot" + std::to_string(i),
-                                             engine::Color::white(), {0, 0});
+    engine::Image* slot = engine::DefaultControls::CreateImage(
+        blank->gameObject()->transform(), "Slot" + std::to_string(i), engine::Color::white(), {0, 0});
     slot->raycastTarget = false;
     slot->gameObject()->SetActive(false);
     picture->_faceDetailDisplay.emplace_back(slot);
@@ -83,10 +85,12 @@ engine::GameObject* BuildElement() {
   engine::Image* trophy = Decoration(t, "ChallengeMark", "UI/Icons/Challenge", {80, 80}, {0, MARKS_Y});
   trophy->gameObject()->SetActive(false);
 
-  engine::Image* ad = Decoration(t, "AdBadge", "UI/FaceList/AdBadge", {120, 84}, {card.x / 2 - 78, card.y / 2 - 62});
+  engine::Image* ad =
+      Decoration(t, "AdBadge", "UI/FaceList/AdBadge", {120, 84}, {card.x / 2 - 78, card.y / 2 - 62});
   ad->gameObject()->SetActive(false);
   element->_adIcon = ad;
-  engine::Image* newTag = Decoration(t, "NewTag", "UI/FaceList/NewTag", {150, 64}, {-card.x / 2 + 95, card.y / 2 - 48});
+  engine::Image* newTag =
+      Decoration(t, "NewTag", "UI/FaceList/NewTag", {150, 64}, {-card.x / 2 + 95, card.y / 2 - 48});
   newTag->gameObject()->SetActive(false);
   element->_newTag = newTag->gameObject();
 
@@ -104,8 +108,8 @@ engine::GameObject* BuildElement() {
       e->SetTextModeColor(color);
       if (engine::Image* tr = trophyRef.get()) {
         tr->gameObject()->SetActive(challenge);
-        const bool cleared =
-            challenge && e->SetDetail() && User::HasValue(Const::PassFaceKey(e->SetDetail()->faceId, Difficulty::NotSet));
+        const bool cleared = challenge && e->SetDetail() &&
+                             User::HasValue(Const::PassFaceKey(e->SetDetail()->faceId, Difficulty::NotSet));
         tr->SetColor(cleared ? engine::Color::white() : engine::Color(0.55f, 0.5f, 0.65f, 0.55f));
       }
       if (challenge)

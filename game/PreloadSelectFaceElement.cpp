@@ -105,7 +105,8 @@ FaceElement* PreloadSelectFaceElement::Spawn(const std::string& inGameFaceId) {
   return e;
 }
 
-PreloadSelectFaceElement::SpawnSequence PreloadSelectFaceElement::Spawn(std::vector<std::string> inGameFaceIds) {
+PreloadSelectFaceElement::SpawnSequence PreloadSelectFaceElement::Spawn(
+    std::vector<std::string> inGameFaceIds) {
   return SpawnSequence(this, std::move(inGameFaceIds));
 }
 
@@ -114,7 +115,8 @@ engine::Coroutine PreloadSelectFaceElement::SpawnAsyn(std::vector<std::string> i
   return StartCoroutine(Co_SpawnAsyn(std::move(inGameFaceIds), std::move(cancellationToken)));
 }
 
-engine::Routine PreloadSelectFaceElement::Co_SpawnAsyn(std::vector<std::string> ids, engine::CancellationToken token) {
+engine::Routine PreloadSelectFaceElement::Co_SpawnAsyn(std::vector<std::string> ids,
+                                                       engine::CancellationToken token) {
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
     if (token.IsCancellationRequested()) co_return;
     if (Find(*it)) continue;
@@ -122,7 +124,8 @@ engine::Routine PreloadSelectFaceElement::Co_SpawnAsyn(std::vector<std::string> 
     const double start = engine::Time::timeAsDouble();
     // A named awaitable: GCC 12 may destroy a co_await operand's temporaries twice.
     engine::WaitUntil interval([start, token] {
-      return token.IsCancellationRequested() || engine::Time::timeAsDouble() - start >= SPAWN_INTERVAL_SECONDS;
+      return token.IsCancellationRequested() ||
+             engine::Time::timeAsDouble() - start >= SPAWN_INTERVAL_SECONDS;
     });
     co_await interval;
   }

@@ -82,7 +82,8 @@ class PreloadSelectFaceElement : public engine::Component {
   // each missing element hidden, one per SPAWN_INTERVAL_SECONDS of game time; stops as soon as the token
   // is cancelled. Elements that already exist are left as they are, so an element a list shows is
   // never hidden under it.
-  engine::Coroutine SpawnAsyn(std::vector<std::string> inGameFaceIds, engine::CancellationToken cancellationToken);
+  engine::Coroutine SpawnAsyn(std::vector<std::string> inGameFaceIds,
+                              engine::CancellationToken cancellationToken);
   // Hides the element and makes it a child of the pool again.
   void Despawn(FaceElement* e);
   void Despawn(const std::vector<engine::Ref<FaceElement>>& faceElements);

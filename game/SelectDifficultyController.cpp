@@ -51,7 +51,8 @@ void SelectDifficultyController::SelectDifficulty(int difficulty) {
   // This screen's medium rectangle is discarded before the interstitial, and a fresh one requested.
   MRECAds::DestroyAd();
   MRECAds::PreloadMRecAds();
-  seams::GameplaySceneData data{_sceneData.faceInAsset, _sceneData.faceInGame, static_cast<Difficulty>(difficulty)};
+  seams::GameplaySceneData data{_sceneData.faceInAsset, _sceneData.faceInGame,
+                                static_cast<Difficulty>(difficulty)};
   AdsUtils::ShowInterstitial(PlacementIDs::Inter_Next_Level,
                              [data] { engine::ScreenManager::Load(GAMEPLAY_SCENE, data); });
 }

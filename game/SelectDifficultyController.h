@@ -22,7 +22,7 @@ class SelectDifficultyController : public engine::Controller {
 
   // The data the screen is opened with (copied).
   struct SceneData {
-    std::string faceInGame;                         // the slot chosen on the face list
+    std::string faceInGame;                          // the slot chosen on the face list
     std::shared_ptr<const ::SetDetail> faceInAsset;  // the stage asset it shows
   };
 

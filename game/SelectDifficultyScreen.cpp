@@ -34,7 +34,8 @@ engine::Tween PopIn(engine::GameObject* go, float delay, float seconds) {
   go->transform()->localScale = engine::Vector3(0, 0, 1);
   return engine::Tweens::To<float>([ref] { return ref ? ref->transform()->localScale.x : 1.f; },
                                    [ref](float s) {
-                                     if (engine::GameObject* g = ref.get()) g->transform()->localScale = {s, s, 1};
+                                     if (engine::GameObject* g = ref.get())
+                                       g->transform()->localScale = {s, s, 1};
                                    },
                                    1.f, seconds)
       .SetEase(engine::Ease::OutBack)
@@ -44,7 +45,8 @@ engine::Tween PopIn(engine::GameObject* go, float delay, float seconds) {
 }  // namespace
 
 engine::Controller* BuildSelectDifficultyScreen() {
-  engine::Canvas* canvas = ui::ScreenCanvas(SelectDifficultyController::SCENE_NAME, selection_ui::SCREEN_ORDER);
+  engine::Canvas* canvas =
+      ui::ScreenCanvas(SelectDifficultyController::SCENE_NAME, selection_ui::SCREEN_ORDER);
   engine::GameObject* root = canvas->gameObject();
   engine::Transform* rootT = root->transform();
   auto* controller = root->AddComponent<SelectDifficultyController>();
@@ -58,8 +60,8 @@ engine::Controller* BuildSelectDifficultyScreen() {
   back->onClick.Add([self] {
     if (auto* c = self.get()) c->Back();
   });
-  controller->_titleTxt = ui::Label(rootT, "Title", "Choose a level", 60, selection_ui::SUBTITLE_COLOR, {620, 90},
-                                    {0, 826}, engine::TextAnchor::MiddleCenter, true);
+  controller->_titleTxt = ui::Label(rootT, "Title", "Choose a level", 60, selection_ui::SUBTITLE_COLOR,
+                                    {620, 90}, {0, 826}, engine::TextAnchor::MiddleCenter, true);
 
   // The face on a card.
   engine::Image* card = ui::SpriteImage(rootT, "FaceCard", "UI/FaceList/Card", {540, 640}, {0, 396});
@@ -69,21 +71,21 @@ engine::Controller* BuildSelectDifficultyScreen() {
   engine::RectTransform::Of(pictureGo)->SetSizeDelta({420, 420});
   engine::RectTransform::Of(pictureGo)->SetAnchoredPosition({0, 60});
   auto* picture = pictureGo->AddComponent<BuildFace>();
-  engine::Image* blank =
-      engine::DefaultControls::CreateImage(pictureGo->transform(), "Blank", engine::Color::white(), {420, 420});
+  engine::Image* blank = engine::DefaultControls::CreateImage(pictureGo->transform(), "Blank",
+                                                              engine::Color::white(), {420, 420});
   blank->preserveAspect = true;
   blank->raycastTarget = false;
   picture->_faceEmpty = blank;
   for (int i = 0; i < 12; ++i) {
-    engine::Image* slot = engine::DefaultControls::CreateImage(blank->gameObject()->transform(),
-                                                               "Slot" + std::to_string(i), engine::Color::white(), {0, 0});
+    engine::Image* slot = engine::DefaultControls::CreateImage(
+        blank->gameObject()->transform(), "Slot" + std::to_string(i), engine::Color::white(), {0, 0});
     slot->raycastTarget = false;
     slot->gameObject()->SetActive(false);
     picture->_faceDetailDisplay.emplace_back(slot);
   }
   controller->_facePicture = picture;
-  engine::Text* name = ui::Label(cardT, "FaceName", "", 54, engine::Color::FromRGBA8(92, 54, 78), {500, 80}, {0, -228},
-                                 engine::TextAnchor::MiddleCenter, true);
+  engine::Text* name = ui::Label(cardT, "FaceName", "", 54, engine::Color::FromRGBA8(92, 54, 78), {500, 80},
+                                 {0, -228}, engine::TextAnchor::MiddleCenter, true);
   name->wrap = false;
   controller->_faceName = name;
 

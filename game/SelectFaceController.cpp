@@ -28,9 +28,10 @@ void SelectFaceController::OnActive(std::any) {
   for (FaceElement* e : pool->Spawn(StandardIds())) _faceElements.emplace_back(e);
   engine::Ref<SelectFaceController> self(this);
   for (int i = 1; i <= Const::MaxStandard; ++i) {
-    auto it = std::find_if(_faceElements.begin(), _faceElements.end(), [i](const engine::Ref<FaceElement>& r) {
-      return r && GameDatabase::FaceNumber(r->FaceInGame()) == i;
-    });
+    auto it =
+        std::find_if(_faceElements.begin(), _faceElements.end(), [i](const engine::Ref<FaceElement>& r) {
+          return r && GameDatabase::FaceNumber(r->FaceInGame()) == i;
+        });
     if (it == _faceElements.end()) continue;  // no stage asset for this id: left out, logged by the pool
     FaceElement* e = it->get();
     if (engine::RectTransform* container = _faceContainer.get()) {
@@ -50,7 +51,8 @@ void SelectFaceController::Start() {
     if (engine::GameObject* hand = _handTutorial.get()) hand->SetActive(true);
     User::SetValue(Const::KEY_SELECT_FACE_TUTORIAL, 1);  // written by the next save
   }
-  AdsUtils::ShowBanner(PlacementIDs::Common_Banner, BannerSize::FullBanner, BannerPosition::Bottom);
+  AdsUtils::ShowBanner(PlacementIDs::Common_Banner, AdsUtils::BannerSize::FullBanner,
+                       AdsUtils::BannerPosition::Bottom);
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayBgm(std::string(Const::MUSIC_SELECT_LEVEL));
 }
 
@@ -80,10 +82,13 @@ void SelectFaceController::OnFaceClicked(FaceElement* element) {
 void SelectFaceController::OnClickChallenge() {
   if (_leaving) return;
   _leaving = true;
-  AdsUtils::ShowInterstitial(PlacementIDs::Inter_Next_Level, [] { engine::ScreenManager::Load("Challenge"); });
+  AdsUtils::ShowInterstitial(PlacementIDs::Inter_Next_Level,
+                             [] { engine::ScreenManager::Load("Challenge"); });
 }
 
-void SelectFaceController::OpenSetting() { engine::ScreenManager::Add(SettingController::SETTING_SCENE_NAME); }
+void SelectFaceController::OpenSetting() {
+  engine::ScreenManager::Add(SettingController::SETTING_SCENE_NAME);
+}
 
 void SelectFaceController::ReturnElements() {
   if (_faceElements.empty()) return;

@@ -22,7 +22,7 @@ class SelectFaceController : public engine::Controller {
   static constexpr float TITLE_FADE_SECONDS = 0.7f;
 
   // ---- set by the screen layout
-  engine::RectRef _faceContainer;             // the scrolling content that holds the elements
+  engine::RectRef _faceContainer;  // the scrolling content that holds the elements
   engine::Ref<engine::Text> _titleTxt;
   engine::Ref<engine::GameObject> _handTutorial;  // the hint hand (hidden until the first visit shows it)
 

@@ -32,16 +32,18 @@ engine::Controller* BuildSelectFaceScreen() {
                                   {640, 72}, {0, 690}, engine::TextAnchor::MiddleCenter, true);
   controller->_titleTxt = title;
 
-  engine::Button* challenge = ui::IconButton(rootT, "Challenge", "UI/Buttons/Button_Round_Green",
-                                             "UI/Icons/Challenge", {140, 140}, {-HEADER_BUTTON_X, HEADER_BUTTON_Y});
+  engine::Button* challenge =
+      ui::IconButton(rootT, "Challenge", "UI/Buttons/Button_Round_Green", "UI/Icons/Challenge", {140, 140},
+                     {-HEADER_BUTTON_X, HEADER_BUTTON_Y});
   challenge->onClick.Add([self] {
     if (auto* c = self.get()) c->OnClickChallenge();
   });
   ui::Label(rootT, "ChallengeLabel", "Challenge", 30, selection_ui::SUBTITLE_COLOR, {200, 44},
             {-HEADER_BUTTON_X, HEADER_BUTTON_Y - 96}, engine::TextAnchor::MiddleCenter, true);
 
-  engine::Button* settings = ui::IconButton(rootT, "Settings", "UI/Buttons/Button_Round_Blue", "UI/Icons/Settings",
-                                            {140, 140}, {HEADER_BUTTON_X, HEADER_BUTTON_Y});
+  engine::Button* settings =
+      ui::IconButton(rootT, "Settings", "UI/Buttons/Button_Round_Blue", "UI/Icons/Settings", {140, 140},
+                     {HEADER_BUTTON_X, HEADER_BUTTON_Y});
   settings->onClick.Add([self] {
     if (auto* c = self.get()) c->OpenSetting();
   });

@@ -6,9 +6,9 @@
 #include "analytics/FirebaseRemoteConfigHelper.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
-#include "engine/time/Time.h"
 #include "engine/log/Log.h"
 #include "engine/screens/ScreenManager.h"
+#include "engine/time/Time.h"
 #include "game/User.h"
 #include "shell/PopupController.h"
 #include "shell/PopupData.h"
@@ -30,7 +30,8 @@ void AdsUtils::ShowBanner(const std::string&, BannerSize, BannerPosition) {}
 void AdsUtils::HideBanner() { engine::Log::Info("Hide Banner"); }
 
 bool AdsUtils::CheckStageCanShowInterstitial() {
-  return currentLevel > Brevant::FirebaseManagerNS::FirebaseRemoteConfigHelper::GetInt("show_ad_stage_played", 1);
+  return currentLevel >
+         Brevant::FirebaseManagerNS::FirebaseRemoteConfigHelper::GetInt("show_ad_stage_played", 1);
 }
 
 void AdsUtils::ShowInterstitial(const std::string&, std::function<void()> action) {

@@ -37,6 +37,8 @@ enum class BannerPosition { Top, Bottom };
 // The game-side ad facade with no ads manager behind it.
 class AdsUtils {
  public:
+  using BannerSize = seams::BannerSize;
+  using BannerPosition = seams::BannerPosition;
   static bool removeRewardAds;  // false: rewarded requests need an ad
   static int currentLevel;      // 0: faces won + 1, set at start-up and after each win
 
@@ -68,7 +70,7 @@ void InitializeAdsManager(std::function<void(bool)> onCompleted);
 // the designed positions or from the player's saved layout of that face.
 class FacePicture : public engine::Component {
  public:
-  engine::Ref<engine::Image> _faceEmpty;                 // its rectangle's size is the picture size
+  engine::Ref<engine::Image> _faceEmpty;                       // its rectangle's size is the picture size
   std::vector<engine::Ref<engine::Image>> _faceDetailDisplay;  // slot i shows the part of orderLayer i
   [[nodiscard]] const std::shared_ptr<const ::SetDetail>& SetDetail() const { return _setDetail; }
 
@@ -89,5 +91,3 @@ class FacePicture : public engine::Component {
 using AdsUtils = seams::AdsUtils;
 using MRECAds = seams::MRECAds;
 using PlacementIDs = seams::PlacementIDs;
-using BannerSize = seams::BannerSize;
-using BannerPosition = seams::BannerPosition;

@@ -48,7 +48,8 @@ void HandBob::OnEnable() {
   const engine::Vector2 base = _base;
   _bob = engine::Tweens::To<float>([ref, base] { return ref ? ref->anchoredPosition().y - base.y : 0.f; },
                                    [ref, base](float dy) {
-                                     if (engine::RectTransform* r = ref.get()) r->SetAnchoredPosition({base.x, base.y + dy});
+                                     if (engine::RectTransform* r = ref.get())
+                                       r->SetAnchoredPosition({base.x, base.y + dy});
                                    },
                                    height, 0.55f)
              .SetEase(engine::Ease::InOutSine)
@@ -59,7 +60,8 @@ void HandBob::OnEnable() {
 
 void HandBob::OnDisable() {
   _bob.Kill();
-  if (engine::RectTransform* rt = engine::RectTransform::Of(gameObject()); rt && _hasBase) rt->SetAnchoredPosition(_base);
+  if (engine::RectTransform* rt = engine::RectTransform::Of(gameObject()); rt && _hasBase)
+    rt->SetAnchoredPosition(_base);
 }
 
 }  // namespace selection_ui

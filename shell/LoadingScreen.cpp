@@ -16,13 +16,14 @@ engine::Image* BuildLoadingLayout(engine::Transform* parent) {
 
   engine::Image* frame = ui::SpriteImage(parent, "LoadingBar", "UI/Bars/Loading_Frame", {720, 56}, {0, -560});
   frame->raycastTarget = false;
-  engine::Image* fill = ui::SpriteImage(frame->gameObject()->transform(), "Fill", "UI/Bars/Loading_Fill", {688, 24});
+  engine::Image* fill =
+      ui::SpriteImage(frame->gameObject()->transform(), "Fill", "UI/Bars/Loading_Fill", {688, 24});
   fill->raycastTarget = false;
   fill->type = engine::ImageType::Filled;
   fill->fillMethod = engine::FillMethod::Horizontal;
   fill->SetFillAmount(0.f);
-  ui::Label(parent, "LoadingText", "Loading...", 40, engine::Color::FromRGBA8(150, 70, 110), {600, 64}, {0, -640},
-            engine::TextAnchor::MiddleCenter);
+  ui::Label(parent, "LoadingText", "Loading...", 40, engine::Color::FromRGBA8(150, 70, 110), {600, 64},
+            {0, -640}, engine::TextAnchor::MiddleCenter);
   return fill;
 }
 

@@ -34,7 +34,8 @@ std::function<void()>& FirstScreen() {
 
 std::vector<std::string> Ids(std::string_view prefix, int count) {
   std::vector<std::string> ids;
-  for (int i = 1; i <= count; ++i) ids.push_back(std::string(prefix) + Const::Prefix_SplitStage + std::to_string(i));
+  for (int i = 1; i <= count; ++i)
+    ids.push_back(std::string(prefix) + Const::Prefix_SplitStage + std::to_string(i));
   return ids;
 }
 
@@ -80,8 +81,8 @@ std::unordered_map<std::string, std::string> MainController::ReadLevelOrder(cons
   std::string why;
   if (!remoteText.empty()) {
     if (auto map = ParseLevelOrder(remoteText, why)) return *map;
-    engine::Log::Errorf("start-up: the remote \"level_order\" is refused ({}); the built-in DefaultConfig is used",
-                        why);
+    engine::Log::Errorf(
+        "start-up: the remote \"level_order\" is refused ({}); the built-in DefaultConfig is used", why);
   }
   auto builtin = engine::Resources::Load<engine::TextAsset>("DefaultConfig");
   if (!builtin) {
@@ -89,7 +90,8 @@ std::unordered_map<std::string, std::string> MainController::ReadLevelOrder(cons
     return {};
   }
   if (auto map = ParseLevelOrder(builtin->text, why)) return *map;
-  engine::Log::Errorf("start-up: the built-in DefaultConfig is refused ({}); every face slot shows its own face", why);
+  engine::Log::Errorf(
+      "start-up: the built-in DefaultConfig is refused ({}); every face slot shows its own face", why);
   return {};
 }
 
@@ -156,10 +158,11 @@ engine::Routine MainController::Co_Start() {
   });
   auto fetchedOnce = std::make_shared<bool>(false);
   engine::CancellationToken token = _preloads.Token();
-  FirebaseRemoteConfigHelper::CheckAndHandleFetchConfig([self, token, fetchedOnce](const void*, bool success) {
-    if (std::exchange(*fetchedOnce, true)) return;
-    OnRemoteConfig(self, token, success);
-  });
+  FirebaseRemoteConfigHelper::CheckAndHandleFetchConfig(
+      [self, token, fetchedOnce](const void*, bool success) {
+        if (std::exchange(*fetchedOnce, true)) return;
+        OnRemoteConfig(self, token, success);
+      });
 
   // The bar runs on its own; nothing waits for it.
   _bar = FillBar(0.9f, 3.f, 0.f).SetDelay(1.8f);
@@ -188,7 +191,8 @@ engine::Routine MainController::Co_Start() {
 
   _stage = Stage::MinimumTime;
   // Awaitables are named locals: GCC 12 may destroy a co_await operand's temporaries twice.
-  engine::WaitUntil minimumTime([this] { return engine::Time::timeSinceLevelLoad() > _minLoadingTime - 0.5f; });
+  engine::WaitUntil minimumTime(
+      [this] { return engine::Time::timeSinceLevelLoad() > _minLoadingTime - 0.5f; });
   co_await minimumTime;
 
   _stage = Stage::FinalFill;

@@ -36,7 +36,7 @@ class MainController : public engine::Component {
 
   // ---- set by the layout
   engine::Ref<engine::Image> _sliderImg;  // the loading bar (a filled image)
-  float _minLoadingTime = 1.2f;  // seconds since the scene was loaded before the bar may complete
+  float _minLoadingTime = 1.2f;           // seconds since the scene was loaded before the bar may complete
 
   // Empty until the analytics readiness callback has arrived, then its result.
   std::optional<bool> firebaseCallbackSuccess;
@@ -59,7 +59,9 @@ class MainController : public engine::Component {
   // Where the start-up routine is (for diagnostics and tests).
   enum class Stage { Readiness, AdsManager, Policy, MinimumTime, FinalFill, Done };
   [[nodiscard]] Stage stage() const { return _stage; }
-  [[nodiscard]] std::optional<bool> firebaseRemoteConfigFetched() const { return _firebaseRemoteConfigFetched; }
+  [[nodiscard]] std::optional<bool> firebaseRemoteConfigFetched() const {
+    return _firebaseRemoteConfigFetched;
+  }
   [[nodiscard]] bool acceptPolicy() const { return _acceptPolicy; }
 
  protected:
@@ -74,7 +76,8 @@ class MainController : public engine::Component {
   // Tweens the bar's fill (from its current value unless `from` is given), on game time.
   engine::Tween FillBar(float to, float seconds, std::optional<float> from = std::nullopt);
   static void OnReady(const engine::Ref<MainController>& self, bool isReady);
-  static void OnRemoteConfig(const engine::Ref<MainController>& self, engine::CancellationToken token, bool success);
+  static void OnRemoteConfig(const engine::Ref<MainController>& self, engine::CancellationToken token,
+                             bool success);
 
   std::optional<bool> _firebaseRemoteConfigFetched;
   bool _acceptPolicy = false;

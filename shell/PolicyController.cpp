@@ -15,7 +15,8 @@ using Brevant::FirebaseManagerNS::FirebaseManager;
 std::string PolicyController::ConfiguredUrl() {
   auto asset = engine::Resources::Load<engine::TextAsset>(SETTINGS_ASSET);
   if (!asset) {
-    engine::Log::Errorf("Policy: no settings asset '{}'; the policy address is {}", SETTINGS_ASSET, DEFAULT_URL_POLICY);
+    engine::Log::Errorf("Policy: no settings asset '{}'; the policy address is {}", SETTINGS_ASSET,
+                        DEFAULT_URL_POLICY);
     return DEFAULT_URL_POLICY;
   }
   const auto json = nlohmann::json::parse(asset->text, nullptr, false);

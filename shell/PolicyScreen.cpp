@@ -18,8 +18,8 @@ engine::Controller* BuildPolicyScreen() {
   ui::DimBackground(rootT, 0.45f);
   engine::Image* panel = ui::SpriteImage(rootT, "Panel", "UI/Popup/Panel", {900, 700}, {0, 40});
   engine::Transform* p = panel->gameObject()->transform();
-  ui::Label(p, "Title", "PRIVACY", 64, ui::TITLE_COLOR, {760, 110}, {0, 282}, engine::TextAnchor::MiddleCenter,
-            true);
+  ui::Label(p, "Title", "PRIVACY", 64, ui::TITLE_COLOR, {760, 110}, {0, 282},
+            engine::TextAnchor::MiddleCenter, true);
   ui::Label(p, "Text",
             "We use your game data to keep your progress and show ads. Please read our privacy policy and "
             "accept it to play.",

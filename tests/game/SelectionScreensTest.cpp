@@ -143,7 +143,8 @@ TEST_F(SelectionScreensTest, TheChallengeListPlaysItsFacesAtNotSetAndGoesBack) {
   ASSERT_EQ(engine::ScreenManager::TopName(), "Gameplay");
   EXPECT_EQ(seltest::LastGameplay()->faceInGame, "c_2");
   EXPECT_EQ(seltest::LastGameplay()->difficulty, Difficulty::NotSet);
-  EXPECT_EQ(Const::PassFaceKey(seltest::LastGameplay()->faceInAsset->faceId, Difficulty::NotSet), "Pass_c_2_NotSet");
+  EXPECT_EQ(Const::PassFaceKey(seltest::LastGameplay()->faceInAsset->faceId, Difficulty::NotSet),
+            "Pass_c_2_NotSet");
 
   seltest::Open(w, "Challenge");
   AdsUtils::removeRewardAds = true;

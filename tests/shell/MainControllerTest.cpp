@@ -79,8 +79,8 @@ struct StartUp {
 TEST(StartUpFlow, WithoutAMinimumTimeTheListOpensHalfASecondAfterReadinessAndInitialisation) {
   for (const char* status : {"Available", "UnavailableMissing"}) {
     SCOPED_TRACE(status);
-    StartUp s(std::string(R"({"analytics": {"readyLatency": 0.45, "dependencyStatus": ")") + status + "\"}}", "",
-              0.f);
+    StartUp s(std::string(R"({"analytics": {"readyLatency": 0.45, "dependencyStatus": ")") + status + "\"}}",
+              "", 0.f);
     s.RunToList();
     ASSERT_GT(s.readyAt, 0.f);
     EXPECT_EQ(s.readyValue, std::string(status) == "Available");

@@ -6,12 +6,15 @@
 #include "analytics/diagnostics/DebugManager.h"
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
+#include "ads/TavroAdsManager.h"
+#include "app/AdsStartup.h"
 #include "app/AnalyticsStartup.h"
 #include "app/SelectionScript.h"
 #include "game/PreloadSelectFaceElement.h"
 #include "game/SelectionScreens.h"
 #include "shell/AudioManager.h"
 #include "shell/MainController.h"
+#include "shell/SettingController.h"
 #include "shell/ShellScreens.h"
 #include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
@@ -45,6 +48,16 @@ void BuildStartupScene() {
   shell::RegisterShellScreens();
   game::RegisterSelectionScreens();
   AudioManager::Instance();
+  AddAdsManager();
+  // The settings screen's consent button goes through the ads manager's facade.
+  using Ads = TavroGames::TavroAdsManager::TavroAdsManager;
+  SettingController::isUserInGdprGeography = [] {
+    Ads* ads = Ads::Instance();
+    return ads && ads->IsUserInGDPRGeography();
+  };
+  SettingController::showConsentForm = [](std::function<void(bool)> onShown) {
+    if (Ads* ads = Ads::Instance()) ads->ShowConsentForm(std::move(onShown));
+  };
   PreloadSelectFaceElement::Instance();
   RegisterSelectionScript();
   // Last: the start-up flow, which opens the face list.

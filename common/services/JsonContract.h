@@ -6,8 +6,9 @@
 // `normalized` next to `x` and `y`, as they expose them). JsonContractWriter writes such a value member by
 // member, asking its resolver how each member is written (under which name, or not at all), and treats a
 // member whose value repeats an object that is being written (a reference loop) as its settings say.
-// Maps with string keys become objects, other ranges arrays, anything else goes through nlohmann's own
-// conversion; floats are written in their shortest round-trip form (0.6f as 0.6), non-finite ones as null.
+// A type with a JsonConverter<T> is written by it instead. Maps with string keys become objects, other
+// ranges arrays, anything else goes through nlohmann's own conversion; floats are written in their
+// shortest round-trip form (0.6f as 0.6), non-finite ones as null.
 //
 // Reading is not filtered: read with nlohmann directly; ReadVector2/ReadVector3 read the vectors' form.
 // Depends on: nlohmann-json, engine/core/Math.h.
@@ -96,6 +97,17 @@ struct JsonContract {};
 
 template <typename T>
 concept HasJsonContract = requires(JsonMembers<T>& m) { JsonContract<T>::Describe(m); };
+
+// A per-type converter, the writer's other hook: specialise with
+// `static nlohmann::ordered_json Write(const T&, JsonContractWriter&)` and the writer writes every T through
+// it (before a contract or nlohmann's own conversion). The reactive property's converter plugs in here.
+template <typename T>
+struct JsonConverter {};
+
+template <typename T>
+concept HasJsonConverter = requires(const T& value, JsonContractWriter& writer) {
+  { JsonConverter<T>::Write(value, writer) } -> std::convertible_to<nlohmann::ordered_json>;
+};
 
 namespace json_contract_detail {
 template <typename T>
@@ -223,7 +235,9 @@ template <typename T>
 nlohmann::ordered_json JsonContractWriter::ToJson(const T& value) {
   using json_contract_detail::ArrayLike;
   using json_contract_detail::StringKeyedMap;
-  if constexpr (HasJsonContract<T>) {
+  if constexpr (HasJsonConverter<T>) {
+    return JsonConverter<T>::Write(value, *this);
+  } else if constexpr (HasJsonContract<T>) {
     if (static_cast<int>(_stack.size()) >= _settings.maxDepth)
       throw JsonWriteError("JSON write nested deeper than " + std::to_string(_settings.maxDepth) + " levels");
     const auto& members = MembersOf<T>();

@@ -12,6 +12,7 @@
 template <typename T>
 class SingletonScriptableObject {
  public:
+  // The asset, loaded on first access; throws std::logic_error when there is none at T::TypeName().
   virtual ~SingletonScriptableObject() = default;
 
   static T& Instance() {
@@ -24,7 +25,8 @@ class SingletonScriptableObject {
       }
       // Resources hand out shared read-only assets; the singleton owns its own mutable copy.
       s = std::make_shared<T>(*loaded);
-      s->OnInitialize();
+      // Through the base: T may keep its override protected.
+      static_cast<SingletonScriptableObject&>(*s).OnInitialize();
     }
     return *s;
   }

@@ -7,12 +7,14 @@ namespace engine {
 namespace {
 int fallbackW = Graphics::ReferenceWidth, fallbackH = Graphics::ReferenceHeight;
 std::optional<Rect> safeAreaOverride;
+std::optional<ScreenOrientation> orientationOverride;
 }  // namespace
 
 FACEDROP_ON_RESET(Graphics) {
   fallbackW = Graphics::ReferenceWidth;
   fallbackH = Graphics::ReferenceHeight;
   safeAreaOverride.reset();
+  orientationOverride.reset();
 }
 
 int Graphics::screenWidth() {
@@ -36,6 +38,13 @@ Rect Graphics::safeArea() {
 }
 
 void Graphics::SetSafeArea(std::optional<Rect> area) { safeAreaOverride = area; }
+
+ScreenOrientation Graphics::orientation() {
+  if (orientationOverride) return *orientationOverride;
+  return screenHeight() >= screenWidth() ? ScreenOrientation::Portrait : ScreenOrientation::LandscapeLeft;
+}
+
+void Graphics::SetOrientation(std::optional<ScreenOrientation> o) { orientationOverride = o; }
 
 void Graphics::SetFallbackScreenSize(int width, int height) {
   fallbackW = std::max(1, width);

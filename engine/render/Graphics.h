@@ -8,6 +8,8 @@
 
 namespace engine {
 
+enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4 };
+
 class Graphics {
  public:
   static constexpr int ReferenceWidth = 1080;  // the portrait design reference
@@ -19,6 +21,10 @@ class Graphics {
   // The part of the screen free of notches and system bars (the whole screen on the desktop), unless set.
   [[nodiscard]] static Rect safeArea();
   static void SetSafeArea(std::optional<Rect> area);  // nullopt: the whole screen
+  // The device's orientation, unless set: Portrait when the screen is at least as tall as it is wide,
+  // else LandscapeLeft (a rotated phone's window turns with it).
+  [[nodiscard]] static ScreenOrientation orientation();
+  static void SetOrientation(std::optional<ScreenOrientation> orientation);  // nullopt: from the size
   // Screen size used when no render system exists. Default 1080 × 1920.
   static void SetFallbackScreenSize(int width, int height);
 };

@@ -4,9 +4,11 @@
 // and OnDisable (a subclass that overrides those calls the base). Main thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 #include "engine/render/RenderDevice.h"
 
 namespace engine {
@@ -35,6 +37,14 @@ class RenderContext {
 class Renderer : public Component {
  public:
   int sortingOrder = 0;  // higher draws later (on top); ties go by creation order
+  // Materials drawn with, shared with other renderers; empty by default (plain drawing). Sprite renderers
+  // multiply the first material's tint into their colour.
+  std::vector<std::shared_ptr<Material>> sharedMaterials;
+
+  // The first shared material, or nullptr.
+  [[nodiscard]] Material* sharedMaterial() const {
+    return sharedMaterials.empty() ? nullptr : sharedMaterials.front().get();
+  }
 
   // Creation order of renderers: the tie-breaker of the sort.
   [[nodiscard]] uint64_t creationOrder() const { return _serial; }

@@ -15,8 +15,10 @@ void SpriteRenderer::Draw(RenderContext& ctx) {
   if (!sprite || !sprite->texture()) return;
   const Transform* t = transform();
   const Vector3 s = t->lossyScale();
+  const Material* material = sharedMaterial();
   ctx.DrawWorldQuad(sprite->texture().get(), sprite->rect(), t->position(), WorldSize(), sprite->pivot(),
-                    t->rotationZ(), flipX != (s.x < 0), flipY != (s.y < 0), _color);
+                    t->rotationZ(), flipX != (s.x < 0), flipY != (s.y < 0),
+                    material ? _color * material->color : _color);
 }
 
 bool SpriteRenderer::GetBounds(Rect& bounds) const {

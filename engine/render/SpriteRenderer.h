@@ -1,5 +1,6 @@
 // A sprite in the world: drawn at its object's position, rotation and scale, tinted by a colour with
-// alpha, optionally mirrored; ordered by sortingOrder, then creation order.
+// alpha (times its first shared material's tint), optionally mirrored; ordered by sortingOrder, then
+// creation order.
 #pragma once
 #include <memory>
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
 #include "common/services/ReactProperty.h"
 #include "common/services/ServicesDispatch.h"
 #include "common/services/SingletonScriptableObject.h"
@@ -70,6 +73,8 @@ struct GameSettings : SingletonScriptableObject<GameSettings> {
   static std::string TypeName() { return "Facedrop.GameSettings"; }
   int speed = 0;
   int initialized = 0;
+
+ protected:
   void OnInitialize() override { ++initialized; }
 };
 void from_json(const nlohmann::ordered_json& j, GameSettings& s) { s.speed = j.at("speed").get<int>(); }
@@ -88,4 +93,78 @@ TEST(SingletonScriptableObject, LoadsOnceByTypeNameAndThrowsWhenMissing) {
   EXPECT_EQ(&GameSettings::Instance(), &s);
   EXPECT_EQ(s.initialized, 1);
   engine::Resources::SetFileSystem(nullptr);
+}
+
+TEST(ReactProperty, ReferencesCompareByValueAndTwoAbsentOnesAreEqual) {
+  ReactProperty<std::shared_ptr<std::string>> name;
+  int calls = 0;
+  name.Subscription([&](const std::shared_ptr<std::string>&) { ++calls; });
+  name.SetValue(nullptr);  // absent → absent
+  EXPECT_EQ(calls, 0);
+  name.SetValue(std::make_shared<std::string>("Ada"));
+  EXPECT_EQ(calls, 1);
+  name.SetValue(std::make_shared<std::string>("Ada"));  // another object, an equal value
+  EXPECT_EQ(calls, 1);
+  name.SetValue(nullptr);
+  EXPECT_EQ(calls, 2);
+
+  ReactProperty<std::optional<int>> maybe;
+  maybe.Subscription([&](const std::optional<int>&) { ++calls; });
+  maybe.SetValue(std::nullopt);
+  EXPECT_EQ(calls, 2);
+  maybe.SetValue(0);
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(ReactProperty, CopiesAndReadsCarryTheValueNotTheSubscriptions) {
+  ReactProperty<int> original(1);
+  int calls = 0;
+  original.Subscription([&](const int&) { ++calls; });
+  ReactProperty<int> copy = original;
+  copy.SetValue(2);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(original.Value(), 1);
+
+  nlohmann::ordered_json::parse("9").get_to(original);  // the reader replaces the property whole
+  EXPECT_EQ(original.Value(), 9);
+  EXPECT_EQ(original.SubscriberCount(), 0u);
+  original.SetValue(10);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(ReactProperty, AThrowingSubscriberEndsTheNotificationAtTheCaller) {
+  ReactProperty<int> p;
+  std::vector<int> got;
+  p.Subscription([&](const int& v) { got.push_back(v); });
+  p.Subscription([&](const int&) { throw std::runtime_error("boom"); });
+  p.Subscription([&](const int& v) { got.push_back(-v); });
+  EXPECT_THROW(p.SetValue(5), std::runtime_error);
+  EXPECT_EQ(got, (std::vector<int>{5}));
+  EXPECT_EQ(p.Value(), 5);  // the value was taken before the notification
+}
+
+namespace {
+struct Settings {
+  ReactProperty<engine::Vector2> offset;
+  ReactProperty<int> level;
+};
+}  // namespace
+
+template <>
+struct JsonContract<Settings> {
+  static void Describe(JsonMembers<Settings>& m) {
+    m.Field("offset", &Settings::offset);
+    m.Field("level", &Settings::level);
+  }
+};
+
+TEST(ReactProperty, TheContractWriterWritesTheValueItselfWithItsFilter) {
+  Settings s;
+  s.offset.SetValue({3, 4});
+  s.level.SetValue(7);
+  JsonSerializerSettings settings;
+  settings.ContractResolver = std::make_shared<IgnoreSpecifiedPropertiesResolver>(
+      std::vector<std::string>{"magnitude", "sqrMagnitude", "normalized"});
+  JsonContractWriter writer(settings);
+  EXPECT_EQ(writer.Serialize(s), R"({"offset":{"x":3.0,"y":4.0},"level":7})");
 }

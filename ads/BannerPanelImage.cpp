@@ -1,0 +1,51 @@
+#include "ads/BannerPanelImage.h"
+
+#include "engine/render/Graphics.h"
+#include "engine/ui/DefaultControls.h"
+
+namespace TavroGames::TavroAdsManager {
+
+engine::Image* BannerPanelImage::image() const { return GetComponent<engine::Image>(); }
+
+void BannerPanelImage::SetSize(engine::Vector2 size) {
+  _size = size;
+  Apply();
+}
+
+void BannerPanelImage::SetColor(engine::Color c) {
+  _color = c;
+  Apply();
+}
+
+void BannerPanelImage::SetScreenPosition(engine::Vector3 centre) {
+  _centre = centre;
+  Apply();
+}
+
+void BannerPanelImage::Apply() {
+  auto* img = image();
+  auto* rt = engine::RectTransform::Of(gameObject());
+  if (!img || !rt) return;
+  img->SetColor(_color);
+  // Screen pixels to the canvas's design pixels.
+  float scale = 1;
+  if (auto* canvas = img->canvas())
+    scale = canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight());
+  if (scale <= 0) scale = 1;
+  rt->SetAnchors({0, 0}, {0, 0});
+  rt->SetPivot({0.5f, 0.5f});
+  rt->SetSizeDelta(_size / scale);
+  rt->SetAnchoredPosition(engine::Vector2{_centre.x, _centre.y} / scale);
+}
+
+engine::GameObject* BuildBannerBackGroundCanvas() {
+  engine::Canvas* canvas =
+      engine::DefaultControls::CreateCanvas("BannerBackGroundCanvas", BannerPanelImage::SORTING_ORDER);
+  engine::Image* image = engine::DefaultControls::CreateImage(canvas->transform(), "BannerBackGround",
+                                                              engine::Color::white(), {0, 0});
+  image->raycastTarget = false;  // a backdrop: taps go to the banner or through
+  image->gameObject()->AddComponent<BannerPanelImage>();
+  return canvas->gameObject();
+}
+
+}  // namespace TavroGames::TavroAdsManager

@@ -1,0 +1,125 @@
+#include "app/GameplayScript.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/GameDevice.h"
+#include "app/ScriptPlayer.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/time/Time.h"
+#include "game/GameplayController.h"
+#include "game/GameplayHud.h"
+
+namespace facedrop_app {
+namespace {
+
+using State = GameplayController::State;
+using Line = ScriptPlayer::Line;
+using Result = ScriptPlayer::Result;
+
+constexpr double BEGIN_TIMEOUT = 10;   // seconds until play has begun
+constexpr double STEP_TIMEOUT = 60;    // seconds a single part may take (a paused stage waits)
+constexpr double RESULT_TIMEOUT = 10;  // seconds until the result panel is up after the last part
+constexpr float BELOW_LINE = 0.3f;     // "well below" the controllable line, world units
+constexpr int LEAD_FRAMES = 2;         // a tap stops the part up to two frames of fall later
+
+GameplayController* Controller() {
+  engine::World* w = engine::World::Current();
+  return w ? w->FindObjectOfType<GameplayController>() : nullptr;
+}
+
+// -1: perfect; otherwise the number of parts to place.
+int Quota(const Line& l) {
+  return l.args[0] == "perfect" ? -1 : l.args[0] == "none" ? 0 : std::stoi(l.args[0]);
+}
+
+Result Play(ScriptPlayer& p, const Line& l) {
+  const int quota = Quota(l);
+  GameplayController* c = nullptr;
+  if (!p.StepUntil([&] { return (c = Controller()) && c->state() == State::Playing; }, BEGIN_TIMEOUT))
+    return "play: the stage did not begin within 10 s";
+
+  const size_t n = c->steps().size();
+  std::vector<bool> tapped(n, false);
+  int taps = 0;
+  double stepStarted = engine::Time::realtimeSinceStartupAsDouble();
+  int lastIndex = -1;
+  for (;;) {
+    c = Controller();
+    if (!c) return "play: the gameplay screen went away";
+    if (c->state() == State::Result) break;
+    const int i = c->currentIndex();
+    if (i != lastIndex) {
+      lastIndex = i;
+      stepStarted = engine::Time::realtimeSinceStartupAsDouble();
+    } else if (engine::Time::realtimeSinceStartupAsDouble() - stepStarted > STEP_TIMEOUT) {
+      return fmt::format("play: part {} did not end within {} s", i + 1, STEP_TIMEOUT);
+    }
+    const bool wanted = quota < 0 || i < quota;
+    if (c->state() == State::Playing && wanted && i < static_cast<int>(n) &&
+        !tapped[static_cast<size_t>(i)]) {
+      const GameplayController::GameStep& step = c->steps()[static_cast<size_t>(i)];
+      const FaceDetailGo* part = step.detailGo.get();
+      if (part && step.Initialize() && !step.EndStep()) {
+        // Where the part belongs on the face, kept well inside the controllable band.
+        const engine::Vector3 at = part->transform()->position();
+        const float faceY = part->transform()->parent() ? part->transform()->parent()->position().y : 0.f;
+        float target = std::min(faceY + part->Detail().pos.y,
+                                GameplayController::GameStep::ControllableLine - BELOW_LINE);
+        const float perFrame = step.fallSpeed * GameplayController::GameStep::MulSpeed *
+                               std::max(engine::Time::deltaTime(), 1.f / 60.f);
+        const float landing = at.y - perFrame * LEAD_FRAMES;
+        if (landing <= target && c->InScore({at.x, landing})) {
+          // The middle of the score rectangle is play area (no control lies over the face).
+          engine::Camera* cam = engine::Camera::main();
+          const engine::Vector3 screen = cam ? cam->WorldToScreenPoint({at.x, at.y, 0}) : engine::Vector3{};
+          const engine::Vector2 design = GameDevice::ScreenToDesign({screen.x, screen.y});
+          p.device().TouchDown(design);
+          p.StepFrame();
+          p.device().TouchUp(design);
+          tapped[static_cast<size_t>(i)] = true;
+          ++taps;
+        }
+      }
+    }
+    p.StepFrame();
+    if (p.quitRequested()) return std::nullopt;
+  }
+
+  const bool panelUp = p.StepUntil(
+      [] {
+        engine::World* w = engine::World::Current();
+        ResultPanel* panel = w ? w->FindObjectOfType<ResultPanel>() : nullptr;
+        return panel && panel->shown();
+      },
+      RESULT_TIMEOUT);
+  if (!panelUp) return "play: the result panel did not appear";
+  p.StepUntil([] { return false; }, 0.5);  // the panel's entrance
+  c = Controller();
+  p.Say(fmt::format("play {}: {} of {} parts tapped, {} correct, {}", l.args[0], taps, n,
+                    c ? c->correctDetailCount() : 0, c && c->won().value_or(false) ? "won" : "lost"));
+  return std::nullopt;
+}
+
+}  // namespace
+
+void RegisterGameplayScript() {
+  ScriptPlayer::Command play;
+  play.minArgs = 1;
+  play.maxArgs = 1;
+  play.validate = [](const Line& l) -> std::string {
+    const std::string& a = l.args[0];
+    if (a == "perfect" || a == "none") return "";
+    auto v = ParseNumber(a);
+    if (!v || *v < 0 || *v > 1000 || *v != static_cast<int>(*v))
+      return fmt::format("play expects 'perfect', 'none' or a number of parts, not '{}'", a);
+    return "";
+  };
+  play.run = Play;
+  ScriptPlayer::RegisterCommand("play", std::move(play));
+}
+
+}  // namespace facedrop_app

@@ -1,0 +1,64 @@
+// What the mediation stand-in shows on screen: the full-screen test ad over the whole game (a card naming
+// the network and format, a countdown, a close button once it ends; a tap on the card is a click), the
+// banners and medium rectangles where they were created at their measured size (a tap is a click), and
+// the mediation debugger listing every ad unit (F10 in development builds). These are top-level canvases
+// above every screen, not screens of the screen manager; the full-screen ad takes every tap while it is
+// up.
+//
+// Install() puts the views in the current world once (kept across screen loads). With an interactive
+// viewer (the window) the player closes full-screen ads; otherwise the simulated viewer does after the
+// profile's view time, and the views only show what happens.
+// Depends on: engine (ui, render, input, resources), sandbox/mediation/Mediation.
+#pragma once
+#include <map>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "sandbox/mediation/Mediation.h"
+
+namespace engine {
+class Text;
+}
+
+namespace sandbox::mediation {
+
+class MediationViews : public engine::Component {
+ public:
+  static constexpr int VIEWS_SORTING_ORDER = 32000;
+  static constexpr int FULLSCREEN_SORTING_ORDER = 32100;
+  static constexpr int DEBUGGER_SORTING_ORDER = 32200;
+
+  // The views of the current world (created once, kept across screen loads); sets the viewer mode.
+  static MediationViews* Install(bool interactive);
+
+  // Object names the scripts and tests press or look for.
+  static constexpr const char* CLOSE_BUTTON = "CloseAd";
+  static constexpr const char* AD_CARD = "AdCard";
+  static constexpr const char* CLOSE_DEBUGGER = "CloseDebugger";
+
+  // The debugger's text as last shown (tests).
+  [[nodiscard]] std::string DebuggerText() const;
+
+ protected:
+  void Update() override;
+
+ private:
+  void SyncFullscreen();
+  void SyncViews();
+  void SyncDebugger();
+  void BuildFullscreen(const FullscreenAd& ad);
+  engine::GameObject* BuildView(const ViewAd& view);
+
+  engine::Ref<engine::GameObject> _fullscreenRoot;
+  engine::Ref<engine::GameObject> _fullscreen;
+  std::string _fullscreenKey;  // which ad the built view shows
+  engine::Ref<engine::Text> _countdown;
+  engine::Ref<engine::GameObject> _closeButton;
+  engine::Ref<engine::GameObject> _viewsRoot;
+  std::map<std::string, engine::Ref<engine::GameObject>> _views;
+  engine::Ref<engine::GameObject> _debugger;
+  engine::Ref<engine::Text> _debuggerText;
+};
+
+}  // namespace sandbox::mediation

@@ -1,24 +1,26 @@
 #include "app/StartupScene.h"
 
+#include "ads/TavroAdsManager.h"
 #include "analytics/AppsFlyerWrapper.h"
 #include "analytics/FirebaseManager.h"
 #include "analytics/FirebaseRemoteConfigHelper.h"
 #include "analytics/diagnostics/DebugManager.h"
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
-#include "ads/TavroAdsManager.h"
 #include "app/AdsStartup.h"
 #include "app/AnalyticsStartup.h"
+#include "app/GameplayScript.h"
 #include "app/SelectionScript.h"
+#include "engine/app/Haptics.h"
+#include "engine/core/GameObject.h"
+#include "game/GameplayScreen.h"
 #include "game/PreloadSelectFaceElement.h"
 #include "game/SelectionScreens.h"
+#include "sandbox/haptics/Haptics.h"
 #include "shell/AudioManager.h"
 #include "shell/MainController.h"
 #include "shell/SettingController.h"
 #include "shell/ShellScreens.h"
-#include "engine/app/Haptics.h"
-#include "engine/core/GameObject.h"
-#include "sandbox/haptics/Haptics.h"
 
 namespace facedrop_app {
 
@@ -47,6 +49,7 @@ void BuildStartupScene() {
   });
   shell::RegisterShellScreens();
   game::RegisterSelectionScreens();
+  game::RegisterGameplayScreens();
   AudioManager::Instance();
   AddAdsManager();
   // The settings screen's consent button goes through the ads manager's facade.
@@ -59,6 +62,7 @@ void BuildStartupScene() {
     if (Ads* ads = Ads::Instance()) ads->ShowConsentForm(std::move(onShown));
   };
   PreloadSelectFaceElement::Instance();
+  RegisterGameplayScript();
   RegisterSelectionScript();
   // Last: the start-up flow, which opens the face list.
   MainController::Create();

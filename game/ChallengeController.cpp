@@ -1,14 +1,19 @@
 #include "game/ChallengeController.h"
 
+#include "ads/AdsUtils.h"
+#include "ads/MRECAds.h"
+#include "ads/PlacementIDs.h"
 #include "game/Const.h"
+#include "game/GameplayController.h"
 #include "game/PreloadSelectFaceElement.h"
 #include "game/SelectFaceController.h"
-#include "game/SelectionSeams.h"
 #include "game/SelectionUI.h"
 #include "game/User.h"
 
+using TavroGames::TavroAdsManager::API::PlacementIDs;
+
 namespace {
-constexpr const char* GAMEPLAY_SCENE = "Gameplay";
+constexpr const char* GAMEPLAY_SCENE = GameplayController::SCENE_NAME;
 
 std::vector<std::string> ChallengeIds() {
   std::vector<std::string> ids;
@@ -46,7 +51,10 @@ void ChallengeController::Start() {
 void ChallengeController::OnFaceClicked(FaceElement* element) {
   if (!element || !element->SetDetail() || _leaving) return;
   const std::string rewardKey = Const::RewardKey(*element->SetDetail());
-  seams::GameplaySceneData data{element->SetDetail(), element->FaceInGame(), Difficulty::NotSet};
+  GameplayController::SceneData data;
+  data.faceInAsset = element->SetDetail();
+  data.faceInGame = element->FaceInGame();
+  data.difficulty = Difficulty::NotSet;
   _leaving = true;
   if (!element->SetDetail()->rewardFace || User::HasValue(rewardKey)) {
     AdsUtils::ShowInterstitial(PlacementIDs::Inter_Next_Level,

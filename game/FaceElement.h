@@ -16,10 +16,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
-#include "game/SelectionSeams.h"
+#include "game/BuildFace.h"
 #include "game/SetDetail.h"
-
-using BuildFace = seams::FacePicture;
 
 class FaceElement : public engine::Component {
  public:

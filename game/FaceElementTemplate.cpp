@@ -15,7 +15,6 @@ namespace {
 using engine::Vector2;
 namespace ui = shell::ui;
 
-constexpr int SLOT_COUNT = 12;  // the stage assets' order layers stay below 12
 constexpr float PICTURE_Y = 52.f;
 constexpr float NAME_Y = -140.f;
 constexpr float MARKS_Y = -206.f;
@@ -46,25 +45,9 @@ engine::GameObject* BuildElement() {
       Decoration(t, "HotRibbon", "UI/FaceList/HotRibbon", {150, 150}, {-card.x / 2 + 69, card.y / 2 - 69});
   ribbon->gameObject()->SetActive(false);
 
-  // The picture: the blank face fitted in a square, the part slots as its children (slot 0 at the back).
-  engine::GameObject* pictureGo = engine::GameObject::CreateUI("Picture", t);
-  engine::RectTransform::Of(pictureGo)->SetSizeDelta(
-      {selection_ui::CARD_PICTURE, selection_ui::CARD_PICTURE});
-  engine::RectTransform::Of(pictureGo)->SetAnchoredPosition({0, PICTURE_Y});
-  auto* picture = pictureGo->AddComponent<BuildFace>();
-  engine::Image* blank =
-      engine::DefaultControls::CreateImage(pictureGo->transform(), "Blank", engine::Color::white(),
-                                           {selection_ui::CARD_PICTURE, selection_ui::CARD_PICTURE});
-  blank->preserveAspect = true;
-  blank->raycastTarget = false;
-  picture->_faceEmpty = blank;
-  for (int i = 0; i < SLOT_COUNT; ++i) {
-    engine::Image* slot = engine::DefaultControls::CreateImage(
-        blank->gameObject()->transform(), "Slot" + std::to_string(i), engine::Color::white(), {0, 0});
-    slot->raycastTarget = false;
-    slot->gameObject()->SetActive(false);
-    picture->_faceDetailDisplay.emplace_back(slot);
-  }
+  // The picture: the blank face fitted in a square, the part slots over it (slot 0 at the back).
+  BuildFace* picture = BuildFace::Create(t, {selection_ui::CARD_PICTURE, selection_ui::CARD_PICTURE},
+                                         {0, PICTURE_Y}, "Picture");
   element->_buildFace = picture;
 
   engine::Text* name = ui::Label(t, "Name", "", 42, engine::Color::black(), {card.x - 40, 64}, {0, NAME_Y},

@@ -4,6 +4,7 @@
 #include "engine/log/Log.h"
 #include "engine/resources/Templates.h"
 #include "engine/time/Time.h"
+#include "game/FaceElementPool.h"
 #include "game/User.h"
 
 namespace {
@@ -68,10 +69,16 @@ void PreloadSelectFaceElement::Awake() {
   }
   Registered() = engine::Ref<PreloadSelectFaceElement>(this);
   engine::GameObject::DontDestroyOnLoad(gameObject());
+  // The stage result refreshes won faces through this.
+  FaceElementPool::SetUpdater([](const std::string& assetFaceId) {
+    if (PreloadSelectFaceElement* pool = Existing()) pool->UpdateFaceElementFollowUser(assetFaceId);
+  });
 }
 
 void PreloadSelectFaceElement::OnDestroy() {
-  if (Registered().get() == this) Registered().Reset();
+  if (Registered().get() != this) return;
+  Registered().Reset();
+  FaceElementPool::SetUpdater(nullptr);
 }
 
 FaceElement* PreloadSelectFaceElement::Find(const std::string& inGameFaceId) const {

@@ -1,15 +1,20 @@
 #include "game/SelectDifficultyController.h"
 
+#include "ads/AdsUtils.h"
+#include "ads/MRECAds.h"
+#include "ads/PlacementIDs.h"
 #include "engine/log/Log.h"
 #include "game/Const.h"
 #include "game/GameDatabase.h"
+#include "game/GameplayController.h"
 #include "game/SelectFaceController.h"
-#include "game/SelectionSeams.h"
 #include "game/SelectionUI.h"
 #include "game/User.h"
 
+using TavroGames::TavroAdsManager::API::PlacementIDs;
+
 namespace {
-constexpr const char* GAMEPLAY_SCENE = "Gameplay";
+constexpr const char* GAMEPLAY_SCENE = GameplayController::SCENE_NAME;
 constexpr const char* FALLBACK_FACE = "s_1";
 }  // namespace
 
@@ -51,8 +56,10 @@ void SelectDifficultyController::SelectDifficulty(int difficulty) {
   // This screen's medium rectangle is discarded before the interstitial, and a fresh one requested.
   MRECAds::DestroyAd();
   MRECAds::PreloadMRecAds();
-  seams::GameplaySceneData data{_sceneData.faceInAsset, _sceneData.faceInGame,
-                                static_cast<Difficulty>(difficulty)};
+  GameplayController::SceneData data;
+  data.faceInAsset = _sceneData.faceInAsset;
+  data.faceInGame = _sceneData.faceInGame;
+  data.difficulty = static_cast<Difficulty>(difficulty);
   AdsUtils::ShowInterstitial(PlacementIDs::Inter_Next_Level,
                              [data] { engine::ScreenManager::Load(GAMEPLAY_SCENE, data); });
 }

@@ -67,22 +67,7 @@ engine::Controller* BuildSelectDifficultyScreen() {
   engine::Image* card = ui::SpriteImage(rootT, "FaceCard", "UI/FaceList/Card", {540, 640}, {0, 396});
   card->raycastTarget = false;
   engine::Transform* cardT = card->gameObject()->transform();
-  engine::GameObject* pictureGo = engine::GameObject::CreateUI("Picture", cardT);
-  engine::RectTransform::Of(pictureGo)->SetSizeDelta({420, 420});
-  engine::RectTransform::Of(pictureGo)->SetAnchoredPosition({0, 60});
-  auto* picture = pictureGo->AddComponent<BuildFace>();
-  engine::Image* blank = engine::DefaultControls::CreateImage(pictureGo->transform(), "Blank",
-                                                              engine::Color::white(), {420, 420});
-  blank->preserveAspect = true;
-  blank->raycastTarget = false;
-  picture->_faceEmpty = blank;
-  for (int i = 0; i < 12; ++i) {
-    engine::Image* slot = engine::DefaultControls::CreateImage(
-        blank->gameObject()->transform(), "Slot" + std::to_string(i), engine::Color::white(), {0, 0});
-    slot->raycastTarget = false;
-    slot->gameObject()->SetActive(false);
-    picture->_faceDetailDisplay.emplace_back(slot);
-  }
+  BuildFace* picture = BuildFace::Create(cardT, {420, 420}, {0, 60}, "Picture");
   controller->_facePicture = picture;
   engine::Text* name = ui::Label(cardT, "FaceName", "", 54, engine::Color::FromRGBA8(92, 54, 78), {500, 80},
                                  {0, -228}, engine::TextAnchor::MiddleCenter, true);

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include "ads/AdsUtils.h"
+#include "ads/MRECAds.h"
+#include "ads/PlacementIDs.h"
 #include "game/Const.h"
 #include "game/GameDatabase.h"
 #include "game/PreloadSelectFaceElement.h"
 #include "game/SelectDifficultyController.h"
-#include "game/SelectionSeams.h"
 #include "game/SelectionUI.h"
 #include "game/User.h"
 #include "shell/AudioManager.h"
 #include "shell/SettingController.h"
+
+using TavroGames::TavroAdsManager::API::PlacementIDs;
 
 namespace {
 std::vector<std::string> StandardIds() {

@@ -3,6 +3,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "ads/AdsUtils.h"
+#include "ads/MRECAds.h"
+#include "ads/TavroAdsManager.h"
 #include "analytics/FirebaseManager.h"
 #include "analytics/FirebaseRemoteConfigHelper.h"
 #include "engine/core/EventBus.h"
@@ -16,7 +19,6 @@
 #include "game/Const.h"
 #include "game/GameDatabase.h"
 #include "game/PreloadSelectFaceElement.h"
-#include "game/SelectionSeams.h"
 #include "game/User.h"
 #include "shell/CheckNoInternet.h"
 #include "shell/PolicyController.h"
@@ -178,7 +180,13 @@ engine::Routine MainController::Co_Start() {
   // The ads manager, with no time limit.
   _stage = Stage::AdsManager;
   auto initialized = std::make_shared<bool>(false);
-  seams::InitializeAdsManager([initialized](bool) { *initialized = true; });
+  if (auto* ads = TavroGames::TavroAdsManager::TavroAdsManager::Instance()) {
+    ads->Initialize([initialized](bool) { *initialized = true; });
+  } else {
+    // Without the facade nothing would ever answer; the game starts without advertising.
+    engine::Log::Error("start-up: the ads manager could not be created; the game starts without ads");
+    *initialized = true;
+  }
   while (!*initialized) co_await engine::WaitForSecondsRealtime(POLL_SECONDS);
 
   if (FirebaseRemoteConfigHelper::GetBool("show_policy_on_start", false) &&

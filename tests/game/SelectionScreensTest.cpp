@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SelectionTestUtil.h"
+#include "ads/AdsUtils.h"
 #include "engine/prefs/Prefs.h"
 #include "game/ChallengeController.h"
 #include "game/Const.h"

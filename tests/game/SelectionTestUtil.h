@@ -1,5 +1,6 @@
 // Shared set-up of the selection-screen tests: the screens registered, the element pool from its template,
-// a stand-in "Gameplay" screen that records the data it is opened with, and settling the screen manager.
+// a stand-in "Gameplay" screen (in place of the real one) that records the data it is opened with, and
+// settling the screen manager.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,29 +10,31 @@
 
 #include "engine/screens/ScreenManager.h"
 #include "engine/testing/TestWorld.h"
+#include "game/GameplayController.h"
+#include "game/GameplayScreen.h"
 #include "game/PreloadSelectFaceElement.h"
 #include "game/SelectionScreens.h"
-#include "game/SelectionSeams.h"
 #include "shell/ShellScreens.h"
 
 namespace seltest {
 
 // The data of the last "Gameplay" load (reset by Install).
-inline std::optional<seams::GameplaySceneData>& LastGameplay() {
-  static std::optional<seams::GameplaySceneData> d;
+inline std::optional<GameplayController::SceneData>& LastGameplay() {
+  static std::optional<GameplayController::SceneData> d;
   return d;
 }
 
 struct GameplayStandIn : engine::Controller {
   [[nodiscard]] std::string SceneName() const override { return "Gameplay"; }
   void OnActive(std::any data) override {
-    if (auto* d = std::any_cast<seams::GameplaySceneData>(&data)) LastGameplay() = *d;
+    if (auto* d = std::any_cast<GameplayController::SceneData>(&data)) LastGameplay() = *d;
   }
 };
 
 inline void Install() {
   shell::RegisterShellScreens();
   game::RegisterSelectionScreens();
+  game::RegisterGameplayScreens();  // also wires the ad facade's "no ad" popup
   PreloadSelectFaceElement::RegisterTemplates();
   LastGameplay().reset();
   engine::ScreenManager::Register("Gameplay", [] {

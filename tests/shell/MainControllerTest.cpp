@@ -5,18 +5,20 @@
 
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 
+#include "ads/AdsUtils.h"
 #include "app/AnalyticsStartup.h"
 #include "app/StartupScene.h"
 #include "engine/app/Application.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/resources/Resources.h"
 #include "engine/screens/ScreenManager.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
 #include "game/GameDatabase.h"
 #include "game/PreloadSelectFaceElement.h"
 #include "game/SelectFaceController.h"
-#include "game/SelectionSeams.h"
 #include "game/User.h"
 #include "shell/CheckNoInternet.h"
 #include "shell/MainController.h"
@@ -31,8 +33,17 @@ constexpr float HANDOVER = 5 * FRAME;
 
 bool TopIs(const char* name) { return engine::ScreenManager::TopName() == name; }
 
-// One start-up in a fresh world: the start-up scene with a sandbox profile and served remote values (JSON
-// texts; "" = the shipped ones) and a minimum loading time. `before` runs just before the scene is built.
+// The shipped served remote values with some of them replaced (a JSON object text).
+std::string RemoteWith(const std::string& overrides) {
+  std::ifstream in(engine::Resources::Root() / "config/remote_config.json");
+  auto doc = nlohmann::json::parse(in);
+  doc.update(nlohmann::json::parse(overrides));
+  return doc.dump();
+}
+
+// One start-up in a fresh world: the start-up scene with a sandbox profile (a JSON text; "" = the shipped
+// one), the shipped remote values with `remote` replacing some, and a minimum loading time. `before`
+// runs just before the scene is built.
 struct StartUp {
   engine::testing::TestWorld w;
   engine::Ref<MainController> main;
@@ -43,7 +54,8 @@ struct StartUp {
           const std::function<void()>& before = {}) {
     std::string profileFile, remoteFile;
     if (!profile.empty()) std::ofstream(profileFile = (w.dataDir() / "profile.json").string()) << profile;
-    if (!remote.empty()) std::ofstream(remoteFile = (w.dataDir() / "remote.json").string()) << remote;
+    if (!remote.empty())
+      std::ofstream(remoteFile = (w.dataDir() / "remote.json").string()) << RemoteWith(remote);
     facedrop_app::SetSandboxCommandLine(profileFile, remoteFile, "--headless");
     if (before) before();
     facedrop_app::BuildStartupScene();
@@ -105,7 +117,7 @@ TEST(StartUpFlow, ReadinessThatNeverComesEndsTheWaitAfterThirtyOneTenthsOfASecon
 }
 
 TEST(StartUpFlow, TheMinimumLoadingTimeHoldsTheBarAndCurrentLevelCountsTheWonFaces) {
-  StartUp s("", "", 3.f, [] {
+  StartUp s("", "", 4.f, [] {
     User::StageSaveInfo()["s_1"] = SaveInfo{};
     User::StageSaveInfo()["s_4"] = SaveInfo{};
   });
@@ -113,10 +125,10 @@ TEST(StartUpFlow, TheMinimumLoadingTimeHoldsTheBarAndCurrentLevelCountsTheWonFac
   EXPECT_EQ(AdsUtils::currentLevel, 3);
   EXPECT_EQ(engine::ScreenManager::loadingSceneName(), "Loading");
   s.RunToList();
-  // Everything was ready long before, but the bar may complete only after 3 − 0.5 s, and takes 0.5 s.
-  EXPECT_LT(s.initializedAt, 2.f);
-  EXPECT_GE(s.openedAt, 3.f);
-  EXPECT_LE(s.openedAt, 3.f + HANDOVER);
+  // The ads manager was up long before, but the bar may complete only after 4 − 0.5 s, and takes 0.5 s.
+  EXPECT_LT(s.initializedAt, 3.f);
+  EXPECT_GE(s.openedAt, 4.f);
+  EXPECT_LE(s.openedAt, 4.f + HANDOVER);
   EXPECT_FALSE(s.main) << "the start-up scene went with the first load";
 }
 
@@ -128,23 +140,21 @@ TEST(StartUpFlow, RemoteConfigurationBeforeTheListGivesItTheLevelOrderAndStartsT
   EXPECT_EQ(s.Element("s_1")->SetDetail()->faceId, "s_2");
   ASSERT_NE(CheckNoInternet::Instance(), nullptr);
   EXPECT_TRUE(CheckNoInternet::Instance()->isChecking());
-  // The preloads had begun with the highest numbers and stopped when the start-up scene went.
-  const size_t pooled = PreloadSelectFaceElement::Instance()->pool().size();
-  s.w.Advance(2.f);
-  EXPECT_EQ(PreloadSelectFaceElement::Instance()->pool().size(), pooled);
-  EXPECT_NE(s.Element("c_10"), nullptr) << "the challenge preload had begun too";
-  EXPECT_LT(pooled, 30u);
+  // While the ads manager started, the two preloads had built every element, highest number first.
+  EXPECT_EQ(PreloadSelectFaceElement::Instance()->pool().size(), 30u);
+  EXPECT_EQ(PreloadSelectFaceElement::Instance()->pool().front()->FaceInGame(), "s_20");
 }
 
 TEST(StartUpFlow, RemoteConfigurationAfterTheListOpenedLeavesTheElementsAsTheyWereSetUp) {
-  // Later than the ads manager's 5 s wait for it.
-  StartUp s(R"({"remoteConfig": {"fetchLatency": 7}})", R"({"level_order": "{\"s_1\": \"s_2\"}"})", 1.2f);
+  // Later than the ads manager's start-up (its 5 s wait for it and the mediation start).
+  StartUp s(R"({"remoteConfig": {"fetchLatency": 12}})", R"({"level_order": "{\"s_1\": \"s_2\"}"})", 1.2f);
   s.RunToList();
   ASSERT_GT(s.openedAt, 0.f);
   EXPECT_TRUE(GameDatabase::LevelRMCF.empty());
   EXPECT_EQ(s.Element("s_1")->SetDetail()->faceId, "s_1");
-  s.w.Advance(4.f);
-  EXPECT_EQ(GameDatabase::LevelRMCF.at("s_1"), "s_2") << "applied when it came";
+  ASSERT_TRUE(s.w.RunUntil([] { return !GameDatabase::LevelRMCF.empty(); }, 10.f)) << "applied when it came";
+  EXPECT_EQ(GameDatabase::LevelRMCF.at("s_1"), "s_2");
+  s.w.Advance(1.f);
   EXPECT_EQ(PreloadSelectFaceElement::Instance()->pool().size(), 20u) << "no preload after the start-up";
   EXPECT_FALSE(s.main);
   engine::ScreenManager::Load("SelectFace");

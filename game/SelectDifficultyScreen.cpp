@@ -16,6 +16,8 @@ namespace ui = shell::ui;
 constexpr float BUTTON_TOP_Y = -40.f;
 constexpr float BUTTON_STEP = 156.f;
 constexpr Vector2 BUTTON_SIZE{600, 136};
+// The medium rectangle comes up at the bottom centre while this screen is shown: no control under it.
+static_assert(BUTTON_TOP_Y - 2 * BUTTON_STEP - BUTTON_SIZE.y / 2 >= -960.f + selection_ui::MREC_AREA.y);
 
 struct Choice {
   const char* name;

@@ -4,6 +4,9 @@
 
 #include "SelectionTestUtil.h"
 #include "ads/AdsUtils.h"
+#include "ads/TavroAdsManager.h"
+#include "app/AnalyticsStartup.h"
+#include "app/StartupScene.h"
 #include "engine/prefs/Prefs.h"
 #include "game/ChallengeController.h"
 #include "game/Const.h"
@@ -11,6 +14,7 @@
 #include "game/SelectDifficultyController.h"
 #include "game/SelectFaceController.h"
 #include "game/User.h"
+#include "tests/support/SandboxTesting.h"
 
 namespace {
 class SelectionScreensTest : public ::testing::Test {
@@ -175,4 +179,37 @@ TEST_F(SelectionScreensTest, ADoubleTapOpensTheNextScreenOnce) {
   seltest::Settle(w);
   EXPECT_EQ(engine::ScreenManager::OpenCount("Gameplay"), games + 1);
   EXPECT_EQ(seltest::LastGameplay()->difficulty, Difficulty::Easy);
+}
+
+// The whole game with its ads manager: a locked reward face is unlocked by watching a real (sandbox)
+// rewarded ad, and only the first time.
+TEST(SelectionWithAds, ALockedRewardFaceIsUnlockedByWatchingARewardedAdOnce) {
+  engine::testing::TestWorld w;
+  facedrop_app::SetSandboxCommandLine("", "", "--headless");
+  facedrop_app::BuildStartupScene();
+  using Ads = TavroGames::TavroAdsManager::TavroAdsManager;
+  ASSERT_TRUE(w.RunUntil([] { return engine::ScreenManager::TopName() == "SelectFace"; }, 15.f));
+  ASSERT_TRUE(w.RunUntil([] { return Ads::Instance()->CanShowRewardedAd("201"); }, 20.f)) << "preloaded";
+  w.input().Drag({540, 500}, {540, 1200}, 120);
+  w.Advance(1.5f);
+  ASSERT_TRUE(w.Press("s_6"));
+  w.Step(2);
+  EXPECT_TRUE(Ads::Instance()->IsShowingRewarded());
+  EXPECT_EQ(engine::ScreenManager::TopName(), "SelectFace") << "nothing moves while the ad plays";
+  ASSERT_TRUE(w.RunUntil([] { return engine::ScreenManager::TopName() == "SelectDifficulty"; }, 20.f));
+  EXPECT_EQ(User::GetValue("faceReward_s_6"), 1);
+  EXPECT_NE(engine::Prefs::GetString(User::Key).find("faceReward_s_6"), std::string::npos) << "saved";
+  EXPECT_EQ(sandbox_testing::Query("SELECT count(*) FROM mediation WHERE format='rewarded' AND call='show'"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+
+  ASSERT_TRUE(w.Press("Back"));
+  ASSERT_TRUE(w.RunUntil([] { return engine::ScreenManager::TopName() == "SelectFace"; }, 5.f));
+  w.input().Drag({540, 500}, {540, 1200}, 120);
+  w.Advance(1.5f);
+  ASSERT_TRUE(w.Press("s_6"));
+  ASSERT_TRUE(w.RunUntil([] { return engine::ScreenManager::TopName() == "SelectDifficulty"; }, 20.f));
+  EXPECT_EQ(sandbox_testing::Query("SELECT count(*) FROM mediation WHERE format='rewarded' AND call='show'"),
+            (std::vector<std::vector<std::string>>{{"1"}}))
+      << "no second ad";
+  facedrop_app::SetSandboxCommandLine("", "", "");
 }

@@ -38,7 +38,6 @@ constexpr const char* TEXT_REWARD = "#9A6A10";
 constexpr const char* TEXT_CHALLENGE = "#5B3A9E";
 
 constexpr engine::Color TITLE_COLOR = engine::Color::FromRGBA8(255, 255, 255);
-constexpr engine::Color TITLE_SHADOW = engine::Color::FromRGBA8(120, 60, 110, 150);
 constexpr engine::Color SUBTITLE_COLOR = engine::Color::FromRGBA8(110, 62, 96);
 
 // Fades a label's alpha from 0 to `to` over `seconds` of game time (the tween ends with the label).

@@ -64,24 +64,43 @@ std::string DefaultText(float value) {
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
+namespace {
+// Bytes of the character at s[i]; a stray or cut-off byte counts as a character of its own.
+size_t CharBytes(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t len = 1;
+  if (c >= 0xF0 && c < 0xF8)
+    len = 4;
+  else if (c >= 0xE0)
+    len = 3;
+  else if (c >= 0xC0)
+    len = 2;
+  bool valid = len > 1 && i + len <= s.size();
+  for (size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+  return valid ? len : 1;
+}
+}  // namespace
+
 size_t Utf16Length(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 1;
-    if (c >= 0xF0 && c < 0xF8)
-      len = 4;
-    else if (c >= 0xE0)
-      len = 3;
-    else if (c >= 0xC0)
-      len = 2;
-    bool valid = len > 1 && i + len <= s.size();
-    for (size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    if (!valid) len = 1;
+    const size_t len = CharBytes(s, i);
     n += (len == 4) ? 2 : 1;  // a character beyond the basic plane takes two units
     i += len;
   }
   return n;
+}
+
+std::string Utf16Prefix(std::string_view s, size_t units) {
+  size_t n = 0, i = 0;
+  while (i < s.size()) {
+    const size_t len = CharBytes(s, i);
+    const size_t u = (len == 4) ? 2 : 1;
+    if (n + u > units) break;
+    n += u;
+    i += len;
+  }
+  return std::string(s.substr(0, i));
 }
 
 }  // namespace Brevant::FirebaseManagerNS

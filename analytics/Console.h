@@ -23,5 +23,8 @@ void LogExceptionToConsole(const std::exception& e);
 [[nodiscard]] const char* BoolText(bool value);
 // Length in 16-bit text units (UTF-16), as the name rules count it; a stray byte counts as one.
 [[nodiscard]] size_t Utf16Length(std::string_view utf8);
+// The longest start of the text that takes at most `units` 16-bit text units, never splitting a
+// character (so the result stays valid UTF-8).
+[[nodiscard]] std::string Utf16Prefix(std::string_view utf8, size_t units);
 
 }  // namespace Brevant::FirebaseManagerNS

@@ -4,6 +4,7 @@
 #include "analytics/AppsFlyerWrapper.h"
 #include "analytics/FirebaseManager.h"
 #include "analytics/FirebaseRemoteConfigHelper.h"
+#include "analytics/HandleTavroAdsManagerTrackingEvent.h"
 #include "analytics/diagnostics/DebugManager.h"
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
@@ -52,6 +53,8 @@ void BuildStartupScene() {
   game::RegisterGameplayScreens();
   AudioManager::Instance();
   AddAdsManager();
+  TavroGames::TavroAdsManager::TavroAdsManager::SetTrackingInitializer(
+      &TavroGames::TavroAdsManager::Tracking::HandleTavroAdsManagerTrackingEvent::Initialize);
   // The settings screen's consent button goes through the ads manager's facade.
   using Ads = TavroGames::TavroAdsManager::TavroAdsManager;
   SettingController::isUserInGdprGeography = [] {

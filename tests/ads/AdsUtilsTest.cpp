@@ -64,7 +64,7 @@ TEST(AdsUtils, ARefusedRewardedRequestAnswersFalseAndShowsTheNoAdMessage) {
   EXPECT_EQ(f.popups.size(), 1u);
 }
 
-TEST(AdsUtils, StateStartsFreshAndTheMediumRectangleIsNeverAvailable) {
+TEST(AdsUtils, StateStartsFreshAndTheMediumRectangleWaitsForTheAdsManager) {
   {
     Fixture f;
     AdsUtils::currentLevel = 7;

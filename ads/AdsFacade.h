@@ -1,37 +1,13 @@
 // What the game side asks of the ads manager facade, in one place: its gated requests, its ad-removal
-// switch and the mediation debugger. When the facade is built into the program the calls go to the live
-// facade (never creating one: start-up does that); while there is none, every request is refused exactly
-// as a facade that has not been initialised refuses it: banners do nothing, an interstitial's
-// continuation runs at once, a rewarded callback gets false at once.
-// Depends on: the facade when present, engine (log, prefs).
+// switch and the mediation debugger. The calls go to the live facade, never creating one (start-up does
+// that); without one every request is refused the way a facade that has not been initialised refuses it:
+// banners do nothing, an interstitial's continuation runs at once, a rewarded callback gets false at once.
+// Depends on: ads/TavroAdsManager.
 #pragma once
-#include <cstdint>
 #include <functional>
 #include <string>
 
-#if __has_include("ads/api/AdTypes.h")
 #include "ads/api/AdTypes.h"
-#else
-namespace TavroGames::TavroAdsManager::API {
-enum class BannerSize : int32_t {
-  Adaptive = 0,
-  Banner = 1,
-  Large_Banner = 2,
-  Medium_Rectangle = 3,
-  FullBanner = 4,
-  LeaderBoard = 5
-};
-enum class BannerPosition : int32_t {
-  Bottom = 0,
-  Top = 1,
-  Center = 2,
-  BottomLeft = 3,
-  BottomRight = 4,
-  TopLeft = 5,
-  TopRight = 6
-};
-}  // namespace TavroGames::TavroAdsManager::API
-#endif
 
 namespace ads_facade {
 
@@ -46,7 +22,7 @@ void HideBanner();
 void ShowInterstitial(const std::string& placementID, std::function<void()> onAdClosed);
 // rewardCallback runs once with whether the reward was earned (false at once when refused).
 void ShowReward(const std::string& placementID, std::function<void(bool)> rewardCallback);
-// Logs "SET REMOVE AD:True|False" and keeps the switch in "REMOVE_AD" (1 or 0).
+// The facade's switch: logs "SET REMOVE AD:True|False" and keeps it in "REMOVE_AD" (1 or 0).
 void SetRemoveAd(bool removeAd);
 void OpenDebuggerMenu();
 

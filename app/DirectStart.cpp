@@ -3,24 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ads/AdsUtils.h"
-#include "analytics/FirebaseManager.h"
-#include "engine/core/GameObject.h"
-#include "engine/log/Log.h"
-#include "engine/routine/Routine.h"
 #include "engine/screens/ScreenManager.h"
-#include "engine/time/Time.h"
 #include "game/Const.h"
 #include "game/GameDatabase.h"
 #include "game/GameplayController.h"
 #include "game/GameplayScreen.h"
 #include "game/LogText.h"
-#include "game/User.h"
+#include "game/SelectDifficultyController.h"
+#include "shell/MainController.h"
 
 namespace facedrop_app {
 namespace {
-
-constexpr float ANALYTICS_WAIT_SECONDS = 3.1f;
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -37,41 +30,23 @@ std::optional<Difficulty> ParseDifficulty(const std::string& s) {
   return std::nullopt;
 }
 
-// Opens the target once analytics is ready (or the wait is over), then removes itself.
-class DirectStarter : public engine::Component {
- public:
-  explicit DirectStarter(StartTarget target) : _target(std::move(target)) {}
-
- protected:
-  void Start() override { StartCoroutine(Co_Open()); }
-  [[nodiscard]] bool WantsUpdate() const override { return false; }
-
- private:
-  engine::Routine Co_Open() {
-    auto ready = std::make_shared<bool>(false);
-    Brevant::FirebaseManagerNS::FirebaseManager::CheckWaitForReady(
-        [ready](const void*, bool) { *ready = true; });
-    const float until = engine::Time::realtimeSinceStartup() + ANALYTICS_WAIT_SECONDS;
-    // A named awaitable: a temporary holding captures inside co_await is destroyed twice by some compilers.
-    engine::WaitUntil analyticsReady(
-        [ready, until] { return *ready || engine::Time::realtimeSinceStartup() >= until; });
-    co_await analyticsReady;
-    AdsUtils::currentLevel = static_cast<int>(User::StageSaveInfo().size()) + 1;
-    if (_target.screen == GameplayController::SCENE_NAME && !_target.face.empty()) {
-      GameplayController::SceneData data;
-      data.faceInGame = _target.face;
-      data.faceInAsset = GameDatabase::GetRealFace(_target.face);
-      data.difficulty = _target.difficulty.value_or(
-          GameDatabase::FacePrefix(_target.face) == Const::Prefix_ChallengeStage ? Difficulty::NotSet
-                                                                                 : Difficulty::Easy);
-      engine::ScreenManager::Load(_target.screen, data);
-    } else {
-      engine::ScreenManager::Load(_target.screen);
-    }
-    engine::GameObject::Destroy(gameObject());
+// Opens the target where the start-up flow would open the face list.
+void Open(const StartTarget& target) {
+  if (target.screen == GameplayController::SCENE_NAME && !target.face.empty()) {
+    GameplayController::SceneData data;
+    data.faceInGame = target.face;
+    data.faceInAsset = GameDatabase::GetRealFace(target.face);
+    data.difficulty = target.difficulty.value_or(
+        GameDatabase::FacePrefix(target.face) == Const::Prefix_ChallengeStage ? Difficulty::NotSet
+                                                                              : Difficulty::Easy);
+    engine::ScreenManager::Load(target.screen, data);
+  } else if (target.screen == SelectDifficultyController::SCENE_NAME && !target.face.empty()) {
+    engine::ScreenManager::Load(target.screen, SelectDifficultyController::SceneData{
+                                                   target.face, GameDatabase::GetRealFace(target.face)});
+  } else {
+    engine::ScreenManager::Load(target.screen);
   }
-  StartTarget _target;
-};
+}
 
 }  // namespace
 
@@ -112,9 +87,7 @@ bool DirectStart(const std::string& spec, std::string* error) {
   game::RegisterGameplayScreens();
   auto target = ParseStartTarget(spec, error);
   if (!target) return false;
-  engine::GameObject* go = engine::GameObject::Create("DirectStart");
-  engine::GameObject::DontDestroyOnLoad(go);
-  go->AddComponent<DirectStarter>(std::move(*target));
+  MainController::SetFirstScreen([t = *target] { Open(t); });
   return true;
 }
 

@@ -1,8 +1,6 @@
 // Direct start for developers and tests: `facedrop [--headless] --start Gameplay:s_7:Hard` runs the
-// start-up scene and then opens the named screen where the face list would open. Until the start-up
-// flow exists it waits for the analytics readiness callback (at most 3.1 s of real time) before opening
-// the screen, so the screen's first events are not dropped, and it sets the ads stage counter from the
-// progress store as start-up does.
+// whole start-up flow and opens the named screen where it would open the face list ("Challenge",
+// "SelectDifficulty:s_3", "Gameplay:c_3" ...).
 #pragma once
 #include <optional>
 #include <string>
@@ -21,8 +19,8 @@ struct StartTarget {
 // nullopt with the reason when it is malformed, names no registered screen or no stage asset.
 std::optional<StartTarget> ParseStartTarget(const std::string& spec, std::string* error);
 
-// After BuildStartupScene(): checks spec and schedules the screen. False (nothing scheduled) with the
-// reason when spec is not valid; main() prints it and exits with status 2.
+// After BuildStartupScene(): checks spec and makes it the start-up flow's first screen. False (nothing
+// changed) with the reason when spec is not valid; main() prints it and exits with status 2.
 bool DirectStart(const std::string& spec, std::string* error);
 
 }  // namespace facedrop_app

@@ -1,5 +1,6 @@
 #include "app/StartupScene.h"
 
+#include "ads/TavroAdsManager.h"
 #include "analytics/AppsFlyerWrapper.h"
 #include "analytics/FirebaseManager.h"
 #include "analytics/FirebaseRemoteConfigHelper.h"
@@ -7,15 +8,20 @@
 #include "analytics/diagnostics/DebugManager.h"
 #include "analytics/diagnostics/ErrorDialog.h"
 #include "analytics/diagnostics/ToastMessage.h"
-#include "ads/TavroAdsManager.h"
 #include "app/AdsStartup.h"
 #include "app/AnalyticsStartup.h"
-#include "shell/AudioManager.h"
-#include "shell/SettingController.h"
-#include "shell/ShellScreens.h"
+#include "app/GameplayScript.h"
+#include "app/SelectionScript.h"
 #include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
+#include "game/GameplayScreen.h"
+#include "game/PreloadSelectFaceElement.h"
+#include "game/SelectionScreens.h"
 #include "sandbox/haptics/Haptics.h"
+#include "shell/AudioManager.h"
+#include "shell/MainController.h"
+#include "shell/SettingController.h"
+#include "shell/ShellScreens.h"
 
 namespace facedrop_app {
 
@@ -29,6 +35,7 @@ void RegisterTemplates() {
   Brevant::Utils::ToastMessage::RegisterTemplate();
   Brevant::Utils::ErrorDialog::RegisterTemplate();
   Brevant::Utils::DebugManager::RegisterTemplate();
+  PreloadSelectFaceElement::RegisterTemplates();
 }
 }  // namespace
 
@@ -42,6 +49,8 @@ void BuildStartupScene() {
     sandbox::Haptics::PlayPreset(static_cast<sandbox::HapticPreset>(static_cast<int>(p)));
   });
   shell::RegisterShellScreens();
+  game::RegisterSelectionScreens();
+  game::RegisterGameplayScreens();
   AudioManager::Instance();
   AddAdsManager();
   TavroGames::TavroAdsManager::TavroAdsManager::SetTrackingInitializer(
@@ -55,6 +64,11 @@ void BuildStartupScene() {
   SettingController::showConsentForm = [](std::function<void(bool)> onShown) {
     if (Ads* ads = Ads::Instance()) ads->ShowConsentForm(std::move(onShown));
   };
+  PreloadSelectFaceElement::Instance();
+  RegisterGameplayScript();
+  RegisterSelectionScript();
+  // Last: the start-up flow, which opens the face list.
+  MainController::Create();
 }
 
 }  // namespace facedrop_app

@@ -8,6 +8,7 @@
 
 #include "app/AnalyticsStartup.h"
 #include "app/Demo.h"
+#include "app/DirectStart.h"
 #include "app/EventsCommand.h"
 #include "app/GameDevice.h"
 #include "app/Options.h"
@@ -71,6 +72,13 @@ int RunHeadless(const facedrop_app::Options& o) {
   auto render = draws ? engine::RenderSystem::CreateHeadless() : engine::RenderSystem::CreateNull();
   render->Attach(runtime.world());
   facedrop_app::BuildStartupScene();
+  if (!o.start.empty()) {
+    std::string why;
+    if (!facedrop_app::DirectStart(o.start, &why)) {
+      std::cerr << "facedrop: " << why << "\n";
+      return 2;
+    }
+  }
 
   if (!o.script.empty()) {
     facedrop_app::GameDevice device;
@@ -120,6 +128,13 @@ int RunWindow(const facedrop_app::Options& o) {
     engine::RenderSystem render(window->CreateDevice());
     render.Attach(runtime.world());
     facedrop_app::BuildStartupScene();
+    if (!o.start.empty()) {
+      std::string why;
+      if (!facedrop_app::DirectStart(o.start, &why)) {
+        std::cerr << "facedrop: " << why << "\n";
+        return 2;
+      }
+    }
     while (window->PumpEvents() && !engine::Application::quitRequested()) {
       engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
       runtime.Step();

@@ -1,9 +1,7 @@
-// What the gameplay needs of the app shell, in one place: sound effects and music, the light haptic,
-// the OK message popup and the settings screen's name. When the shell's audio manager, haptics and popup
-// are built into the program the calls go to them; until then a small built-in player plays the same clips
-// from the same folders ("Sounds/Sfx/<name>", "Sounds/Bgm/<name>") on two persistent sources, the haptic
-// goes to the device stand-in, and the popup is only logged. Main thread.
-// Depends on: engine (audio, resources, screens, log), sandbox haptics.
+// What the gameplay needs of the app shell, in one place: sound effects and music (the audio manager),
+// the light haptic, the OK message popup, the button-tap sound and the settings screen's name. Main
+// thread.
+// Depends on: shell (audio manager, popup, button sound), engine haptics and screens.
 #pragma once
 #include <string>
 #include <vector>

@@ -16,6 +16,10 @@ namespace shell::ui {
 constexpr int SETTING_ORDER = 100;
 constexpr int POPUP_ORDER = 200;
 constexpr int CHECK_NO_INTERNET_ORDER = 300;
+// The loading screen covers the screens of a load (but not the offline screen); the policy screen
+// comes over the start-up scene's loading look.
+constexpr int LOADING_ORDER = 250;
+constexpr int POLICY_ORDER = 260;
 
 // Colours of the shell's texts.
 constexpr engine::Color TITLE_COLOR = engine::Color::FromRGBA8(255, 255, 255);

@@ -12,6 +12,7 @@
 #include "game/Const.h"
 #include "game/FaceElementPool.h"
 #include "game/User.h"
+#include "shell/ShellScreens.h"
 #include "tests/game/GameplayTestSupport.h"
 
 using gameplay_testing::GC;
@@ -454,4 +455,30 @@ TEST(GameplayResult, TheCaptureTakesTheFaceOutOfTheMainViewIntoTheResult) {
   ASSERT_TRUE(photo);
   EXPECT_EQ(photo->GetComponent<engine::RawImage>()->texture, cam->targetTexture);
   EXPECT_LT(photo->transform()->localScale.x, 0.6f);  // flown into the card
+}
+
+// ---- debug tools
+// ---------------------------------------------------------------------------------------------
+
+TEST(GameplayDebug, LoadStageAndRemoveAds) {
+  Stage s;
+  shell::RegisterShellScreens();
+  ASSERT_TRUE(s.Open("s_1", Difficulty::Medium));
+  s.c->DebugRemoveAd();
+  s.w.Step(2);
+  EXPECT_TRUE(AdsUtils::removeRewardAds);
+  EXPECT_EQ(engine::Prefs::GetInt("REMOVE_AD"), 1);
+  EXPECT_EQ(engine::ScreenManager::TopName(), "Popup");
+  EXPECT_TRUE(s.w.LogContains("SET REMOVE AD:True"));
+
+  s.c->DebugLoadStage("s_21");  // no such stage: stays
+  s.c->DebugLoadStage("s_2");
+  ASSERT_TRUE(s.w.RunUntil([&] {
+    GC* c = s.w.world().FindObjectOfType<GC>();
+    return c && c != s.c && c->state() == GC::State::Prepare;
+  }));
+  GC* c = s.w.world().FindObjectOfType<GC>();
+  EXPECT_EQ(c->sceneData().faceInGame, "s_2");
+  EXPECT_EQ(c->sceneData().difficulty, Difficulty::Medium);
+  EXPECT_TRUE(s.w.LogContains("no stage 's_21' to load"));
 }

@@ -2,6 +2,7 @@
 // remote stage threshold served by the remote-configuration stand-in, and the popup of the shell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "ads/AdsUtils.h"
@@ -16,7 +17,6 @@
 #include "engine/screens/ScreenManager.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/ui/Text.h"
-#include "game/GameplayScreen.h"
 #include "sandbox/mediation/Mediation.h"
 #include "sandbox/remoteconfig/RemoteConfig.h"
 
@@ -28,24 +28,25 @@ using TA::API::PlacementIDs;
 
 class GameAdsTest : public ::testing::Test {
  protected:
-  // The start-up scene with the served value of "show_ad_stage_played", the ads manager started.
-  void Start(int stageThreshold, bool online = true, const std::string& sandboxProfile = "") {
+  // The start-up scene with the served value of "show_ad_stage_played"; runs the start-up flow (which
+  // starts the ads manager) until the face list is up.
+  void Start(int stageThreshold, const std::string& sandboxProfile = "", bool preloadRewarded = true) {
     if (!sandboxProfile.empty())
       facedrop_app::SetSandboxCommandLine((engine::Resources::Root() / "config" / sandboxProfile).string(),
                                           "", "--headless");
-    engine::Application::SetReachabilityOverride(
-        online ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
-               : engine::NetworkReachability::NotReachable);
     facedrop_app::BuildStartupScene();
-    game::RegisterGameplayScreens();  // wires the "no ad" popup, as the game does
+    if (!preloadRewarded) {
+      auto& preload = TA::TavroAdsManager::Instance()->generalSetting.PreloadAds;
+      std::erase(preload, TA::API::AdFormat::Rewarded);
+    }
     auto served = engine::Resources::Load<nlohmann::ordered_json>("config/remote_config");
     ASSERT_TRUE(served);
     nlohmann::ordered_json doc = *served;
     doc["show_ad_stage_played"] = stageThreshold;
     sandbox::RemoteConfig::SetServedDocument(doc);
-    bool done = false;
-    TA::TavroAdsManager::Instance()->Initialize([&](bool) { done = true; });
-    ASSERT_TRUE(w.RunUntil([&] { return done; }, 30));
+    ASSERT_TRUE(w.RunUntil([] { return engine::ScreenManager::TopName() == "SelectFace"; }, 40));
+    ASSERT_TRUE(TA::TavroAdsManager::Instance()->IsItitialized());
+    loading.clear();
   }
   std::vector<std::string> Texts() {
     std::vector<std::string> out;
@@ -80,13 +81,15 @@ TEST_F(GameAdsTest, TheServedStageThresholdHoldsInterstitialsBack) {
 }
 
 TEST_F(GameAdsTest, ARewardedRequestWithoutInternetShowsTheNoAdPopupAndHidesTheIndicator) {
-  ASSERT_NO_FATAL_FAILURE(Start(1, false));
+  // Online until the face list is up, with no rewarded ad cached; then the device loses its network.
+  ASSERT_NO_FATAL_FAILURE(Start(1, "", false));
+  engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
   std::vector<bool> rewards;
   AdsUtils::ShowRewardedAd(PlacementIDs::Reward_Select_Face, [&](bool ok) { rewards.push_back(ok); });
   ASSERT_TRUE(w.RunUntil([&] { return !rewards.empty(); }, 10));
   EXPECT_EQ(rewards, std::vector<bool>{false});
   EXPECT_FALSE(engine::ScreenManager::isLoadingShown());
-  ASSERT_TRUE(w.RunUntil([] { return engine::ScreenManager::TopName() == "Popup"; }, 2));
+  ASSERT_TRUE(w.RunUntil([] { return engine::ScreenManager::TopName() == "Popup"; }, 1));
   w.Step(2);
   const auto texts = Texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), AdsUtils::NO_AD_MESSAGE), texts.end());
@@ -109,7 +112,7 @@ TEST_F(GameAdsTest, ARewardedAdWatchedToItsEndGrantsTheRewardWithoutAPopup) {
 }
 
 TEST_F(GameAdsTest, ARewardedRequestWithNoFillShowsTheNoAdPopup) {
-  ASSERT_NO_FATAL_FAILURE(Start(1, true, "sandbox_nofill.json"));
+  ASSERT_NO_FATAL_FAILURE(Start(1, "sandbox_nofill.json"));
   ASSERT_TRUE(w.RunUntil([] { return !med::Mediation::Record("rewarded", "load_failed").empty(); }, 20))
       << "the preload found no fill";
   std::vector<bool> rewards;

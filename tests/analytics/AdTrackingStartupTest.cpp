@@ -1,5 +1,5 @@
-// The tracking in the running game: the start-up scene hands it to the ads manager, whose start-up
-// subscribes it; an interstitial served by the mediation stand-in is then recorded end to end, so the
+// The tracking in the running game: the start-up scene hands it to the ads manager, whose start-up (run by
+// the start-up flow) subscribes it; an interstitial served by the mediation stand-in is then recorded end to end, so the
 // record tells which placement asked, which ad unit served and what revenue went where.
 #include <gtest/gtest.h>
 
@@ -29,11 +29,10 @@ class AdTrackingStartupTest : public ::testing::Test {
     auto* ads = TA::TavroAdsManager::Instance();
     EXPECT_TRUE(ads);
     if (!ads) return nullptr;
+    // Set before the start-up flow starts the ads manager.
     ads->generalSetting.UseDefaultTracking = useDefaultTracking;
     ads->generalSetting.PreloadAds = {TA::API::AdFormat::Interstitial};
-    bool done = false;
-    ads->Initialize([&](bool) { done = true; });
-    EXPECT_TRUE(w.RunUntil([&] { return done; }, 30));
+    EXPECT_TRUE(w.RunUntil([&] { return ads->IsItitialized(); }, 30));
     return ads;
   }
   engine::testing::TestWorld w;

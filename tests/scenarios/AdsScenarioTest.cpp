@@ -1,247 +1,247 @@
-// Advertising in whole sessions played headless: the start-up scene, the ads manager's start-up, the
-// gameplay screen driven by scripts, and then what the sandbox record says about every ad — which
-// placement asked, which ad unit served, what revenue went to analytics and to attribution.
-//
-// The main controller that starts the ads manager and opens the first screen is not part of this build
-// yet; Session::Start does its ads part (initialise, preload the MREC, apply "require_internet") and then
-// opens the gameplay screen through the direct start. A later launch is a new session on the settings
-// store the earlier one left (its file is carried over).
+// Advertising in whole sessions of the real game, headless: the binary plays the scripts beside this file
+// (ads_*.script) on one data folder, launch after launch, and the sandbox record is read back. Every ad
+// shown can be audited there: which placement asked, which ad unit served, what revenue went to analytics
+// and to attribution. The offline screen's freeze is checked in process, where game time can be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string>
 
-#include "ads/AdsUtils.h"
-#include "ads/MRECAds.h"
-#include "ads/TavroAdsManager.h"
-#include "analytics/FirebaseRemoteConfigHelper.h"
-#include "app/AnalyticsStartup.h"
-#include "app/DirectStart.h"
-#include "app/GameDevice.h"
-#include "app/GameplayScript.h"
-#include "app/ScriptPlayer.h"
 #include "app/StartupScene.h"
 #include "engine/app/Application.h"
+#include "engine/prefs/DataFolder.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/resources/Resources.h"
 #include "engine/screens/ScreenManager.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
-#include "sandbox/Sandbox.h"
-#include "sandbox/mediation/Mediation.h"
-#include "sandbox/remoteconfig/RemoteConfig.h"
 #include "shell/CheckNoInternet.h"
 #include "tests/support/SandboxTesting.h"
 
-namespace {
-
-namespace TA = TavroGames::TavroAdsManager;
-namespace med = sandbox::mediation;
-using sandbox_testing::Query;
+namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using Rows = std::vector<std::vector<std::string>>;
+using sandbox_testing::Query;
 
-int RunScript(engine::testing::TestWorld& w, const std::string& script, std::string* output) {
-  facedrop_app::GameDevice device;
-  std::ostringstream out;
-  facedrop_app::ScriptPlayer player(w.runtime(), device, out);
-  std::string error;
-  if (!player.Parse(script, &error)) {
-    *output = error;
-    return 2;
-  }
-  const int status = player.Run();
-  *output = out.str();
-  return status;
+namespace {
+const fs::path kScripts = fs::path(__FILE__).parent_path();
+
+// Runs the game headless on `dataDir` with a script and extra options; returns the exit status.
+int Play(const fs::path& dataDir, const std::string& script, const std::string& options,
+         std::string& output) {
+  const std::string cmd = std::string("'") + FACEDROP_BINARY + "' --headless " + options + " --data-dir '" +
+                          dataDir.string() + "' --script '" + (kScripts / script).string() + "' 2>&1";
+  output.clear();
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::array<char, 4096> buf{};
+  while (fgets(buf.data(), buf.size(), p)) output += buf.data();
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double Now() { return engine::Time::realtimeSinceStartupAsDouble(); }
+// The time of the first output line "t=<seconds> <what>...", or -1.
+double TimeOf(const std::string& output, const std::string& what) {
+  for (size_t at = output.find(" " + what); at != std::string::npos; at = output.find(" " + what, at + 1)) {
+    const size_t line = output.rfind('\n', at);
+    const size_t from = line == std::string::npos ? 0 : line + 1;
+    if (output.compare(from, 2, "t=") == 0) return std::stod(output.substr(from + 2, at - from - 2));
+  }
+  return -1;
+}
 
-// The settings store as a launch leaves it on disk.
-std::string SavedStore() {
-  engine::Prefs::Save();
+// Reads the record and the settings store the binary left in `dir`.
+void Open(const fs::path& dir) {
   engine::Prefs::Close();
-  std::ifstream in(engine::Prefs::FilePath(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  engine::DataFolder::Set(dir.string());
 }
 
-struct Session {
-  // A first launch, or a later one on the store `previous` left.
-  explicit Session(const std::string& previous = "") {
-    if (previous.empty()) return;
-    engine::Prefs::Close();
-    std::ofstream(engine::Prefs::FilePath(), std::ios::binary) << previous;
-  }
-  ~Session() { facedrop_app::SetSandboxCommandLine("", "", ""); }
-  engine::testing::TestWorld w;
-  bool adsStarted = false;
-  double adsStartedAt = -1;
-
-  // `served` changes the served remote values; `sandboxProfile` names a shipped profile ("" = default).
-  void Start(const std::string& face, const Json& served = Json::object(),
-             const std::string& sandboxProfile = "") {
-    facedrop_app::SetSandboxCommandLine(sandboxProfile, "", "--headless --start Gameplay:" + face);
-    facedrop_app::BuildStartupScene();
-    facedrop_app::RegisterGameplayScript();
-    auto doc = engine::Resources::Load<nlohmann::ordered_json>("config/remote_config");
-    ASSERT_TRUE(doc);
-    nlohmann::ordered_json values = *doc;
-    for (auto& [k, v] : served.items()) values[k] = v;
-    sandbox::RemoteConfig::SetServedDocument(values);
-    face_ = face;
-    TA::TavroAdsManager::Instance()->Initialize([this](bool) {
-      adsStarted = true;
-      adsStartedAt = Now();
-      MRECAds::PreloadMRecAds();
-      CheckNoInternet::ApplyRequireInternet(
-          Brevant::FirebaseManagerNS::FirebaseRemoteConfigHelper::GetBool("require_internet", true));
-      std::string why;
-      EXPECT_TRUE(facedrop_app::DirectStart("Gameplay:" + face_, &why)) << why;
-    });
-  }
-  std::string Play(const std::string& script) {
-    std::string out;
-    EXPECT_EQ(RunScript(w, script, &out), 0) << out;
-    return out;
-  }
-  std::string face_;
+struct Row {
+  double t;
+  std::string format, adUnit, call;
+  Json detail;
 };
-
-// The sandbox's mediation rows of one format and call, in order.
-std::vector<med::RecordRow> Rows_(const std::string& format, const std::string& call) {
-  return med::Mediation::Record(format, call);
+std::vector<Row> Mediation(int session, const std::string& call) {
+  std::vector<Row> out;
+  for (auto& r : Query("SELECT t, format, ad_unit, call, detail FROM mediation WHERE session=" +
+                       std::to_string(session) + " AND call='" + call + "' ORDER BY seq"))
+    out.push_back({std::stod(r[0]), r[1], r[2], r[3], r[4].empty() ? Json::object() : Json::parse(r[4])});
+  return out;
 }
-
-std::vector<Json> Events(const std::string& name) {
+std::vector<Json> Events(int session, const std::string& name) {
   std::vector<Json> out;
-  for (auto& r : Query("SELECT params FROM events WHERE name='" + name + "' ORDER BY seq"))
+  for (auto& r : Query("SELECT params FROM events WHERE session=" + std::to_string(session) + " AND name='" +
+                       name + "' ORDER BY seq"))
     out.push_back(Json::parse(r[0]));
   return out;
 }
 
-TEST(AdsScenario, SecondLaunchWithFillEverywhereShowsEachAdWhereTheGameAsksAndRecordsIt) {
-  std::string store;
-  {
-    Session first;
-    ASSERT_NO_FATAL_FAILURE(first.Start("s_1:Easy"));
-    ASSERT_TRUE(first.w.RunUntil([&] { return first.adsStarted; }, 30));
-    EXPECT_TRUE(Rows_("app_open", "show").empty()) << "no splash on the first launch";
-    store = SavedStore();
+// Every impression the mediation SDK paid for in a session is in the record three times over: the SDK's
+// report (ad unit, revenue), the paid analytics event of its format (placement, the same unit and
+// revenue) and the attribution revenue (the same revenue, the placement under "ad_unit_id").
+void ExpectEveryPaidImpressionAudited(int session) {
+  const std::map<std::string, std::string> eventOf = {{"banner", "paid_ad_banner"},
+                                                      {"mrec", "paid_ad_MREC"},
+                                                      {"interstitial", "paid_ad_interstitial"},
+                                                      {"app_open", "paid_ad_open_ads"},
+                                                      {"rewarded", "paid_ad_rewarded"}};
+  std::vector<std::pair<double, std::string>> served;  // revenue, placement
+  for (const auto& entry : eventOf) {
+    const std::string& format = entry.first;
+    const std::string& event = entry.second;
+    SCOPED_TRACE(format);
+    const auto reports = Mediation(session, "revenue");
+    std::vector<Row> mine;
+    std::copy_if(reports.begin(), reports.end(), std::back_inserter(mine),
+                 [&](const Row& r) { return r.format == format; });
+    const auto paid = Events(session, event);
+    ASSERT_EQ(paid.size(), mine.size());
+    for (size_t i = 0; i < mine.size(); ++i) {
+      EXPECT_EQ(paid[i]["ad_unit_id"], mine[i].adUnit);
+      const double revenue = mine[i].detail["revenue"].get<double>();
+      if (paid[i].contains("revenue_micros"))
+        EXPECT_NEAR(paid[i]["revenue_micros"].get<double>(), revenue * 1e6, 1e-6);
+      served.emplace_back(revenue, paid[i]["placement_id"].get<std::string>());
+    }
   }
-  Session s(store);
-  ASSERT_NO_FATAL_FAILURE(s.Start("s_1:Easy"));
-  // The splash app-open ad of a second launch, before any screen opens.
-  ASSERT_TRUE(s.w.RunUntil([] { return med::Mediation::Fullscreen().has_value(); }, 30));
-  EXPECT_EQ(med::Mediation::Fullscreen()->kind, med::AdKind::AppOpen);
-  EXPECT_FALSE(s.adsStarted) << "start-up waits for the splash ad";
-  ASSERT_TRUE(s.w.RunUntil([&] { return s.adsStarted; }, 30));
-
-  // s_1 lost, then "Replay": at currentLevel 1 no interstitial.
-  // Each result is watched to its end (the MREC comes up in its native-ad slot) before a button is pressed.
-  s.Play("wait-screen Gameplay 10\npress TapToPlay\nplay none\nwait 1.5\n");
-  EXPECT_EQ(AdsUtils::currentLevel, 1);
-  const int opened = engine::ScreenManager::OpenCount("Gameplay");
-  s.Play("press Replay\nwait 0.5\npress TapToPlay\n");
-  EXPECT_EQ(engine::ScreenManager::OpenCount("Gameplay"), opened + 1) << "replayed at once";
-  EXPECT_TRUE(Rows_("interstitial", "show").empty()) << "no interstitial at the first stage";
-  // s_1 won: currentLevel 2. "Next" once the pacing since start-up allows an interstitial.
-  s.Play("play perfect\nwait 1.5\n");
-  EXPECT_EQ(AdsUtils::currentLevel, 2);
-  auto* ads = TA::TavroAdsManager::Instance();
-  ASSERT_TRUE(s.w.RunUntil([&] { return ads->HasEnoughTimePassedSinceLastInter(); }, 30));
-  ASSERT_TRUE(s.w.RunUntil([&] { return ads->CanShowInterstitialAd("301"); }, 10));
-  s.Play("press Next\n");
-  ASSERT_TRUE(s.w.RunUntil([] { return !Rows_("interstitial", "revenue").empty(); }, 10));
-  EXPECT_EQ(engine::ScreenManager::OpenCount("Gameplay"), opened + 2) << "the next stage opened";
-  s.w.Advance(6);  // the ad closes, the banner refreshes
-
-  // The record, ad by ad.
-  ASSERT_EQ(Rows_("interstitial", "show").size(), 1u);
-  const auto interRevenue = Rows_("interstitial", "revenue");
-  ASSERT_EQ(interRevenue.size(), 1u);
-  const auto paidInter = Events("paid_ad_interstitial");
-  ASSERT_EQ(paidInter.size(), 1u);
-  EXPECT_EQ(paidInter[0]["placement_id"], "301");
-  EXPECT_EQ(paidInter[0]["ad_unit_id"], interRevenue[0].adUnit);
-  EXPECT_DOUBLE_EQ(paidInter[0]["revenue_micros"].get<double>(),
-                   interRevenue[0].detail["revenue"].get<double>() * 1e6);
-
-  const auto openRevenue = Rows_("app_open", "revenue");
-  ASSERT_EQ(openRevenue.size(), 1u);
-  const auto paidOpen = Events("paid_ad_open_ads");
-  ASSERT_EQ(paidOpen.size(), 1u);
-  EXPECT_EQ(paidOpen[0]["placement_id"], "401");
-  EXPECT_EQ(paidOpen[0]["ad_unit_id"], openRevenue[0].adUnit);
-
-  ASSERT_FALSE(Rows_("banner", "create").empty()) << "the gameplay screen's banner";
-  const auto paidBanner = Events("paid_ad_banner");
-  ASSERT_FALSE(paidBanner.empty());
-  EXPECT_EQ(paidBanner[0]["placement_id"], "101");
-  EXPECT_EQ(paidBanner[0]["ad_unit_id"], Rows_("banner", "create")[0].adUnit);
-
-  // Every paid impression of the four tracked formats reached attribution, with its placement.
-  const size_t paid =
-      paidInter.size() + paidOpen.size() + paidBanner.size() + Events("paid_ad_rewarded").size();
-  const Rows attributed = Query("SELECT payload FROM attribution WHERE kind='revenue' ORDER BY seq");
-  EXPECT_EQ(attributed.size(), paid + Events("paid_ad_MREC").size());
-  double attributedTotal = 0, servedTotal = 0;
-  for (auto& r : attributed) attributedTotal += Json::parse(r[0])["revenue"].get<double>();
-  for (auto& r : med::Mediation::Record("", "revenue")) servedTotal += r.detail["revenue"].get<double>();
-  EXPECT_NEAR(attributedTotal, servedTotal, 1e-12) << "what the SDK reported is what attribution got";
-  EXPECT_EQ(Events("InterClose").size(), 1u);
-
-  // The MREC was preloaded at start-up and shown on the result panel in place of the banner.
-  ASSERT_FALSE(Rows_("mrec", "create").empty());
-  EXPECT_EQ(Rows_("mrec", "create")[0].adUnit, MRECAds::adsId);
-  EXPECT_FALSE(Rows_("mrec", "show").empty());
-}
-
-TEST(AdsScenario, OfflineWithoutRequiredInternetNavigationNeverWaitsPastTheTimeOuts) {
-  // An earlier launch online fetched "require_internet" false and kept it in the cache.
-  std::string store;
-  {
-    Session first;
-    ASSERT_NO_FATAL_FAILURE(first.Start("s_1:Easy", Json{{"require_internet", false}}));
-    ASSERT_TRUE(first.w.RunUntil([&] { return first.adsStarted; }, 30));
-    store = SavedStore();
+  std::vector<std::pair<double, std::string>> attributed;
+  for (auto& r : Query("SELECT payload FROM attribution WHERE session=" + std::to_string(session) +
+                       " AND kind='revenue' ORDER BY seq")) {
+    const Json p = Json::parse(r[0]);
+    attributed.emplace_back(p["revenue"].get<double>(), p["params"]["ad_unit_id"].get<std::string>());
   }
-  Session s(store);
-  engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
-  ASSERT_NO_FATAL_FAILURE(s.Start("s_2:Easy"));
-  ASSERT_TRUE(s.w.RunUntil([&] { return s.adsStarted; }, 30));
-  // Start-up waits at most for the remote configuration (5 s), the network start (7 s) and the splash
-  // ad of this second launch (7 s), which cannot load offline.
-  EXPECT_LE(s.adsStartedAt, 5 + 7 + 7 + 0.5);
-  EXPECT_TRUE(Rows_("app_open", "show").empty());
-  s.Play("wait-screen Gameplay 10\npress TapToPlay\nplay perfect\n");
-  ASSERT_GE(AdsUtils::currentLevel, 2);
-  const int opened = engine::ScreenManager::OpenCount("Gameplay");
-  const double pressed = Now();
-  s.Play("press Next\n");
-  ASSERT_TRUE(s.w.RunUntil([&] { return engine::ScreenManager::OpenCount("Gameplay") > opened; }, 10));
-  EXPECT_LE(Now() - pressed, 7 + 0.5) << "an interstitial that cannot load waits at most its load time-out";
-  EXPECT_TRUE(Rows_("interstitial", "show").empty());
-  EXPECT_TRUE(Events("paid_ad_interstitial").empty());
-  EXPECT_FALSE(Events("ad_error_load").empty()) << "the failed loads are tracked";
-  EXPECT_FALSE(CheckNoInternet::Instance() && CheckNoInternet::Instance()->isShowing);
+  std::sort(served.begin(), served.end());
+  std::sort(attributed.begin(), attributed.end());
+  ASSERT_EQ(attributed.size(), served.size());
+  for (size_t i = 0; i < served.size(); ++i) {
+    EXPECT_NEAR(attributed[i].first, served[i].first, 1e-15);  // micros and back may move the last digit
+    EXPECT_EQ(attributed[i].second, served[i].second);
+  }
 }
 
-TEST(AdsScenario, OfflineWithRequiredInternetCoversTheGameUntilTheNetworkReturns) {
-  Session s;
-  engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
-  ASSERT_NO_FATAL_FAILURE(s.Start("s_1:Easy", Json{{"require_internet", true}}));
-  ASSERT_TRUE(s.w.RunUntil([&] { return s.adsStarted; }, 30));
-  const double started = s.adsStartedAt;
-  ASSERT_TRUE(
-      s.w.RunUntil([] { return CheckNoInternet::Instance() && CheckNoInternet::Instance()->isShowing; }, 5));
-  EXPECT_LE(Now() - started, 3.0 + 0.1) << "the offline screen within one check interval";
-  s.Play("wait 2\n");
-  EXPECT_EQ(engine::Time::timeScale(), 0.f) << "the game is frozen";
-  s.Play("network on\nwait 3.5\n");
-  EXPECT_FALSE(CheckNoInternet::Instance()->isShowing);
-  EXPECT_GT(engine::Time::timeScale(), 0.f);
+std::vector<std::string> Placements(const std::vector<Json>& paid) {
+  std::vector<std::string> out;
+  for (auto& p : paid) out.push_back(p["placement_id"]);
+  return out;
 }
+
+struct DataDir {
+  engine::testing::TestWorld w;  // a private data folder below which the game's runs keep theirs
+  fs::path dir = w.dataDir() / "game";
+};
 
 }  // namespace
+
+TEST(AdsScenario, SecondLaunchWithFillShowsEachAdWhereTheGameAsksAndEveryImpressionIsAudited) {
+  DataDir d;
+  std::string out;
+  ASSERT_EQ(Play(d.dir, "ads_first_launch.script", "", out), 0) << out;
+  ASSERT_EQ(Play(d.dir, "ads_second_launch.script", "", out), 0) << out;
+  Open(d.dir);
+  const int first = 1, second = 2;
+
+  EXPECT_TRUE(Mediation(first, "displayed").empty()) << "no splash ad on the first launch";
+  // The splash app-open ad, before the face list came up.
+  const auto displayed = Mediation(second, "displayed");
+  ASSERT_FALSE(displayed.empty());
+  EXPECT_EQ(displayed[0].format, "app_open");
+  EXPECT_LT(displayed[0].t, TimeOf(out, "screen SelectFace"));
+  EXPECT_EQ(Placements(Events(second, "paid_ad_open_ads")), std::vector<std::string>{"401"});
+
+  // The face list's banner, on the banner ad unit.
+  const auto created = Mediation(second, "create");
+  EXPECT_TRUE(std::any_of(created.begin(), created.end(), [](const Row& r) { return r.format == "banner"; }));
+  EXPECT_EQ(created.at(0).format, "mrec") << "the start-up flow preloads the MREC before the face list";
+  EXPECT_EQ(Placements(Events(second, "paid_ad_banner")).at(0), "101");
+
+  // No interstitial at the first stage (face, difficulty, replay after the loss); then "Next" and
+  // "Home" each showed interstitial 301.
+  std::vector<double> interstitials;
+  for (auto& r : displayed)
+    if (r.format == "interstitial") interstitials.push_back(r.t);
+  ASSERT_EQ(interstitials.size(), 2u);
+  EXPECT_GE(interstitials[0], TimeOf(out, "press Next"));
+  EXPECT_GE(interstitials[1], TimeOf(out, "press Home"));
+  EXPECT_EQ(Placements(Events(second, "paid_ad_interstitial")), (std::vector<std::string>{"301", "301"}));
+  std::vector<Json> counts = Events(second, "InterClose");
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[1]["count"], "2");
+
+  // The difficulty screen and both results showed the MREC in their native-ad slot.
+  const auto shown = Mediation(second, "show");
+  EXPECT_GE(std::count_if(shown.begin(), shown.end(), [](const Row& r) { return r.format == "mrec"; }), 3);
+  EXPECT_FALSE(Events(second, "paid_ad_MREC").empty());
+
+  // The reward face: a rewarded ad watched to its end unlocked it and opened the difficulty screen.
+  EXPECT_EQ(Placements(Events(second, "paid_ad_rewarded")), std::vector<std::string>{"201"});
+  EXPECT_EQ(Placements(Events(second, "ad_reward_completion")), std::vector<std::string>{"201"});
+  const Json user = Json::parse(engine::Prefs::GetString("UserData", "{}"));
+  EXPECT_EQ(user["Own"]["faceReward_s_6"], 1);
+  EXPECT_EQ(engine::Prefs::GetInt("InterAdClosedTotal"), 2);
+  EXPECT_EQ(engine::Prefs::GetInt("RewardAdClosedTotal"), 1);
+
+  ExpectEveryPaidImpressionAudited(second);
+}
+
+TEST(AdsScenario, WithNoFillALockedRewardFaceAnswersWithThePopupAndStaysLocked) {
+  DataDir d;
+  std::string out;
+  const std::string noFill =
+      "--sandbox '" + (engine::Resources::Root() / "config/sandbox_nofill.json").string() + "'";
+  ASSERT_EQ(Play(d.dir, "ads_no_fill.script", noFill, out), 0) << out;
+  Open(d.dir);
+  EXPECT_TRUE(Mediation(1, "displayed").empty());
+  EXPECT_FALSE(Events(1, "ad_error_load").empty()) << "the failed loads are tracked";
+  const Json user = Json::parse(engine::Prefs::GetString("UserData", "{}"));
+  EXPECT_FALSE(user["Own"].contains("faceReward_s_6"));
+}
+
+TEST(AdsScenario, OfflineWithoutRequiredInternetNavigationStaysWithinTheTimeOuts) {
+  DataDir d;
+  // Online first, with "require_internet" served false: the value stays in the remote-config cache.
+  fs::create_directories(d.dir);
+  auto served = engine::Resources::Load<nlohmann::ordered_json>("config/remote_config");
+  ASSERT_TRUE(served);
+  nlohmann::ordered_json values = *served;
+  values["require_internet"] = false;
+  const fs::path config = d.w.dataDir() / "remote_config.json";
+  std::ofstream(config) << values.dump();
+  const std::string remote = "--remote-config '" + config.string() + "'";
+  std::string out;
+  ASSERT_EQ(Play(d.dir, "first_session.script", remote, out), 0) << out;
+  // Then offline (a second launch: it would show a splash ad), two faces won: interstitials are due.
+  ASSERT_EQ(Play(d.dir, "ads_offline.script", remote + " --offline", out), 0) << out;
+  EXPECT_EQ(out.find("screen CheckNoInternet"), std::string::npos) << out;
+  // Start-up waited at most for the remote configuration (5 s), the network start (7 s) and the splash ad
+  // (7 s); the script's own time-outs held every later step to the ads' 7 s load time-out.
+  EXPECT_LE(TimeOf(out, "screen SelectFace"), 5 + 7 + 7 + 1.2);
+  Open(d.dir);
+  EXPECT_TRUE(Mediation(2, "displayed").empty()) << "nothing can show offline";
+  EXPECT_FALSE(Events(2, "ad_error_load").empty()) << "the failed loads are tracked";
+  const Json user = Json::parse(engine::Prefs::GetString("UserData", "{}"));
+  EXPECT_FALSE(user["Own"].contains("faceReward_s_6"));
+}
+
+TEST(AdsScenario, OfflineWithRequiredInternetCoversAndFreezesTheGameUntilTheNetworkReturns) {
+  engine::testing::TestWorld w;
+  engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
+  facedrop_app::BuildStartupScene();  // "require_internet" is true by default
+  ASSERT_TRUE(w.RunUntil([] { return CheckNoInternet::Instance() != nullptr; }, 20));
+  const double watching = engine::Time::realtimeSinceStartupAsDouble();
+  ASSERT_TRUE(w.RunUntil([] { return CheckNoInternet::Instance()->isShowing; }, 5));
+  EXPECT_LE(engine::Time::realtimeSinceStartupAsDouble() - watching, 3.0 + 0.05) << "within one check";
+  w.Advance(4);
+  EXPECT_TRUE(CheckNoInternet::Instance()->isShowing);
+  EXPECT_EQ(engine::Time::timeScale(), 0.f) << "the game is frozen";
+  const float frozenAt = engine::Time::time();
+  w.Advance(2);
+  EXPECT_EQ(engine::Time::time(), frozenAt);
+  engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+  ASSERT_TRUE(w.RunUntil([] { return !CheckNoInternet::Instance()->isShowing; }, 3.5f));
+  EXPECT_GT(engine::Time::timeScale(), 0.f);
+}

@@ -452,6 +452,8 @@ void GameplayController::ClearMRECAd() {
 void GameplayController::Replay() {
   AdsUtils::ShowInterstitial(PlacementIDs::Inter_Replay_Lose,
                              [data = _sceneData] { LoadScene(SCENE_NAME, data); });
+  // The lose panel may show the medium rectangle; left up, it would cover the replayed stage.
+  ClearMRECAd();
 }
 
 void GameplayController::OnReplay() {

@@ -176,6 +176,11 @@ TEST(AdsScenario, SecondLaunchWithFillShowsEachAdWhereTheGameAsksAndEveryImpress
   const auto shown = Mediation(second, "show");
   EXPECT_GE(std::count_if(shown.begin(), shown.end(), [](const Row& r) { return r.format == "mrec"; }), 3);
   EXPECT_FALSE(Events(second, "paid_ad_MREC").empty());
+  // "Replay" after the loss takes the lose panel's MREC down, so it does not cover the replayed stage.
+  const auto destroyed = Mediation(second, "destroy");
+  EXPECT_TRUE(std::any_of(destroyed.begin(), destroyed.end(), [&](const Row& r) {
+    return r.format == "mrec" && r.t >= TimeOf(out, "press Replay") && r.t < TimeOf(out, "play perfect");
+  }));
 
   // The reward face: a rewarded ad watched to its end unlocked it and opened the difficulty screen.
   EXPECT_EQ(Placements(Events(second, "paid_ad_rewarded")), std::vector<std::string>{"201"});

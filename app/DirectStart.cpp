@@ -50,7 +50,7 @@ void Open(const StartTarget& target) {
 
 }  // namespace
 
-std::optional<StartTarget> ParseStartTarget(const std::string& spec, std::string* error) {
+std::optional<StartTarget> ParseStartTarget(const std::string& text, std::string* error) {
   auto fail = [error](std::string why) -> std::optional<StartTarget> {
     if (error) *error = std::move(why);
     return std::nullopt;
@@ -59,8 +59,8 @@ std::optional<StartTarget> ParseStartTarget(const std::string& spec, std::string
   std::vector<std::string> parts;
   size_t from = 0;
   for (;;) {
-    const size_t colon = spec.find(':', from);
-    parts.push_back(spec.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+    const size_t colon = text.find(':', from);
+    parts.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
     if (colon == std::string::npos) break;
     from = colon + 1;
   }
@@ -83,9 +83,9 @@ std::optional<StartTarget> ParseStartTarget(const std::string& spec, std::string
   return t;
 }
 
-bool DirectStart(const std::string& spec, std::string* error) {
+bool DirectStart(const std::string& text, std::string* error) {
   game::RegisterGameplayScreens();
-  auto target = ParseStartTarget(spec, error);
+  auto target = ParseStartTarget(text, error);
   if (!target) return false;
   MainController::SetFirstScreen([t = *target] { Open(t); });
   return true;

@@ -17,10 +17,10 @@ struct StartTarget {
 
 // Parses SCREEN[:FACE[:DIFFICULTY]] (difficulty names are case-insensitive: Easy, Medium, Hard, NotSet).
 // nullopt with the reason when it is malformed, names no registered screen or no stage asset.
-std::optional<StartTarget> ParseStartTarget(const std::string& spec, std::string* error);
+std::optional<StartTarget> ParseStartTarget(const std::string& text, std::string* error);
 
-// After BuildStartupScene(): checks spec and makes it the start-up flow's first screen. False (nothing
-// changed) with the reason when spec is not valid; main() prints it and exits with status 2.
-bool DirectStart(const std::string& spec, std::string* error);
+// After BuildStartupScene(): checks the target text and makes it the start-up flow's first screen. False (nothing
+// changed) with the reason when text is not valid; main() prints it and exits with status 2.
+bool DirectStart(const std::string& text, std::string* error);
 
 }  // namespace facedrop_app

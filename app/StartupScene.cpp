@@ -44,10 +44,8 @@ void BuildStartupScene() {
   // The process-wide managers join this scene as they are built.
   engine::GameObject::Create("Main");
   AddAnalyticsManagers();
-  // The haptics stand-in plays what the engine's haptics call asks for (the presets share their order).
-  engine::Haptics::SetBackend([](engine::HapticPreset p) {
-    sandbox::Haptics::PlayPreset(static_cast<sandbox::HapticPreset>(static_cast<int>(p)));
-  });
+  // The haptics stand-in plays what the engine's haptics call asks for.
+  engine::Haptics::SetBackend([](engine::HapticPreset p) { sandbox::Haptics::PlayPreset(p); });
   shell::RegisterShellScreens();
   game::RegisterSelectionScreens();
   game::RegisterGameplayScreens();

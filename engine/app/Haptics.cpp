@@ -38,6 +38,10 @@ const char* ToString(HapticPreset preset) {
       return "MediumImpact";
     case HapticPreset::HeavyImpact:
       return "HeavyImpact";
+    case HapticPreset::RigidImpact:
+      return "RigidImpact";
+    case HapticPreset::SoftImpact:
+      return "SoftImpact";
   }
   return "Unknown";
 }

@@ -3,22 +3,12 @@
 // device would have. Safe from any thread.
 // Depends on: sandbox (Dispatcher, Sandbox, record).
 #pragma once
+#include "engine/app/Haptics.h"
 
 namespace sandbox {
 
-enum class HapticPreset {
-  Selection,
-  Success,
-  Warning,
-  Failure,
-  LightImpact,
-  MediumImpact,
-  HeavyImpact,
-  RigidImpact,
-  SoftImpact,
-};
-// "LightImpact"...
-const char* ToString(HapticPreset preset);
+// The engine's presets: one list for the game's call and its stand-in.
+using engine::HapticPreset;
 
 class Haptics {
  public:

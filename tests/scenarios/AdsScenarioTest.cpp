@@ -203,7 +203,7 @@ TEST(AdsScenario, WithNoFillALockedRewardFaceAnswersWithThePopupAndStaysLocked) 
   EXPECT_TRUE(Mediation(1, "displayed").empty());
   EXPECT_FALSE(Events(1, "ad_error_load").empty()) << "the failed loads are tracked";
   const Json user = Json::parse(engine::Prefs::GetString("UserData", "{}"));
-  EXPECT_FALSE(user["Own"].contains("faceReward_s_6"));
+  EXPECT_FALSE(user.value("Own", Json::object()).contains("faceReward_s_6"));
 }
 
 TEST(AdsScenario, OfflineWithoutRequiredInternetNavigationStaysWithinTheTimeOuts) {
@@ -229,7 +229,7 @@ TEST(AdsScenario, OfflineWithoutRequiredInternetNavigationStaysWithinTheTimeOuts
   EXPECT_TRUE(Mediation(2, "displayed").empty()) << "nothing can show offline";
   EXPECT_FALSE(Events(2, "ad_error_load").empty()) << "the failed loads are tracked";
   const Json user = Json::parse(engine::Prefs::GetString("UserData", "{}"));
-  EXPECT_FALSE(user["Own"].contains("faceReward_s_6"));
+  EXPECT_FALSE(user.value("Own", Json::object()).contains("faceReward_s_6"));
 }
 
 TEST(AdsScenario, OfflineWithRequiredInternetCoversAndFreezesTheGameUntilTheNetworkReturns) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/AnalyticsStartup.h"
+#include "app/AssetsCheck.h"
 #include "app/Demo.h"
 #include "app/DirectStart.h"
 #include "app/EventsCommand.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     ea.json = o.eventsJson;
     return facedrop_app::RunEventsCommand(ea, std::cout);
   }
+  if (!facedrop_app::CheckAssetsRoot(std::cerr)) return 2;
   facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
   if (o.demo) {
     if (!o.headless) std::cerr << "facedrop: the demonstration screen runs headless; add --headless\n";

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/core/Statics.h"
+#include "engine/resources/Resources.h"
 
 namespace engine {
 namespace {
@@ -14,10 +15,8 @@ std::filesystem::path FindFont(const char* file) {
   const std::filesystem::path system = std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file;
   std::error_code ec;
   if (std::filesystem::exists(system, ec)) return system;
-#ifdef FACEDROP_DEFAULT_ASSETS_DIR
-  const std::filesystem::path shipped = std::filesystem::path(FACEDROP_DEFAULT_ASSETS_DIR) / "Fonts" / file;
+  const std::filesystem::path shipped = Resources::Root() / "Fonts" / file;
   if (std::filesystem::exists(shipped, ec)) return shipped;
-#endif
   return system;  // fails at first use, with one error line
 }
 }  // namespace

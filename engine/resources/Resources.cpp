@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -47,6 +48,13 @@ Cache& cache() {
   return c;
 }
 
+#ifndef FACEDROP_INSTALLED_ASSETS_DIR
+#define FACEDROP_INSTALLED_ASSETS_DIR "../share/facedrop"  // relative to the installed binary's folder
+#endif
+#ifndef FACEDROP_BUILD_DIR
+#define FACEDROP_BUILD_DIR "/nonexistent"
+#endif
+
 std::filesystem::path ExecutableDir() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -54,14 +62,30 @@ std::filesystem::path ExecutableDir() {
   return exe.parent_path();
 }
 
+// Whether `path` is `dir` or lies below it (both absolute).
+bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  const auto p = path.lexically_normal(), d = dir.lexically_normal();
+  auto pi = p.begin();
+  for (auto di = d.begin(); di != d.end(); ++di, ++pi) {
+    if (di->empty() && std::next(di) == d.end()) break;  // trailing separator
+    if (pi == p.end() || *pi != *di) return false;
+  }
+  return true;
+}
+
 std::filesystem::path DefaultRoot() {
   if (const char* env = std::getenv("FACEDROP_ASSETS"); env && *env) return env;
   std::error_code ec;
-  if (auto dir = ExecutableDir(); !dir.empty()) {
-    for (auto candidate : {dir / ".." / "assets", dir / "assets"})
-      if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal();
-  }
-  return FACEDROP_DEFAULT_ASSETS_DIR;
+  const auto dir = ExecutableDir();
+  if (dir.empty()) return FACEDROP_DEFAULT_ASSETS_DIR;
+  // Installed (<prefix>/bin -> <prefix>/share/facedrop), or unpacked next to the binary.
+  const auto installed = (dir / FACEDROP_INSTALLED_ASSETS_DIR).lexically_normal();
+  for (const auto& candidate : {installed, (dir / ".." / "assets").lexically_normal(), dir / "assets"})
+    if (std::filesystem::is_directory(candidate, ec)) return candidate;
+  // Only a binary of this build tree falls back to the source tree: an installed copy with its assets
+  // missing is reported as such instead of quietly running on a checkout's files.
+  if (IsWithin(dir, FACEDROP_BUILD_DIR)) return FACEDROP_DEFAULT_ASSETS_DIR;
+  return installed;
 }
 
 // Caller holds cache().mutex.

@@ -71,8 +71,10 @@ class Resources {
   template <typename T>
   using Loader = std::function<std::shared_ptr<T>(const std::string& logicalPath, const std::string& bytes)>;
 
-  // Assets root used by the default (disk) file system. Default: $FACEDROP_ASSETS, else
-  // <executable dir>/../assets or <executable dir>/assets when present, else the build's assets folder.
+  // Assets root used by the default (disk) file system. Default: $FACEDROP_ASSETS, else the first
+  // folder present of <executable dir>/../share/facedrop (installed), <executable dir>/../assets and
+  // <executable dir>/assets, else the source tree's assets for a binary of the build tree, else the
+  // installed location (which then does not exist: the caller reports it).
   // An empty path goes back to that default. Changing it clears the cache.
   static void SetRoot(const std::filesystem::path& root);
   static std::filesystem::path Root();

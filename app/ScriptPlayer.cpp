@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -29,6 +30,18 @@ std::string RequireNumber(const Line& l, size_t i, double lo, double hi) {
 
 double ArgOr(const Line& l, size_t i, double fallback) {
   return i < l.args.size() ? *ParseNumber(l.args[i]) : fallback;
+}
+
+// "F9", "escape", "A"... as the engine names them, ignoring case.
+std::optional<engine::KeyCode> KeyByName(std::string name) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  name = lower(std::move(name));
+  for (int k = int(engine::KeyCode::None) + 1; k < int(engine::KeyCode::Count); ++k)
+    if (lower(std::string(engine::KeyCodeName(engine::KeyCode(k)))) == name) return engine::KeyCode(k);
+  return std::nullopt;
 }
 
 void RegisterBuiltins(std::map<std::string, Command>& r) {
@@ -70,9 +83,15 @@ void RegisterBuiltins(std::map<std::string, Command>& r) {
                   return std::nullopt;
                 }};
   r["key"] = {1, 1,
-              [](const Line& l) { return l.args[0] == "back" ? std::string() : "unknown key '" + l.args[0] + "'"; },
-              [](ScriptPlayer& p, const Line&) -> Result {
-                p.device().KeyBack();
+              [](const Line& l) {
+                const bool known = l.args[0] == "back" || KeyByName(l.args[0]);
+                return known ? std::string() : "unknown key '" + l.args[0] + "'";
+              },
+              [](ScriptPlayer& p, const Line& l) -> Result {
+                if (l.args[0] == "back")
+                  p.device().KeyBack();
+                else
+                  p.device().Key(*KeyByName(l.args[0]));
                 p.StepFrame();
                 return std::nullopt;
               }};

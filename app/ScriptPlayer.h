@@ -2,9 +2,9 @@
 // Every command acts only through injected input, the clock and the device state — never by calling a
 // handler or setting game state — so a script tests what a player would do.
 //
-//   wait S | frames N | tap X Y | press NAME [TIMEOUT] | key back | network on|off | pause | resume
-//   screenshot FILE | wait-screen NAME [TIMEOUT] | wait-load NAME [TIMEOUT] | expect-screen NAME
-//   echo TEXT | quit
+//   wait S | frames N | tap X Y | press NAME [TIMEOUT] | key back|F1..F12|NAME | network on|off
+//   pause | resume | screenshot FILE | wait-screen NAME [TIMEOUT] | wait-load NAME [TIMEOUT]
+//   expect-screen NAME | echo TEXT | quit
 //
 // Output: one line per step and per screen change, "t=<seconds> <what>"; a failed expectation prints
 // "FAIL line N: <why>" and ends the run with status 1; a malformed script exits 2 before running.
@@ -18,6 +18,7 @@
 
 #include "engine/app/Runtime.h"
 #include "engine/core/Math.h"
+#include "engine/input/Input.h"
 
 namespace facedrop_app {
 
@@ -29,6 +30,11 @@ class ScriptDevice {
   virtual void TouchDown(engine::Vector2 design) = 0;
   virtual void TouchUp(engine::Vector2 design) = 0;
   virtual void KeyBack() = 0;
+  // Any other key, pressed and released (the developer keys F1...F12, letters...).
+  virtual void Key(engine::KeyCode key) {
+    engine::InputInjector::KeyDown(key);
+    engine::InputInjector::KeyUp(key);
+  }
   // The centre of the UI object `name` when it can be pressed now (active, interactable, topmost hit at
   // its centre); otherwise nullopt with the reason.
   virtual std::optional<engine::Vector2> PressTarget(const std::string& name, std::string* why) = 0;

@@ -12,6 +12,7 @@
 #include "app/AnalyticsStartup.h"
 #include "app/GameplayScript.h"
 #include "app/SelectionScript.h"
+#include "app/dev/DevOverlays.h"
 #include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
 #include "game/GameplayScreen.h"
@@ -65,6 +66,8 @@ void BuildStartupScene() {
   PreloadSelectFaceElement::Instance();
   RegisterGameplayScript();
   RegisterSelectionScript();
+  // Development builds: the function-key overlays (F1 debug mode, F2 events, F9 network, F12 help).
+  dev::DevOverlays::Install();
   // Last: the start-up flow, which opens the face list.
   MainController::Create();
 }

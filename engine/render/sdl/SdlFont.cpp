@@ -213,7 +213,11 @@ std::shared_ptr<Texture2D> RasterizeRich(const TextRequest& req, const std::shar
   for (int w : widths) width = std::max(width, w);
   const int skip = TTF_FontLineSkip(regular);
   if (width <= 0 || skip <= 0) return nullptr;
-  PixelBuffer out(width, skip * int(lines.size()));
+  // A glyph row can be taller than the line advance; the last line needs its full height or descenders
+  // (underscores, "g", "y") are cut off.
+  int glyphHeight = TTF_FontHeight(regular);
+  if (TTF_Font* b = fontFor(true)) glyphHeight = std::max(glyphHeight, TTF_FontHeight(b));
+  PixelBuffer out(width, skip * (int(lines.size()) - 1) + std::max(skip, glyphHeight));
   for (size_t li = 0; li < lines.size(); ++li) {
     int x = req.align == TextAlignH::Center  ? (width - widths[li]) / 2
             : req.align == TextAlignH::Right ? width - widths[li]

@@ -18,7 +18,8 @@ class DataFolder {
   // when it cannot.
   static bool Ensure(std::error_code* error = nullptr);
   // Creates `folder` and its missing parents with mode 0700: the data folder holds the player's progress and
-  // service tokens, which other users of the machine have no business reading. Existing folders keep their mode.
+  // service tokens, which other users of the machine have no business reading. Existing folders keep their
+  // mode.
   static bool Create(const std::filesystem::path& folder, std::error_code* error = nullptr);
   // Changes whenever the folder may have changed (Set, reset), so holders of open files can reopen.
   static uint64_t Generation();

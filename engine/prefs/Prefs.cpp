@@ -101,7 +101,9 @@ void count() {
 }
 
 int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
-int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); }
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+  return real(f)->pMethods->xRead(real(f), b, n, o);
+}
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
   count();
   return real(f)->pMethods->xWrite(real(f), b, n, o);
@@ -114,8 +116,12 @@ int xSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f),
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
 int xLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
 int xUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
-int xCheckReservedLock(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
-int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
+int xCheckReservedLock(sqlite3_file* f, int* out) {
+  return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int xFileControl(sqlite3_file* f, int op, void* arg) {
+  return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
 int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
 int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
 int xShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p) {
@@ -126,7 +132,9 @@ int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
 }
 void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
 int xShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
-int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); }
+int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+  return real(f)->pMethods->xFetch(real(f), o, n, p);
+}
 int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); }
 
 int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
@@ -139,7 +147,7 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
 
 // The VFS name to open the store with: null (the default VFS) unless the hook is asked for.
 const char* vfsName() {
-  static const char* name = [] () -> const char* {
+  static const char* name = []() -> const char* {
     const char* value = std::getenv("FACEDROP_TEST_STOP_AT_WRITE");
     for (char* end = nullptr; value && *value; value = *end ? end + 1 : end) {
       const long n = std::strtol(value, &end, 10);
@@ -152,9 +160,25 @@ const char* vfsName() {
     vfs.pNext = nullptr;
     vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
     vfs.xOpen = xOpen;
-    methods = {3,      xClose,      xRead,       xWrite,   xTruncate,          xSync,
-               xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl, xSectorSize,
-               xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier, xShmUnmap, xFetch, xUnfetch};
+    methods = {3,
+               xClose,
+               xRead,
+               xWrite,
+               xTruncate,
+               xSync,
+               xFileSize,
+               xLock,
+               xUnlock,
+               xCheckReservedLock,
+               xFileControl,
+               xSectorSize,
+               xDeviceCharacteristics,
+               xShmMap,
+               xShmLock,
+               xShmBarrier,
+               xShmUnmap,
+               xFetch,
+               xUnfetch};
     return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? VFS_NAME : nullptr;
   }();
   return name;
@@ -427,7 +451,8 @@ bool loadReadOnly(Store& s, std::string& why) {
         uri += c;
     }
     uri += "?immutable=1";
-    rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                         nullptr);
     if (rc == SQLITE_OK) rc = checkSchema(db, schema);
   }
   if (rc == SQLITE_OK && schema == Schema::Ok) {
@@ -502,9 +527,10 @@ void openLocked(Store& s) {
     // A full disk (no room for the journal's index) must not hide the player's progress either.
     std::string readWhy;
     const bool read = result == OpenResult::Failed && loadReadOnly(s, readWhy);
-    defer(s, LogLevel::Warning,
-          fmt::format("Prefs: cannot open {} for writing ({}); {}settings are kept in memory for this session",
-                      s.file.string(), why, read ? "read the settings from it, changed " : ""));
+    defer(
+        s, LogLevel::Warning,
+        fmt::format("Prefs: cannot open {} for writing ({}); {}settings are kept in memory for this session",
+                    s.file.string(), why, read ? "read the settings from it, changed " : ""));
     return;
   }
   if (!s.exitHookInstalled) {
@@ -598,8 +624,10 @@ void persist(Store& s, const std::string_view* key) {
   }
   if (rc == SQLITE_OK) {
     if (s.writeFailing)
-      defer(s, LogLevel::Info, fmt::format("Prefs: writing to {} works again; the settings kept in memory "
-                                           "meanwhile are written", s.file.string()));
+      defer(s, LogLevel::Info,
+            fmt::format("Prefs: writing to {} works again; the settings kept in memory "
+                        "meanwhile are written",
+                        s.file.string()));
     s.writeFailing = false;
     return;
   }

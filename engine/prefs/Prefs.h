@@ -43,8 +43,8 @@ class Prefs {
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
-  // Durable checkpoint: writes changes a failed write left pending, then moves committed sets from the journal
-  // into the database file and syncs it.
+  // Durable checkpoint: writes changes a failed write left pending, then moves committed sets from the
+  // journal into the database file and syncs it.
   static void Save();
   // Closes the file and forgets the in-memory copy; the next call opens the current data folder again.
   static void Close();

@@ -141,8 +141,8 @@ TEST(CrashLoop, KilledAtEveryStoreWriteOfASessionTheStoresHoldTheStateBeforeOrAf
   ASSERT_TRUE(final) << "the session never ended";
   ASSERT_EQ(finalStatus, 0) << "the uninterrupted session must pass its script\n" << finalOutput;
   ASSERT_GT(points.size(), 20u) << "a session writes the store more often than that";
-  EXPECT_EQ(Wins(*final).count("Pass_s_2_Easy"), 1u)
-      << "the whole session ends with both faces won\n" << final->at("UserData");
+  EXPECT_EQ(Wins(*final).count("Pass_s_2_Easy"), 1u) << "the whole session ends with both faces won\n"
+                                                     << final->at("UserData");
   std::cout << "[          ] " << points.size() << " kill points, " << points.size() + 1 << " runs\n";
 
   // The committed states in order, as seen before each write; the session's end closes the list.
@@ -166,12 +166,14 @@ TEST(CrashLoop, KilledAtEveryStoreWriteOfASessionTheStoresHoldTheStateBeforeOrAf
       EXPECT_TRUE(same || next) << "neither the state before the write nor the one after it; changed: "
                                 << ::testing::PrintToString(Changed(*p.before, p.after));
       const auto before = Wins(*p.before), after = Wins(p.after);
-      EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end())) << "a win was lost";
+      EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()))
+          << "a win was lost";
     }
     if (i > 0) {
       // One write changes one key at most, and never takes a win away.
       const Snapshot& previous = points[i - 1].after;
-      EXPECT_LE(Changed(previous, p.after).size(), 1u) << ::testing::PrintToString(Changed(previous, p.after));
+      EXPECT_LE(Changed(previous, p.after).size(), 1u)
+          << ::testing::PrintToString(Changed(previous, p.after));
       const auto was = Wins(previous), now = Wins(p.after);
       EXPECT_TRUE(std::includes(now.begin(), now.end(), was.begin(), was.end())) << "a win was lost";
     }

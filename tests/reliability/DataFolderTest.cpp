@@ -13,7 +13,7 @@ using namespace reliability;
 
 namespace {
 mode_t ModeOf(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -37,7 +37,8 @@ TEST(DataFolder, IsCreatedOwnerOnlyWithItsMissingParentsByTheStoreAndByTheGame) 
 
   // The real game: whichever of its stores opens first creates the folder.
   const fs::path dir = root.path() / "game" / "facedrop";
-  ASSERT_EQ(RunToEnd(Session(dir, kHere / "start.script", root.path() / "out")), 0) << ReadText(root.path() / "out");
+  ASSERT_EQ(RunToEnd(Session(dir, kHere / "start.script", root.path() / "out")), 0)
+      << ReadText(root.path() / "out");
   EXPECT_EQ(ModeOf(dir), 0700u);
   EXPECT_EQ(ModeOf(dir.parent_path()), 0700u);
   ::umask(oldMask);
@@ -60,12 +61,12 @@ TEST(DataFolder, ReadOnlyFolderTheGameStartsShowsItsProgressPlaysAndWarnsOnce) {
   ASSERT_TRUE(saved && saved->count("UserData"));
 
   // Readable by everyone, writable by no one; root ignores the modes, so the game runs as nobody then.
-  const bool root_ = ::geteuid() == 0;
+  const bool asRoot = ::geteuid() == 0;
   fs::permissions(root.path(), fs::perms(0755));
   for (const auto& e : fs::directory_iterator(dir)) fs::permissions(e.path(), fs::perms(0644));
   fs::permissions(dir, fs::perms(0555));
   Launch l = Session(dir, kHere / "third_face.script", root.path() / "readonly.out");
-  l.asNobody = root_;
+  l.asNobody = asRoot;
   const int status = RunToEnd(l);
   const std::string out = ReadText(l.output);
   fs::permissions(dir, fs::perms(0700));

@@ -95,7 +95,8 @@ TEST(DiskFull, ASaveIntoAFullDiskLogsOneErrorKeepsPlayingAndTheNextSaveWritesEve
   EXPECT_NE(errors[0].find("UserData"), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("too large"), std::string::npos) << "says why: " << errors[0];
   EXPECT_EQ(LinesWith(report, "log 3").size(), 1u) << report;
-  EXPECT_NE(report.find("in memory 1 1 0.25"), std::string::npos) << "the game goes on from memory\n" << report;
+  EXPECT_NE(report.find("in memory 1 1 0.25"), std::string::npos) << "the game goes on from memory\n"
+                                                                  << report;
   EXPECT_NE(report.find("works again"), std::string::npos) << report;
 
   // The child ended without closing: what it saved after space returned is in the file, and with it every
@@ -105,7 +106,8 @@ TEST(DiskFull, ASaveIntoAFullDiskLogsOneErrorKeepsPlayingAndTheNextSaveWritesEve
   for (const char* key : {"Pass_s_1_Easy", "Pass_s_2_Easy", "Pass_s_3_Easy", "Session"})
     EXPECT_EQ(doc["Own"].value(key, 0), 1) << key << "\n" << doc.dump();
   EXPECT_EQ(doc["StageSaveInfo"]["s_2"]["detailSave"]["nose"], (nlohmann::json{{"x", -2.0}, {"y", 3.25}}));
-  EXPECT_FLOAT_EQ(engine::Prefs::GetFloat("BGM_VOLUME"), 0.25f) << "a refused set is written once space returns";
+  EXPECT_FLOAT_EQ(engine::Prefs::GetFloat("BGM_VOLUME"), 0.25f)
+      << "a refused set is written once space returns";
   engine::Statics::ResetAll();
 }
 
@@ -156,8 +158,10 @@ TEST(DiskFull, TheRealGameFillsTheDiskDuringASessionPlaysOnAndWritesEverythingOn
   std::thread reader([&] {
     char buf[4096];
     for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
-      if (n > 0) out.append(buf, static_cast<size_t>(n));
-      else if (errno != EINTR) break;
+      if (n > 0)
+        out.append(buf, static_cast<size_t>(n));
+      else if (errno != EINTR)
+        break;
     }
   });
   int stops = 0, status = 0;

@@ -31,11 +31,11 @@ inline const fs::path kHere = fs::path(__FILE__).parent_path();
 constexpr uid_t kNobody = 65534;
 
 struct Launch {
-  std::vector<std::string> args;                            // after the binary's name
-  std::vector<std::pair<std::string, std::string>> env;     // added to (or replacing in) the environment
-  std::optional<rlim_t> fileSizeLimit;                      // RLIMIT_FSIZE, with SIGXFSZ ignored
-  bool asNobody = false;                                    // drop to uid/gid 65534 first (needs root)
-  fs::path output;                                          // stdout and stderr go here
+  std::vector<std::string> args;                         // after the binary's name
+  std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) the environment
+  std::optional<rlim_t> fileSizeLimit;                   // RLIMIT_FSIZE, with SIGXFSZ ignored
+  bool asNobody = false;                                 // drop to uid/gid 65534 first (needs root)
+  fs::path output;                                       // stdout and stderr go here
 };
 
 // Starts the game binary; everything the child needs is prepared before fork (the parent has threads).
@@ -56,7 +56,8 @@ inline pid_t Start(const Launch& l, int outFd = -1) {
   argv.push_back(nullptr);
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const int out = outFd >= 0 ? outFd : ::open(l.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int out =
+      outFd >= 0 ? outFd : ::open(l.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) return -1;
 
   const pid_t pid = fork();
@@ -69,7 +70,8 @@ inline pid_t Start(const Launch& l, int outFd = -1) {
       const rlimit limit{*l.fileSizeLimit, *l.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(120);
     }
-    if (l.asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(121);
+    if (l.asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(121);
     execve(argv[0], argv.data(), envp.data());
     _exit(122);
   }
@@ -94,8 +96,10 @@ inline int RunToEnd(const Launch& l) {
   std::string text;
   char buf[4096];
   for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
-    if (n > 0) text.append(buf, static_cast<size_t>(n));
-    else if (errno != EINTR) break;
+    if (n > 0)
+      text.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      break;
   }
   ::close(fds[0]);
   std::ofstream(l.output, std::ios::binary) << text;

@@ -143,7 +143,6 @@ TEST(CrashLoop, KilledAtEveryStoreWriteOfASessionTheStoresHoldTheStateBeforeOrAf
   ASSERT_GT(points.size(), 20u) << "a session writes the store more often than that";
   EXPECT_EQ(Wins(*final).count("Pass_s_2_Easy"), 1u) << "the whole session ends with both faces won\n"
                                                      << final->at("UserData");
-  std::cout << "[          ] " << points.size() << " kill points, " << points.size() + 1 << " runs\n";
 
   // The committed states in order, as seen before each write; the session's end closes the list.
   std::vector<Snapshot> states;
@@ -179,4 +178,6 @@ TEST(CrashLoop, KilledAtEveryStoreWriteOfASessionTheStoresHoldTheStateBeforeOrAf
     }
   }
   EXPECT_GT(peeked, static_cast<int>(points.size()) / 2) << "most stops should let the store be read";
+  std::cout << "[          ] " << points.size() << " kill points (" << peeked
+            << " with the committed state read at the stop), " << states.size() << " committed states\n";
 }

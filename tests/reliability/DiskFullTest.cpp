@@ -37,8 +37,8 @@ void SetFileSizeLimit(rlim_t soft) {
 }
 
 // The child's whole session, with the game's own progress code: a first win saved; the disk fills; a second
-// win, a volume change and another stage start are saved into a full disk; space returns; a third win saved.
-// The child ends without closing the store, as a crash would end it.
+// win, a volume change, a deleted key and another stage start are saved into a full disk; space returns; a
+// third win saved. The child ends without closing the store, as a crash would end it.
 [[noreturn]] void PlayIntoAFullDisk(const fs::path& dir) {
   signal(SIGXFSZ, SIG_IGN);
   Report report;
@@ -52,6 +52,7 @@ void SetFileSizeLimit(rlim_t soft) {
   User::SetValue("Pass_s_1_Easy", 1);
   User::StageSaveInfo()["s_1"].detailSave["eye"] = {0.5f, 1.5f};
   User::Save();
+  engine::Prefs::SetInt("REMOVE_AD", 1);
   engine::Prefs::Save();  // the journal is folded in: the next commit must grow a file
 
   SetFileSizeLimit(0);
@@ -60,6 +61,7 @@ void SetFileSizeLimit(rlim_t soft) {
   User::StageSaveInfo()["s_2"].detailSave["nose"] = {-2.f, 3.25f};
   User::Save();
   engine::Prefs::SetFloat("BGM_VOLUME", 0.25f);
+  engine::Prefs::DeleteKey("REMOVE_AD");
   User::AddValue("Session", 1);
   User::Save();
   report.Line("in memory " + std::to_string(User::GetValue("Pass_s_2_Easy")) + " " +
@@ -108,6 +110,7 @@ TEST(DiskFull, ASaveIntoAFullDiskLogsOneErrorKeepsPlayingAndTheNextSaveWritesEve
   EXPECT_EQ(doc["StageSaveInfo"]["s_2"]["detailSave"]["nose"], (nlohmann::json{{"x", -2.0}, {"y", 3.25}}));
   EXPECT_FLOAT_EQ(engine::Prefs::GetFloat("BGM_VOLUME"), 0.25f)
       << "a refused set is written once space returns";
+  EXPECT_FALSE(engine::Prefs::HasKey("REMOVE_AD")) << "and so is a refused delete";
   engine::Statics::ResetAll();
 }
 

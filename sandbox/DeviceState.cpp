@@ -83,7 +83,7 @@ void DeviceState::Set(const std::string& key, Json value) {
     else
       s.doc[key] = std::move(value);
     std::error_code ec;
-    fs::create_directories(s.file.parent_path(), ec);
+    engine::DataFolder::Create(s.file.parent_path(), &ec);
     fs::path tmp = s.file;
     tmp += ".tmp";
     {

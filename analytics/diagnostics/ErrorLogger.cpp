@@ -15,6 +15,7 @@
 #include "engine/app/Application.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Statics.h"
+#include "engine/prefs/DataFolder.h"
 
 namespace Brevant::Utils {
 namespace {
@@ -129,7 +130,7 @@ std::filesystem::path ErrorLogger::LogFilePath(engine::WallTime when) {
 void ErrorLogger::LogToTextFile(const std::string& msg) {
   const std::filesystem::path path = LogFilePath(engine::Time::Now());
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);  // a fresh data folder may not exist yet
+  engine::DataFolder::Create(path.parent_path(), &ec);  // a fresh data folder may not exist yet
   {
     std::ofstream out(path, std::ios::app | std::ios::binary);
     if (!out) throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));

@@ -1,7 +1,10 @@
 #include "engine/prefs/DataFolder.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdlib>
@@ -76,11 +79,19 @@ void DataFolder::Set(const fs::path& path) {
   ++s.generation;
 }
 
-bool DataFolder::Ensure(std::error_code* error) {
-  const fs::path path = Path();
+bool DataFolder::Ensure(std::error_code* error) { return Create(Path(), error); }
+
+bool DataFolder::Create(const fs::path& folder, std::error_code* error) {
   std::error_code ec;
-  fs::create_directories(path, ec);
-  if (!ec && !fs::is_directory(path, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+  fs::path prefix;
+  for (const fs::path& part : folder) {
+    prefix /= part;
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      ec.assign(errno, std::generic_category());
+      break;
+    }
+  }
+  if (!ec && !fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
   if (error) *error = ec;
   return !ec;
 }

@@ -14,8 +14,13 @@ class DataFolder {
   static std::filesystem::path Path();
   // Uses `path` from now on (made absolute now, so a later chdir does not move it); empty = the default.
   static void Set(const std::filesystem::path& path);
-  // Creates the folder (and its parents) when missing; false, with the reason in `error`, when it cannot.
+  // Creates the folder (and its parents) when missing, owner-only (0700); false, with the reason in `error`,
+  // when it cannot.
   static bool Ensure(std::error_code* error = nullptr);
+  // Creates `folder` and its missing parents with mode 0700: the data folder holds the player's progress and
+  // service tokens, which other users of the machine have no business reading. Existing folders keep their
+  // mode.
+  static bool Create(const std::filesystem::path& folder, std::error_code* error = nullptr);
   // Changes whenever the folder may have changed (Set, reset), so holders of open files can reopen.
   static uint64_t Generation();
 };

@@ -7,9 +7,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <unordered_map>
+
+#if FACEDROP_DEV_BUILD
+#include <csignal>
+#endif
 
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
@@ -42,7 +48,10 @@ struct Store {
   sqlite3_stmt* erase = nullptr;
   sqlite3_stmt* eraseAll = nullptr;
   bool wal = false;
-  bool writeFailing = false;  // one warning per run of failed writes, not one per set
+  bool writeFailing = false;  // one error line per run of failed writes, not one per set
+  // Changes the file has not taken yet (a full disk): written before the next change, and by Save().
+  std::set<std::string, std::less<>> unsaved;
+  bool eraseAllUnsaved = false;
   bool exitHookInstalled = false;
   Cache cache;
   std::vector<LogEntry> pendingLogs;  // written once the mutex is released, so an observer may call us
@@ -68,6 +77,118 @@ void closeDb(Store& s) {
   s.wal = false;
 }
 
+#if FACEDROP_DEV_BUILD
+// Crash-test hook of development builds: with FACEDROP_TEST_STOP_AT_WRITE=N[,M...] set, the store's files go
+// through a VFS that stops the process (SIGSTOP) just before its Nth (and Mth ...) write or truncation of
+// them, so that a test can kill it, or change its limits, at exactly that point of a save. Inert unless the
+// variable is set; release builds do not have it.
+namespace stopper {
+constexpr const char* VFS_NAME = "facedrop-stop-at-write";
+sqlite3_vfs* base = nullptr;
+sqlite3_vfs vfs{};
+sqlite3_io_methods methods{};
+std::vector<long> targets;
+long writes = 0;  // under the store's mutex
+
+struct File {
+  sqlite3_file self;
+  sqlite3_file* real;  // lives right after this header, in the space SQLite allocated for us
+};
+sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+void count() {
+  ++writes;
+  if (std::find(targets.begin(), targets.end(), writes) != targets.end()) std::raise(SIGSTOP);
+}
+
+int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+  return real(f)->pMethods->xRead(real(f), b, n, o);
+}
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  count();
+  return real(f)->pMethods->xWrite(real(f), b, n, o);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  count();
+  return real(f)->pMethods->xTruncate(real(f), size);
+}
+int xSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
+int xLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
+int xUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
+int xCheckReservedLock(sqlite3_file* f, int* out) {
+  return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int xFileControl(sqlite3_file* f, int op, void* arg) {
+  return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
+int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+int xShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p) {
+  return real(f)->pMethods->xShmMap(real(f), region, size, extend, p);
+}
+int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
+void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
+int xShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
+int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+  return real(f)->pMethods->xFetch(real(f), o, n, p);
+}
+int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); }
+
+int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* file = reinterpret_cast<File*>(f);
+  file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+  const int rc = base->xOpen(base, name, file->real, flags, outFlags);
+  file->self.pMethods = file->real->pMethods ? &methods : nullptr;
+  return rc;
+}
+
+// The VFS name to open the store with: null (the default VFS) unless the hook is asked for.
+const char* vfsName() {
+  static const char* name = []() -> const char* {
+    const char* value = std::getenv("FACEDROP_TEST_STOP_AT_WRITE");
+    for (char* end = nullptr; value && *value; value = *end ? end + 1 : end) {
+      const long n = std::strtol(value, &end, 10);
+      if (end == value) break;
+      if (n > 0) targets.push_back(n);
+    }
+    if (targets.empty() || !(base = sqlite3_vfs_find(nullptr)) || base->iVersion < 1) return nullptr;
+    vfs = *base;  // the base's methods expect its own app data
+    vfs.zName = VFS_NAME;
+    vfs.pNext = nullptr;
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
+    vfs.xOpen = xOpen;
+    methods = {3,
+               xClose,
+               xRead,
+               xWrite,
+               xTruncate,
+               xSync,
+               xFileSize,
+               xLock,
+               xUnlock,
+               xCheckReservedLock,
+               xFileControl,
+               xSectorSize,
+               xDeviceCharacteristics,
+               xShmMap,
+               xShmLock,
+               xShmBarrier,
+               xShmUnmap,
+               xFetch,
+               xUnfetch};
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? VFS_NAME : nullptr;
+  }();
+  return name;
+}
+}  // namespace stopper
+const char* storeVfs() { return stopper::vfsName(); }
+#else
+const char* storeVfs() { return nullptr; }
+#endif
+
 enum class OpenResult { Ok, Unusable, Failed };
 
 // Faults of the file itself; anything else (busy, full disk, I/O) leaves the file where it is.
@@ -83,9 +204,14 @@ OpenResult classify(int rc) {
   }
 }
 
-std::string errorText(sqlite3* db, int rc) {
-  return db ? fmt::format("{} (code {})", sqlite3_errmsg(db), rc)
-            : fmt::format("{} (code {})", sqlite3_errstr(rc), rc);
+// SQLite's text and code, and for a failure of the file system the system's reason when known (EFBIG or
+// ENOSPC say more than "disk I/O error").
+std::string errorText(sqlite3* db, int rc, int sysErrno = 0) {
+  const int primary = rc & 0xff;
+  const bool fromSystem = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
+  const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return fromSystem && sysErrno ? fmt::format("{} (code {}: {})", text, rc, std::strerror(sysErrno))
+                                : fmt::format("{} (code {})", text, rc);
 }
 
 // Runs a statement that answers one text column; `out` gets its first row.
@@ -204,7 +330,7 @@ void keepJournalOnClose(sqlite3* db, bool keep) {
 OpenResult tryOpen(Store& s, std::string& why) {
   s.cache.clear();
   int rc = sqlite3_open_v2(s.file.c_str(), &s.db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, storeVfs());
   auto fail = [&](int code) {
     why = errorText(s.db, code);
     return classify(code);
@@ -302,11 +428,54 @@ fs::path moveAside(const fs::path& file, std::error_code& ec) {
   return aside;
 }
 
+// Fills the cache from the file without writing anything (a folder that cannot be written); the store stays
+// memory-only. False, with the reason in `why`, when the file cannot be read as ours.
+bool loadReadOnly(Store& s, std::string& why) {
+  s.cache.clear();
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(s.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  Schema schema = Schema::Absent;
+  if (rc == SQLITE_OK) rc = checkSchema(db, schema);
+  std::error_code ec;
+  const fs::path wal = s.file.string() + "-wal";
+  if (rc != SQLITE_OK && (!present(wal) || fs::file_size(wal, ec) == 0)) {
+    // Reading a WAL database needs its index file, which a full disk or a read-only folder may not let SQLite
+    // create. With no journal content pending, the database file alone holds every committed value.
+    sqlite3_close_v2(db);
+    db = nullptr;
+    std::string uri = "file:";
+    for (const char c : s.file.string()) {
+      if (c == '%' || c == '?' || c == '#')
+        uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+      else
+        uri += c;
+    }
+    uri += "?immutable=1";
+    rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                         nullptr);
+    if (rc == SQLITE_OK) rc = checkSchema(db, schema);
+  }
+  if (rc == SQLITE_OK && schema == Schema::Ok) {
+    int skipped = 0;
+    std::swap(s.db, db);
+    rc = loadRows(s, skipped);
+    std::swap(s.db, db);
+  }
+  if (rc != SQLITE_OK || schema != Schema::Ok) {
+    why = rc != SQLITE_OK ? errorText(db, rc) : "no prefs table";
+    s.cache.clear();
+  }
+  sqlite3_close_v2(db);
+  return rc == SQLITE_OK && schema == Schema::Ok;
+}
+
 void openLocked(Store& s) {
   const uint64_t generation = DataFolder::Generation();
   if (s.opened && s.generation == generation) return;
   closeDb(s);
   s.cache.clear();
+  s.unsaved.clear();
+  s.eraseAllUnsaved = false;
   s.writeFailing = false;
   s.opened = true;
   s.generation = generation;
@@ -316,10 +485,20 @@ void openLocked(Store& s) {
   std::error_code ec;
   if (!DataFolder::Ensure(&ec) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
     const std::string reason = ec ? ec.message() : std::generic_category().message(errno);
-    defer(s, LogLevel::Warning,
-          fmt::format(
-              "Prefs: data folder {} is not writable ({}); settings are kept in memory for this session",
-              folder.string(), reason));
+    // The player's progress is still shown when the file can be read; nothing is written to it.
+    std::string why;
+    if (present(s.file) && loadReadOnly(s, why)) {
+      defer(s, LogLevel::Warning,
+            fmt::format("Prefs: data folder {} is not writable ({}); read the settings from {}, changes are "
+                        "kept in memory for this session",
+                        folder.string(), reason, s.file.string()));
+    } else {
+      s.cache.clear();
+      defer(s, LogLevel::Warning,
+            fmt::format(
+                "Prefs: data folder {} is not writable ({}); settings are kept in memory for this session",
+                folder.string(), reason));
+    }
     return;
   }
 
@@ -345,10 +524,13 @@ void openLocked(Store& s) {
     if (result != OpenResult::Ok) closeDb(s);
   }
   if (result != OpenResult::Ok) {
-    s.cache.clear();
-    defer(s, LogLevel::Warning,
-          fmt::format("Prefs: cannot open {} ({}); settings are kept in memory for this session",
-                      s.file.string(), why));
+    // A full disk (no room for the journal's index) must not hide the player's progress either.
+    std::string readWhy;
+    const bool read = result == OpenResult::Failed && loadReadOnly(s, readWhy);
+    defer(
+        s, LogLevel::Warning,
+        fmt::format("Prefs: cannot open {} for writing ({}); {}settings are kept in memory for this session",
+                    s.file.string(), why, read ? "read the settings from it, changed " : ""));
     return;
   }
   if (!s.exitHookInstalled) {
@@ -378,25 +560,6 @@ class Locked {
   std::unique_lock<std::mutex> _lock;
 };
 
-// Steps a write statement whose parameters are bound; the value is already in the cache either way.
-void commit(Store& s, sqlite3_stmt* st, int bindRc, std::string_view key) {
-  const int rc = bindRc == SQLITE_OK ? sqlite3_step(st) : bindRc;
-  sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
-  if (rc == SQLITE_DONE) {
-    if (s.writeFailing)
-      defer(s, LogLevel::Info, fmt::format("Prefs: writing to {} works again", s.file.string()));
-    s.writeFailing = false;
-    return;
-  }
-  if (!s.writeFailing) {
-    defer(s, LogLevel::Warning,
-          fmt::format("Prefs: could not write \"{}\" to {} ({}); it is kept in memory", key, s.file.string(),
-                      errorText(s.db, rc)));
-  }
-  s.writeFailing = true;
-}
-
 // Binds text; an empty view may carry a null pointer, which SQLite would store as NULL instead of "".
 int bindText(sqlite3_stmt* st, int index, std::string_view text) {
   return sqlite3_bind_text64(st, index, text.data() ? text.data() : "", text.size(), SQLITE_STATIC,
@@ -405,36 +568,97 @@ int bindText(sqlite3_stmt* st, int index, std::string_view text) {
 
 int bindKey(sqlite3_stmt* st, std::string_view key) { return bindText(st, 1, key); }
 
+int lastStepErrno = 0;  // under the store's mutex
+
+// Runs a write statement whose parameters are bound (bindRc: how binding went); SQLITE_OK when committed.
+int step(sqlite3_stmt* st, int bindRc) {
+  errno = 0;
+  const int rc = bindRc == SQLITE_OK ? sqlite3_step(st) : bindRc;
+  // SQLite keeps no system error for a failed write to the journal; errno still holds it here.
+  lastStepErrno = errno;
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Writes the cached value of `key` to the file, or deletes its row when it is no longer cached.
+int writeKey(Store& s, std::string_view key) {
+  const auto it = s.cache.find(key);
+  if (it == s.cache.end()) return step(s.erase, bindKey(s.erase, key));
+  sqlite3_stmt* st = s.upsert;
+  int rc = bindKey(st, key);
+  if (rc == SQLITE_OK) rc = bindText(st, 2, Prefs::KindName(it->second));
+  if (rc == SQLITE_OK) {
+    if (const int* i = std::get_if<int>(&it->second))
+      rc = sqlite3_bind_int(st, 3, *i);
+    else if (const float* f = std::get_if<float>(&it->second))
+      rc = sqlite3_bind_double(st, 3, *f);
+    else
+      rc = bindText(st, 3, std::get<std::string>(it->second));
+  }
+  return step(st, rc);
+}
+
+// Brings the file up to the in-memory copy: first the changes an earlier write failed on (a full disk), then
+// `key` (the one just changed; none for a plain retry). Each change is its own transaction. The first failure
+// stops the round and writes one error line for the whole run of failures; whatever is left stays pending,
+// so the file catches up with the next change or Save() once writing works again.
+void persist(Store& s, const std::string_view* key) {
+  if (!s.db) return;
+  int rc = SQLITE_OK;
+  std::string failed;
+  if (s.eraseAllUnsaved) {
+    if ((rc = step(s.eraseAll, SQLITE_OK)) == SQLITE_OK)
+      s.eraseAllUnsaved = false;
+    else
+      failed = "*";
+  }
+  for (auto it = s.unsaved.begin(); rc == SQLITE_OK && it != s.unsaved.end();) {
+    if ((rc = writeKey(s, *it)) == SQLITE_OK)
+      it = s.unsaved.erase(it);
+    else
+      failed = *it;
+  }
+  if (rc == SQLITE_OK && key) {
+    if ((rc = writeKey(s, *key)) != SQLITE_OK) failed = *key;
+  }
+  if (rc == SQLITE_OK) {
+    if (s.writeFailing)
+      defer(s, LogLevel::Info,
+            fmt::format("Prefs: writing to {} works again; the settings kept in memory "
+                        "meanwhile are written",
+                        s.file.string()));
+    s.writeFailing = false;
+    return;
+  }
+  if (key) s.unsaved.emplace(*key);
+  if (!s.writeFailing) {
+    defer(s, LogLevel::Error,
+          fmt::format("Prefs: could not write \"{}\" to {} ({}); settings are kept in memory and written "
+                      "again with the next change",
+                      failed, s.file.string(), errorText(s.db, rc, lastStepErrno)));
+  }
+  s.writeFailing = true;
+}
+
 template <typename T>
 void setValue(std::string_view key, T value) {
   Locked s;
-  if (s->db) {
-    int rc = bindKey(s->upsert, key);
-    if constexpr (std::is_same_v<T, int>) {
-      if (rc == SQLITE_OK) rc = sqlite3_bind_text(s->upsert, 2, KIND_INT, -1, SQLITE_STATIC);
-      if (rc == SQLITE_OK) rc = sqlite3_bind_int(s->upsert, 3, value);
-    } else if constexpr (std::is_same_v<T, float>) {
-      if (rc == SQLITE_OK) rc = sqlite3_bind_text(s->upsert, 2, KIND_FLOAT, -1, SQLITE_STATIC);
-      if (rc == SQLITE_OK) rc = sqlite3_bind_double(s->upsert, 3, value);
-    } else {
-      if (rc == SQLITE_OK) rc = sqlite3_bind_text(s->upsert, 2, KIND_STRING, -1, SQLITE_STATIC);
-      if (rc == SQLITE_OK) rc = bindText(s->upsert, 3, value);
-    }
-    commit(*s, s->upsert, rc, key);
-  }
   using Stored = std::conditional_t<std::is_same_v<T, std::string_view>, std::string, T>;
   if (auto it = s->cache.find(key); it != s->cache.end()) {
+    bool reused = false;
     if constexpr (std::is_same_v<Stored, std::string>) {
       // Reuses the buffer: the progress document is rewritten under one key again and again.
       if (auto* text = std::get_if<std::string>(&it->second)) {
         text->assign(value);
-        return;
+        reused = true;
       }
     }
-    it->second = Stored(value);
+    if (!reused) it->second = Stored(value);
   } else {
     s->cache.emplace(std::string(key), Stored(value));
   }
+  persist(*s, &key);
 }
 
 template <typename T>
@@ -477,17 +701,20 @@ void Prefs::DeleteKey(std::string_view key) {
   Locked s;
   if (const auto it = s->cache.find(key); it != s->cache.end()) s->cache.erase(it);
   // Also when not cached: clears a row that was skipped as unreadable.
-  if (s->db) commit(*s, s->erase, bindKey(s->erase, key), key);
+  persist(*s, &key);
 }
 
 void Prefs::DeleteAll() {
   Locked s;
   s->cache.clear();
-  if (s->db) commit(*s, s->eraseAll, SQLITE_OK, "*");
+  s->unsaved.clear();
+  s->eraseAllUnsaved = true;
+  persist(*s, nullptr);
 }
 
 void Prefs::Save() {
   Locked s;
+  persist(*s, nullptr);
   if (!s->db || !s->wal) return;  // without WAL every commit was already synced
   const int rc = sqlite3_wal_checkpoint_v2(s->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc != SQLITE_OK) {
@@ -499,11 +726,19 @@ void Prefs::Save() {
 
 void Prefs::Close() {
   Store& s = store();
-  std::lock_guard lock(s.mutex);
-  closeDb(s);
-  s.cache.clear();
-  s.opened = false;
-  s.writeFailing = false;
+  std::vector<LogEntry> logs;
+  {
+    std::lock_guard lock(s.mutex);
+    persist(s, nullptr);  // a last chance for changes a full disk refused
+    closeDb(s);
+    s.cache.clear();
+    s.unsaved.clear();
+    s.eraseAllUnsaved = false;
+    s.opened = false;
+    s.writeFailing = false;
+    logs.swap(s.pendingLogs);
+  }
+  for (const auto& entry : logs) Log::Write(entry.level, entry.message);
 }
 
 std::vector<PrefsEntry> Prefs::Entries() {

@@ -7,9 +7,11 @@
 //
 // The store opens on first use at the current data folder and reopens by itself when that folder
 // changes; Close() (or a Statics reset) drops it. A file that cannot be opened or is corrupt is moved
-// aside with one error line and a fresh store is used; when the folder cannot be written the store
-// works from memory only (one warning). Meant for the main thread; every call is mutex-guarded, so a
-// stray call from another thread is safe. Do not fork with the store open.
+// aside with one error line and a fresh store is used; when the folder cannot be written the store reads
+// the file if it can and keeps changes in memory only (one warning). A write the file refuses (a full disk)
+// gives one error line per run of failures; the value stays in memory and is written with the next change,
+// Save() or Close(). Meant for the main thread; every call is mutex-guarded, so a stray call from another
+// thread is safe. Do not fork with the store open.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -41,7 +43,8 @@ class Prefs {
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
-  // Durable checkpoint: moves committed sets from the journal into the database file and syncs it.
+  // Durable checkpoint: writes changes a failed write left pending, then moves committed sets from the
+  // journal into the database file and syncs it.
   static void Save();
   // Closes the file and forgets the in-memory copy; the next call opens the current data folder again.
   static void Close();

@@ -120,7 +120,7 @@ struct Db {
     if (db && file == path) return true;
     CloseDb();
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    engine::DataFolder::Create(path.parent_path(), &ec);
     int rc = SQLITE_OK;
     if (TryOpen(path, rc)) return true;
     const int primary = rc & 0xff;

@@ -33,7 +33,11 @@ AbstractInterstitial::AbstractInterstitial() : interstitialAdData(std::make_shar
 void AbstractInterstitial::Update() { interShownTimeCD += engine::Time::deltaTime(); }
 
 void AbstractInterstitial::PreloadInterstitial() {
+  // A show request waiting for its ad keeps its continuation across the fresh record; dropping it would
+  // leave the game waiting for a hand-back that never comes.
+  auto pending = std::move(interstitialAdData->OnAdClosedCallBack);
   interstitialAdData = std::make_shared<InterstitialAdData>();
+  interstitialAdData->OnAdClosedCallBack = std::move(pending);
   LoadInterstitial("");
 }
 

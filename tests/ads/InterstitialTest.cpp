@@ -97,6 +97,19 @@ TEST_F(InterstitialTest, SecondRequestWhileWaitingGetsItsContinuationAtOnce) {
   EXPECT_EQ(second, 1);
 }
 
+TEST_F(InterstitialTest, APreloadDuringTheWaitKeepsTheWaitingContinuation) {
+  // The start-up preload can replace the slot record while a face tapped early waits for its ad.
+  auto* m = Start();
+  med::Mediation::QueueLoadOutcome(med::AdKind::Interstitial, true, 3.f);
+  int closed = 0;
+  m->ShowInterstitial("301", [&] { ++closed; });
+  Advance(1.f);
+  Network()->PreloadInterstitial();
+  Advance(8.f);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(m->IsLoadingOn());
+}
+
 struct WaitCase {
   const char* name;
   bool waitForLoading;

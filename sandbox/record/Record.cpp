@@ -82,6 +82,7 @@ std::string LocalTimeText(engine::WallTime when) {
 struct Db {
   sqlite3* db = nullptr;
   fs::path file;
+  fs::path unusable;  // the last file that could not be opened: said once, not for every event
   sqlite3_stmt* insert[TABLES] = {};
   int64_t session = 0;  // id of the current session in this file, 0 = none yet
   bool failing = false;
@@ -122,7 +123,10 @@ struct Db {
     std::error_code ec;
     engine::DataFolder::Create(path.parent_path(), &ec);
     int rc = SQLITE_OK;
-    if (TryOpen(path, rc)) return true;
+    if (TryOpen(path, rc)) {
+      unusable.clear();
+      return true;
+    }
     const int primary = rc & 0xff;
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
       fs::path aside = path;
@@ -134,7 +138,10 @@ struct Db {
       for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(path.string() + suffix), ec);
       if (TryOpen(path, rc)) return true;
     }
-    engine::Log::Errorf("sandbox record: cannot open '{}': {}", path.string(), sqlite3_errstr(rc));
+    if (unusable != path)
+      engine::Log::Errorf("sandbox record: cannot open '{}': {}; events are not recorded", path.string(),
+                          sqlite3_errstr(rc));
+    unusable = path;
     return false;
   }
 

@@ -185,6 +185,15 @@ class Mediation {
   static void QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency = std::nullopt,
                                std::string errorMessage = {});
 
+  // ---- fault injection (tests, fault runs): what a misbehaving SDK may do.
+  enum class Injected { Loaded, LoadFailed, Displayed, DisplayFailed, Clicked, Hidden, RevenuePaid, Reward };
+  // Delivers `count` reports of one kind for `adUnit` (known to the SDK or not) in the next frame, as one
+  // batch on the callback thread, whatever state the ad is in. Recorded as one "injected" row.
+  static void InjectReports(AdKind kind, Injected report, const std::string& adUnit, int count = 1);
+  // While on, loads of `kind` are accepted and never answer; such a load keeps its ad unit in flight for
+  // good (until a reset), so later loads of that unit are ignored as a live SDK would.
+  static void SetLoadsNeverAnswer(AdKind kind, bool never);
+
   // ---- debugger and record
   [[nodiscard]] static std::vector<UnitStatus> Units();
   [[nodiscard]] static std::vector<RecordRow> Record();

@@ -34,7 +34,11 @@ AbstractInterstitial::AbstractInterstitial() : interstitialAdData(std::make_shar
 void AbstractInterstitial::Update() { interShownTimeCD += engine::Time::deltaTime(); }
 
 void AbstractInterstitial::PreloadInterstitial() {
+  // A request still waiting for its ad keeps its continuation on the fresh record; dropped with the old
+  // one, it would never be called.
+  auto pending = std::move(interstitialAdData->OnAdClosedCallBack);
   interstitialAdData = std::make_shared<InterstitialAdData>();
+  interstitialAdData->OnAdClosedCallBack = std::move(pending);
   LoadInterstitial("");
 }
 

@@ -129,19 +129,21 @@ TEST_F(RemoteConfigHelperTest, AnUnreadableStoredCacheIsDroppedAndRebuiltFromThe
   EXPECT_NE(error.find("not JSON"), std::string::npos);
 }
 
-TEST_F(RemoteConfigHelperTest, AThrowingSubscriberGetsASecondNotificationWithFalse) {
+TEST_F(RemoteConfigHelperTest, AThrowingSubscriberIsReportedWithoutASecondNotification) {
   Start();
-  std::vector<bool> seen;
+  std::vector<bool> seen, after;
   Helper::onFetchComplete.Add([&](const void*, bool ok) {
     seen.push_back(ok);
     if (ok) throw std::runtime_error("subscriber failed");
   });
+  Helper::onFetchComplete.Add([&](const void*, bool ok) { after.push_back(ok); });
   RunToFetchEnd();
   w.Step();
-  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
-  EXPECT_EQ(Helper::initSuccess(), true) << "a failure after activation does not take success back";
+  EXPECT_EQ(seen, (std::vector<bool>{true}));
+  EXPECT_EQ(after, (std::vector<bool>{true})) << "the subscriber after it hears the fetch once";
+  EXPECT_EQ(Helper::initSuccess(), true);
   EXPECT_TRUE(w.LogContains("std::runtime_error: subscriber failed", engine::LogLevel::Warning));
-  EXPECT_TRUE(
+  EXPECT_FALSE(
       w.LogContains("Fetch async failed. Either because Firebase fetch failed or an exception was thrown in "
                     "callbacks"));
 }

@@ -148,10 +148,13 @@ void FirebaseRemoteConfigHelper::OnDestroy() {
 }
 
 void FirebaseRemoteConfigHelper::OnFirebaseReady(bool isReady) {
-  if (isReady)
+  if (isReady) {
     StartCoroutine(Co_StartUp());
-  else
-    initState = false;
+    return;
+  }
+  // No fetch can happen: those waiting for it are told so, rather than waiting for good.
+  initState = false;
+  onFetchComplete.Invoke(nullptr, false);
 }
 
 // ---- start-up and fetch

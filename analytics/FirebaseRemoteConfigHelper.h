@@ -42,8 +42,9 @@ class FirebaseRemoteConfigHelper : public engine::Component {
       CacheSetting::No;                 // Yes: getters fall back on the cache, which is kept up to date
   bool showFirebaseInstanceId = false;  // development builds: copy the token to the clipboard
 
-  // Notified at the end of each fetch, on the main thread (sender: none). A listener that throws is
-  // reported like a failed fetch (warning, non-fatal) without failing the fetch for the others.
+  // Notified at the end of each fetch, on the main thread (sender: none); with false, once, when the
+  // analytics services turn out unusable and no fetch will happen. A listener that throws is reported
+  // like a failed fetch (warning, non-fatal) without failing the fetch for the others.
   static ListenerEvent<const void*, bool> onFetchComplete;
 
   // The registered helper; when none exists, a warning and a new persistent "FirebaseRemoteConfigHelper

@@ -218,16 +218,16 @@ TEST(RemoteConfigExpiration, ReleaseBuildsReuseAFetchYoungerThanTwelveHours) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(RemoteConfigHelperTest, WithoutFirebaseNoFetchHappensAndEarlyCallbacksNeverRun) {
+TEST_F(RemoteConfigHelperTest, WithoutFirebaseNoFetchHappensAndEarlyCallbacksHearFalseOnce) {
   sandbox::Profile p;
   p.analytics.dependencyStatus = "UnavailableMissing";
   sandbox::Sandbox::SetProfile(p);
   int early = 0;
-  Helper::CheckAndHandleFetchConfig([&](const void*, bool) { ++early; });
+  Helper::CheckAndHandleFetchConfig([&](const void*, bool ok) { early += ok ? 100 : 1; });
   Start();
   w.Advance(3);
   EXPECT_EQ(Helper::initSuccess(), false);
-  EXPECT_EQ(early, 0);
+  EXPECT_EQ(early, 1) << "told that no fetch will come, rather than left waiting";
   EXPECT_FALSE(w.LogContains("Fetching data..."));
   EXPECT_FALSE(Helper::GetBool("require_internet", true)) << "the cache answers for the whole run";
   std::optional<bool> late;

@@ -363,6 +363,26 @@ TEST_F(AdsFaultTest, ThrowingListenersOfTheCallbackEventsDoNotStopTheAds) {
   ExpectGameGoesOn("throwing listeners, app-open");
 }
 
+TEST_F(AdsFaultTest, AThrowingListenerOfTheSdksReportsKeepsThemFromNoOtherListener) {
+  // Another part of the app listens to the SDK's reports ahead of the ads manager, and throws.
+  int thrown = 0;
+  for (auto kind : {med::AdKind::Interstitial, med::AdKind::Rewarded}) {
+    auto& r = med::Mediation::ReportsOf(kind);
+    auto fail = [&thrown] {
+      ++thrown;
+      throw std::runtime_error("a report listener failed");
+    };
+    subs.emplace_back(r.onLoaded.Add([fail](const std::string&, const med::AdInfo&) { fail(); }));
+    subs.emplace_back(r.onDisplayed.Add([fail](const std::string&, const med::AdInfo&) { fail(); }));
+    subs.emplace_back(r.onHidden.Add([fail](const std::string&, const med::AdInfo&) { fail(); }));
+    subs.emplace_back(r.onRewardReceived.Add(
+        [fail](const std::string&, const med::Reward&, const med::AdInfo&) { fail(); }));
+  }
+  Start();
+  ExpectAdsStillServed("a throwing report listener");
+  EXPECT_GT(thrown, 0);
+}
+
 // ---- the ads manager destroyed while requests and reports are under way (run under ASan).
 
 TEST_F(AdsFaultTest, ReportsAfterTheAdsManagerIsDestroyedTouchNothing) {

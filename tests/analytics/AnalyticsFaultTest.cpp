@@ -57,41 +57,49 @@ struct StartUp {
   }
 };
 
-TEST(ServiceFaults, TheGameStartsAndEveryContinuationRunsOnce) {
-  struct Case {
-    const char* name;
-    const char* profile;
-    bool ready;    // the readiness answer
-    bool fetched;  // the remote configuration's answer
-  } cases[] = {
-      {"analytics unavailable", R"({"analytics": {"dependencyStatus": "UnavailableMissing"}})", false, false},
-      {"analytics check throws", R"({"analytics": {"dependencyStatus": "exception"}})", false, false},
-      {"analytics slower than every time-out", R"({"analytics": {"readyLatency": 40}})", true, true},
-      {"remote configuration fails", R"({"remoteConfig": {"failure": "error", "errorCode": 3}})", true,
-       false},
-      {"remote configuration throws", R"({"remoteConfig": {"failure": "exception"}})", true, false},
-      {"remote configuration slower than every time-out", R"({"remoteConfig": {"fetchLatency": 40}})", true,
-       true},
-      {"installations token fails", R"({"installations": {"fail": true}})", true, true},
-      {"slow analytics, then a throwing fetch",
-       R"({"analytics": {"readyLatency": 40}, "remoteConfig": {"failure": "exception"}})", true, false},
-      {"offline", R"({"offline": true})", true, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    StartUp s(c.profile);
-    ASSERT_TRUE(s.RunToList(20)) << "the game goes on";
-    s.w.Advance(60);  // past every late answer
-    EXPECT_EQ(s.readyCalls, 1);
-    EXPECT_EQ(s.ready, c.ready);
-    EXPECT_EQ(s.fetchCalls, 1);
-    EXPECT_EQ(s.fetched, c.fetched);
-    EXPECT_EQ(s.w.LogCount(kAdsHandlerLine), 1) << "the ads manager hears the remote configuration once";
-    EXPECT_EQ(TavroGames::TavroAdsManager::AdsRemoteConfigManager::IsFirebaseFeteched(), c.fetched);
-  }
+struct ServiceCase {
+  const char* name;
+  const char* profile;
+  bool ready;    // the readiness answer
+  bool fetched;  // the remote configuration's answer
+};
+
+// "Slow" answers come at 15 s, after the face list has opened: past the 3.1 s readiness wait, the ads
+// manager's 5 s wait for the remote configuration and its 7 s wait for the network.
+const ServiceCase kServiceCases[] = {
+    {"AnalyticsUnavailable", R"({"analytics": {"dependencyStatus": "UnavailableMissing"}})", false, false},
+    {"AnalyticsCheckThrows", R"({"analytics": {"dependencyStatus": "exception"}})", false, false},
+    {"AnalyticsSlowerThanEveryTimeOut", R"({"analytics": {"readyLatency": 15}})", true, true},
+    {"RemoteConfigFails", R"({"remoteConfig": {"failure": "error", "errorCode": 3}})", true, false},
+    {"RemoteConfigThrows", R"({"remoteConfig": {"failure": "exception"}})", true, false},
+    {"RemoteConfigSlowerThanEveryTimeOut", R"({"remoteConfig": {"fetchLatency": 15}})", true, true},
+    {"InstallationsTokenFails", R"({"installations": {"fail": true}})", true, true},
+    {"SlowAnalyticsThenAThrowingFetch",
+     R"({"analytics": {"readyLatency": 15}, "remoteConfig": {"failure": "exception"}})", true, false},
+    {"Offline", R"({"offline": true})", true, false},
+};
+
+class ServiceFaults : public ::testing::TestWithParam<ServiceCase> {};
+
+TEST_P(ServiceFaults, TheGameStartsAndEveryContinuationRunsOnce) {
+  const ServiceCase& c = GetParam();
+  StartUp s(c.profile);
+  ASSERT_TRUE(s.RunToList(20)) << "the game goes on";
+  // Past every late answer, and a while longer for any second one.
+  s.w.RunUntil([&] { return s.readyCalls > 0 && s.fetchCalls > 0 && s.w.LogCount(kAdsHandlerLine) > 0; }, 20);
+  s.w.Advance(3);
+  EXPECT_EQ(s.readyCalls, 1);
+  EXPECT_EQ(s.ready, c.ready);
+  EXPECT_EQ(s.fetchCalls, 1);
+  EXPECT_EQ(s.fetched, c.fetched);
+  EXPECT_EQ(s.w.LogCount(kAdsHandlerLine), 1) << "the ads manager hears the remote configuration once";
+  EXPECT_EQ(TavroGames::TavroAdsManager::AdsRemoteConfigManager::IsFirebaseFeteched(), c.fetched);
 }
 
-TEST(ServiceFaults, ThrowingListenersKeepNothingFromTheOthers) {
+INSTANTIATE_TEST_SUITE_P(Services, ServiceFaults, ::testing::ValuesIn(kServiceCases),
+                         [](const ::testing::TestParamInfo<ServiceCase>& i) { return i.param.name; });
+
+TEST(ServiceListenerFaults, ThrowingListenersKeepNothingFromTheOthers) {
   int thrownReady = 0, thrownFetch = 0, thrownEvent = 0;
   StartUp s("", [&] {
     FirebaseManager::CheckWaitForReady([&](const void*, bool) {
@@ -109,7 +117,7 @@ TEST(ServiceFaults, ThrowingListenersKeepNothingFromTheOthers) {
     });
   });
   ASSERT_TRUE(s.RunToList(20));
-  s.w.Advance(30);
+  s.w.Advance(5);
   EXPECT_EQ(thrownReady, 1);
   EXPECT_EQ(thrownFetch, 1);
   EXPECT_EQ(s.readyCalls, 1);

@@ -9,6 +9,7 @@
 #include "ads/NetworkFactory.h"
 #include "ads/TavroAdsManager.h"
 #include "ads/api/TavroAdsManagerCallbacks.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -141,7 +142,8 @@ void AbstractInterstitial::TriggerOnAdClosedEvent() {
   // Taken out before the call: a continuation that starts a new request keeps its own callback.
   auto callback = std::move(interstitialAdData->OnAdClosedCallBack);
   interstitialAdData->OnAdClosedCallBack = nullptr;
-  if (callback) callback();
+  // A continuation that throws must not leave the slot half reset (the request would never end).
+  if (callback) engine::World::Guard("the interstitial's onAdClosed", callback);
 }
 
 float AbstractInterstitial::GetReloadTimeInterval(int attempt) const {

@@ -9,6 +9,7 @@
 #include "ads/NetworkFactory.h"
 #include "ads/TavroAdsManager.h"
 #include "ads/api/TavroAdsManagerCallbacks.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -80,7 +81,7 @@ void AbstractOpenAd::RunContinuations() {
   auto continuations = std::move(openAdData->OnAdClosedCallback);
   openAdData->OnAdClosedCallback.clear();
   for (auto& c : continuations)
-    if (c) c();
+    if (c) engine::World::Guard("the app-open ad's onAdClosed", c);
 }
 
 void AbstractOpenAd::ShowOpenAd(const std::string& placementID, std::function<void()> onAdClosed) {
@@ -195,7 +196,7 @@ void AbstractOpenAd::HandleEnded(bool failed) {
   openAdData = std::make_shared<OpenAdData>();
   auto continuations = std::move(ended->OnAdClosedCallback);
   for (auto& c : continuations)
-    if (c) c();
+    if (c) engine::World::Guard("the app-open ad's onAdClosed", c);
   if (Setting().ReloadAfterShow) LoadOpenAd(openAdData->AdData.PlacementID);
 }
 

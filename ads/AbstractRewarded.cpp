@@ -9,6 +9,7 @@
 #include "ads/NetworkFactory.h"
 #include "ads/TavroAdsManager.h"
 #include "ads/api/TavroAdsManagerCallbacks.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -146,7 +147,8 @@ engine::Routine AbstractRewarded::Co_ShowRewardedAdWithTimeout(std::string place
   auto withOverlay = [&] {
     Overlay(true);
     callback = [rewardCallback](bool ok) {
-      if (rewardCallback) rewardCallback(ok);
+      // A throwing game callback must not keep the overlay up (and time paused).
+      if (rewardCallback) engine::World::Guard("the rewarded callback", [&] { rewardCallback(ok); });
       Overlay(false);
     };
     overlay = true;
@@ -171,7 +173,7 @@ engine::Routine AbstractRewarded::Co_ShowRewardedAdWithTimeout(std::string place
     }
   }
   if (failed) {
-    if (callback) callback(false);
+    if (callback) engine::World::Guard("the rewarded callback", [&] { callback(false); });
     isShowingRewarded = false;
     Overlay(false);
     engine::Log::Warning("Show rewarded ad " + placementID + " fails. No ad loaded yet.");
@@ -204,7 +206,7 @@ engine::Routine AbstractRewarded::Co_WaitToFireRewardCallback(Slot slot) {
   auto callbacks = std::move(slot->OnRewardedAdFinishedCallback);
   slot->OnRewardedAdFinishedCallback.clear();
   for (auto& cb : callbacks)
-    if (cb) cb(claim);
+    if (cb) engine::World::Guard("the rewarded callback", [&] { cb(claim); });
   if (claim) Events::OnRewardedCompleteEvent(slot->AdData);
   ResetSlot(slot);
   LoadReward(slot->AdData.PlacementID);
@@ -279,7 +281,7 @@ void AbstractRewarded::HandleOpenFailed(const Slot& slot) {
   auto callbacks = std::move(slot->OnRewardedAdFinishedCallback);
   slot->OnRewardedAdFinishedCallback.clear();
   for (auto& cb : callbacks)
-    if (cb) cb(claim);
+    if (cb) engine::World::Guard("the rewarded callback", [&] { cb(claim); });
   ResetSlot(slot);
   LoadReward(slot->AdData.PlacementID);
 }

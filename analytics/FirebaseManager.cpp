@@ -60,7 +60,7 @@ void FirebaseManager::RegisterTemplate() {
   });
 }
 
-engine::Event<const void*, bool> FirebaseManager::handleOnReady;
+ListenerEvent<const void*, bool> FirebaseManager::handleOnReady{"the analytics readiness"};
 
 FACEDROP_ON_RESET(FirebaseManager) {
   readyState = -1;

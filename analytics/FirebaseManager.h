@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "analytics/ListenerEvent.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "sandbox/analytics/Analytics.h"
@@ -41,7 +42,8 @@ class FirebaseManager : public engine::Component {
   bool logConsolePlayerDebug = false;  // in a development build, echo each logged event to the console
 
   // Subscribers notified on the main thread each time a dependency check has finished (sender: none).
-  static engine::Event<const void*, bool> handleOnReady;
+  // One that throws is logged; the others still hear.
+  static ListenerEvent<const void*, bool> handleOnReady;
 
   // ---- readiness
   // The registered manager; created from the template "FirebaseManager" when none is registered (a

@@ -75,7 +75,8 @@ void FirebaseRemoteConfigHelper::RegisterTemplate() {
       });
 }
 
-engine::Event<const void*, bool> FirebaseRemoteConfigHelper::onFetchComplete;
+ListenerEvent<const void*, bool> FirebaseRemoteConfigHelper::onFetchComplete{
+    "the remote-configuration fetch", &FirebaseRemoteConfigHelper::ReportFetchException};
 
 FACEDROP_ON_RESET(FirebaseRemoteConfigHelper) {
   initState.reset();
@@ -147,10 +148,13 @@ void FirebaseRemoteConfigHelper::OnDestroy() {
 }
 
 void FirebaseRemoteConfigHelper::OnFirebaseReady(bool isReady) {
-  if (isReady)
+  if (isReady) {
     StartCoroutine(Co_StartUp());
-  else
-    initState = false;
+    return;
+  }
+  // No fetch can happen: those waiting for it are told so, rather than waiting for good.
+  initState = false;
+  onFetchComplete.Invoke(nullptr, false);
 }
 
 // ---- start-up and fetch
@@ -214,8 +218,8 @@ engine::Routine FirebaseRemoteConfigHelper::Co_Fetch() {
     auto ended = EndedOnMainThread(activate);
     engine::WaitUntil activated([ended] { return *ended; });
     co_await activated;
-    // The activation has ended, in whatever state: the handler runs here, on the main thread, and its
-    // failures (a throwing subscriber) fail the fetch.
+    // The activation has ended, in whatever state: the handler runs here, on the main thread. A subscriber
+    // that throws is reported by the event itself and does not fail the fetch for the others.
     try {
       OnFetchCompleteHandler(true);
     } catch (...) {
@@ -226,6 +230,11 @@ engine::Routine FirebaseRemoteConfigHelper::Co_Fetch() {
 }
 
 void FirebaseRemoteConfigHelper::HandleFetchException(std::exception_ptr error) {
+  ReportFetchException(error);
+  OnFetchCompleteHandler(false);
+}
+
+void FirebaseRemoteConfigHelper::ReportFetchException(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const sandbox::FirebaseException& e) {
@@ -246,7 +255,6 @@ void FirebaseRemoteConfigHelper::HandleFetchException(std::exception_ptr error) 
     engine::Log::Warning(std::string("unknown exception: ") + unknown.what());
     FirebaseManager::LogException(unknown, true);
   }
-  OnFetchCompleteHandler(false);
 }
 
 void FirebaseRemoteConfigHelper::OnFetchCompleteHandler(bool taskCompleted) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "analytics/ListenerEvent.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/routine/Routine.h"
@@ -41,8 +42,10 @@ class FirebaseRemoteConfigHelper : public engine::Component {
       CacheSetting::No;                 // Yes: getters fall back on the cache, which is kept up to date
   bool showFirebaseInstanceId = false;  // development builds: copy the token to the clipboard
 
-  // Notified at the end of each fetch, on the main thread (sender: none).
-  static engine::Event<const void*, bool> onFetchComplete;
+  // Notified at the end of each fetch, on the main thread (sender: none); with false, once, when the
+  // analytics services turn out unusable and no fetch will happen. A listener that throws is reported
+  // like a failed fetch (warning, non-fatal) without failing the fetch for the others.
+  static ListenerEvent<const void*, bool> onFetchComplete;
 
   // The registered helper; when none exists, a warning and a new persistent "FirebaseRemoteConfigHelper
   // Temp" object with default settings (_cacheConfig No).
@@ -80,6 +83,7 @@ class FirebaseRemoteConfigHelper : public engine::Component {
   engine::Routine Co_Fetch();
   static void OnFetchCompleteHandler(bool taskCompleted);
   static void HandleFetchException(std::exception_ptr error);
+  static void ReportFetchException(std::exception_ptr error);
   engine::Subscription _readySubscription;
 };
 

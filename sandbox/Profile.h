@@ -18,7 +18,8 @@ namespace sandbox {
 struct AnalyticsProfile {
   double readyLatency = 0.3;  // the dependency check answers after this
   std::string dependencyStatus =
-      "Available";  // or an error status: UnavailableMissing, UnavailableUpdaterequired...
+      "Available";  // or an error status: UnavailableMissing, UnavailableUpdaterequired...; or
+                    // "exception": the check itself faults
 };
 
 struct InstallationsProfile {

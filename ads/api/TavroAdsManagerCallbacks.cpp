@@ -1,10 +1,18 @@
 #include "ads/api/TavroAdsManagerCallbacks.h"
 
 #include "engine/core/Statics.h"
+#include "engine/core/World.h"
 
 namespace TavroGames::TavroAdsManager::API {
 
 using C = TavroAdsManagerCallbacks;
+
+engine::Subscription AdEvent::Add(Handler handler) {
+  if (!handler) return engine::Event<AdData&>::Add(std::move(handler));
+  return engine::Event<AdData&>::Add([handler = std::move(handler)](AdData& data) {
+    engine::World::Guard("an ad callback listener", [&] { handler(data); });
+  });
+}
 
 AdEvent C::Banner::OnBannerLoadedEvent;
 AdEvent C::Banner::OnBannerLoadedFailedEvent;

@@ -1,14 +1,21 @@
 // The static callback events through which the rest of the system observes advertising, grouped by
 // format. Each takes the slot's AdData by reference. The format components raise them on the main
 // thread; any part of the system (the ad event tracking first) adds listeners. An event with no
-// listener does nothing. A Statics reset removes every listener.
+// listener does nothing. A Statics reset removes every listener. Listeners are kept apart: one that
+// throws is logged, and the other listeners and the raising component's bookkeeping (the game's
+// continuation among it) go on.
 #pragma once
 #include "ads/api/AdTypes.h"
 #include "engine/core/Event.h"
 
 namespace TavroGames::TavroAdsManager::API {
 
-using AdEvent = engine::Event<AdData&>;
+class AdEvent : public engine::Event<AdData&> {
+ public:
+  // Adds a listener whose exceptions stay inside it.
+  engine::Subscription Add(Handler handler);
+  engine::Subscription operator+=(Handler handler) { return Add(std::move(handler)); }
+};
 
 struct TavroAdsManagerCallbacks {
   struct Banner {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
@@ -135,6 +136,17 @@ FirebaseApp* FirebaseApp::DefaultInstance() {
 TaskPtr<DependencyStatus> FirebaseApp::CheckAndFixDependenciesAsync() {
   auto task = MakeTask<DependencyStatus>();
   const auto profile = Sandbox::profile();
+  // A fault profile may have the check itself fail, as a broken services library would, instead of
+  // answering with a status.
+  std::string word;
+  for (char c : profile->analytics.dependencyStatus)
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (word == "exception") {
+    Dispatcher::Schedule(profile->analytics.readyLatency, [task] {
+      task->SetException(std::make_exception_ptr(std::runtime_error("the dependency check threw")));
+    });
+    return task;
+  }
   auto status = ParseDependencyStatus(profile->analytics.dependencyStatus);
   if (!status) {
     engine::Log::Errorf(

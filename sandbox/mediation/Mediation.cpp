@@ -128,6 +128,7 @@ struct State {
   std::map<Key, View> views;
   std::map<Key, UnitStatus> units;
   std::array<std::deque<LoadOutcome>, kAdKindCount> queuedOutcomes;
+  std::array<bool, kAdKindCount> loadsNeverAnswer{};
   std::optional<FullscreenAd> showing;
   bool showingDisplayed = false;
   uint64_t showSerial = 0;
@@ -510,6 +511,7 @@ FACEDROP_ON_RESET(SandboxMediation) {
   s.views.clear();
   s.units.clear();
   for (auto& q : s.queuedOutcomes) q.clear();
+  s.loadsNeverAnswer = {};
   s.showing.reset();
   s.showingDisplayed = false;
   s.pausedByAd = false;
@@ -758,10 +760,14 @@ void Mediation::Load(AdKind kind, const std::string& adUnit) {
     RecordKind(s, kind, "load", adUnit, {{"ignored", "a load is in flight"}});
     return;
   }
-  RecordKind(s, kind, "load", adUnit);
   u.inFlight = true;
   Unit(s, kind, adUnit).state = "loading";
   Draw d = DrawLoad(s, kind, adUnit);
+  if (s.loadsNeverAnswer[static_cast<int>(kind)]) {
+    RecordKind(s, kind, "load", adUnit, {{"never_answers", true}});
+    return;
+  }
+  RecordKind(s, kind, "load", adUnit);
   Schedule(s, d.latency, [key, kind, adUnit, d](Outcome& o) {
     State& st = S();
     FullUnit& unit = st.full[key];
@@ -960,6 +966,91 @@ void Mediation::QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> 
   std::lock_guard lock(s.m);
   Refresh(s);
   s.queuedOutcomes[static_cast<int>(kind)].push_back({filled, latency, std::move(errorMessage)});
+}
+
+// ---- fault injection
+
+namespace {
+const char* InjectedWord(Mediation::Injected r) {
+  using I = Mediation::Injected;
+  switch (r) {
+    case I::Loaded:
+      return "loaded";
+    case I::LoadFailed:
+      return "load_failed";
+    case I::Displayed:
+      return "displayed";
+    case I::DisplayFailed:
+      return "display_failed";
+    case I::Clicked:
+      return "clicked";
+    case I::Hidden:
+      return "hidden";
+    case I::RevenuePaid:
+      return "revenue";
+    case I::Reward:
+      return "reward";
+  }
+  return "?";
+}
+
+Job InjectedJob(AdKind kind, Mediation::Injected report, const std::string& adUnit) {
+  using I = Mediation::Injected;
+  AdInfo info;
+  info.adUnitIdentifier = adUnit;
+  info.kind = kind;
+  info.networkName = "Injected";
+  info.revenue = 0.001;
+  info.revenuePrecision = "exact";
+  const ErrorInfo err{-1, "Injected fault"};
+  return [kind, report, adUnit, info, err] {
+    Reports& r = AllReports()[static_cast<int>(kind)];
+    switch (report) {
+      case I::Loaded:
+        r.onLoaded(adUnit, info);
+        break;
+      case I::LoadFailed:
+        r.onLoadFailed(adUnit, err);
+        break;
+      case I::Displayed:
+        r.onDisplayed(adUnit, info);
+        break;
+      case I::DisplayFailed:
+        r.onDisplayFailed(adUnit, err, info);
+        break;
+      case I::Clicked:
+        r.onClicked(adUnit, info);
+        break;
+      case I::Hidden:
+        r.onHidden(adUnit, info);
+        break;
+      case I::RevenuePaid:
+        r.onRevenuePaid(adUnit, info);
+        break;
+      case I::Reward:
+        r.onRewardReceived(adUnit, Reward{}, info);
+        break;
+    }
+  };
+}
+}  // namespace
+
+void Mediation::InjectReports(AdKind kind, Injected report, const std::string& adUnit, int count) {
+  State& s = S();
+  std::lock_guard lock(s.m);
+  Refresh(s);
+  EnsureInstalled(s);
+  RecordKind(s, kind, "injected", adUnit, {{"report", InjectedWord(report)}, {"count", count}});
+  Schedule(s, 0, [kind, report, adUnit, count](Outcome& o) {
+    for (int i = 0; i < count; ++i) o.reports.push_back(InjectedJob(kind, report, adUnit));
+  });
+}
+
+void Mediation::SetLoadsNeverAnswer(AdKind kind, bool never) {
+  State& s = S();
+  std::lock_guard lock(s.m);
+  Refresh(s);
+  s.loadsNeverAnswer[static_cast<int>(kind)] = never;
 }
 
 // ---- debugger and record

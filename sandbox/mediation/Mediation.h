@@ -22,6 +22,7 @@
 // sandbox profile.
 // Depends on: engine (clock, events, application, log, random, render), sandbox (profile, record).
 #pragma once
+#include <exception>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -30,6 +31,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/log/Log.h"
 #include "sandbox/mediation/MediationProfile.h"
 
 namespace sandbox::mediation {
@@ -71,18 +73,38 @@ struct SdkConfiguration {
   ConsentGeography consentFlowUserGeography = ConsentGeography::Unknown;
 };
 
+// One report event. A listener that throws is logged and the listeners after it still get the report:
+// one failing client must not cost the others (the ads manager) a load or a display.
+template <typename... Args>
+class ReportEvent : public engine::Event<Args...> {
+ public:
+  using Handler = typename engine::Event<Args...>::Handler;
+  engine::Subscription Add(Handler handler) {
+    return engine::Event<Args...>::Add([handler = std::move(handler)](Args... args) {
+      try {
+        if (handler) handler(args...);
+      } catch (const std::exception& e) {
+        engine::Log::Error(std::string("mediation: a report listener threw: ") + e.what());
+      } catch (...) {
+        engine::Log::Error("mediation: a report listener threw an unknown exception");
+      }
+    });
+  }
+  engine::Subscription operator+=(Handler handler) { return Add(std::move(handler)); }
+};
+
 // The reports of one ad format. Listeners are called on the callback thread of the profile.
 struct Reports {
-  engine::Event<const std::string&, const AdInfo&> onLoaded;
-  engine::Event<const std::string&, const ErrorInfo&> onLoadFailed;
-  engine::Event<const std::string&, const AdInfo&> onDisplayed;
-  engine::Event<const std::string&, const ErrorInfo&, const AdInfo&> onDisplayFailed;
-  engine::Event<const std::string&, const AdInfo&> onClicked;
-  engine::Event<const std::string&, const AdInfo&> onHidden;
-  engine::Event<const std::string&, const AdInfo&> onRevenuePaid;
-  engine::Event<const std::string&, const Reward&, const AdInfo&> onRewardReceived;  // rewarded only
-  engine::Event<const std::string&, const AdInfo&> onExpanded;   // views: the ad opened over the app
-  engine::Event<const std::string&, const AdInfo&> onCollapsed;  // views: and closed again
+  ReportEvent<const std::string&, const AdInfo&> onLoaded;
+  ReportEvent<const std::string&, const ErrorInfo&> onLoadFailed;
+  ReportEvent<const std::string&, const AdInfo&> onDisplayed;
+  ReportEvent<const std::string&, const ErrorInfo&, const AdInfo&> onDisplayFailed;
+  ReportEvent<const std::string&, const AdInfo&> onClicked;
+  ReportEvent<const std::string&, const AdInfo&> onHidden;
+  ReportEvent<const std::string&, const AdInfo&> onRevenuePaid;
+  ReportEvent<const std::string&, const Reward&, const AdInfo&> onRewardReceived;  // rewarded only
+  ReportEvent<const std::string&, const AdInfo&> onExpanded;   // views: the ad opened over the app
+  ReportEvent<const std::string&, const AdInfo&> onCollapsed;  // views: and closed again
 };
 
 // One recorded call or report. `format` is a record word or "" for SDK-wide calls.
@@ -184,6 +206,15 @@ class Mediation {
   // ---- tests and scenarios: the next loads of a format take these outcomes before drawing their own.
   static void QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency = std::nullopt,
                                std::string errorMessage = {});
+
+  // ---- fault injection (tests, fault runs): what a misbehaving SDK may do.
+  enum class Injected { Loaded, LoadFailed, Displayed, DisplayFailed, Clicked, Hidden, RevenuePaid, Reward };
+  // Delivers `count` reports of one kind for `adUnit` (known to the SDK or not) in the next frame, as one
+  // batch on the callback thread, whatever state the ad is in. Recorded as one "injected" row.
+  static void InjectReports(AdKind kind, Injected report, const std::string& adUnit, int count = 1);
+  // While on, loads of `kind` are accepted and never answer; such a load keeps its ad unit in flight for
+  // good (until a reset), so later loads of that unit are ignored as a live SDK would.
+  static void SetLoadsNeverAnswer(AdKind kind, bool never);
 
   // ---- debugger and record
   [[nodiscard]] static std::vector<UnitStatus> Units();

@@ -129,19 +129,21 @@ TEST_F(RemoteConfigHelperTest, AnUnreadableStoredCacheIsDroppedAndRebuiltFromThe
   EXPECT_NE(error.find("not JSON"), std::string::npos);
 }
 
-TEST_F(RemoteConfigHelperTest, AThrowingSubscriberGetsASecondNotificationWithFalse) {
+TEST_F(RemoteConfigHelperTest, AThrowingSubscriberIsReportedWithoutASecondNotification) {
   Start();
-  std::vector<bool> seen;
+  std::vector<bool> seen, after;
   Helper::onFetchComplete.Add([&](const void*, bool ok) {
     seen.push_back(ok);
     if (ok) throw std::runtime_error("subscriber failed");
   });
+  Helper::onFetchComplete.Add([&](const void*, bool ok) { after.push_back(ok); });
   RunToFetchEnd();
   w.Step();
-  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
-  EXPECT_EQ(Helper::initSuccess(), true) << "a failure after activation does not take success back";
+  EXPECT_EQ(seen, (std::vector<bool>{true}));
+  EXPECT_EQ(after, (std::vector<bool>{true})) << "the subscriber after it hears the fetch once";
+  EXPECT_EQ(Helper::initSuccess(), true);
   EXPECT_TRUE(w.LogContains("std::runtime_error: subscriber failed", engine::LogLevel::Warning));
-  EXPECT_TRUE(
+  EXPECT_FALSE(
       w.LogContains("Fetch async failed. Either because Firebase fetch failed or an exception was thrown in "
                     "callbacks"));
 }
@@ -216,16 +218,16 @@ TEST(RemoteConfigExpiration, ReleaseBuildsReuseAFetchYoungerThanTwelveHours) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(RemoteConfigHelperTest, WithoutFirebaseNoFetchHappensAndEarlyCallbacksNeverRun) {
+TEST_F(RemoteConfigHelperTest, WithoutFirebaseNoFetchHappensAndEarlyCallbacksHearFalseOnce) {
   sandbox::Profile p;
   p.analytics.dependencyStatus = "UnavailableMissing";
   sandbox::Sandbox::SetProfile(p);
   int early = 0;
-  Helper::CheckAndHandleFetchConfig([&](const void*, bool) { ++early; });
+  Helper::CheckAndHandleFetchConfig([&](const void*, bool ok) { early += ok ? 100 : 1; });
   Start();
   w.Advance(3);
   EXPECT_EQ(Helper::initSuccess(), false);
-  EXPECT_EQ(early, 0);
+  EXPECT_EQ(early, 1) << "told that no fetch will come, rather than left waiting";
   EXPECT_FALSE(w.LogContains("Fetching data..."));
   EXPECT_FALSE(Helper::GetBool("require_internet", true)) << "the cache answers for the whole run";
   std::optional<bool> late;

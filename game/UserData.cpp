@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/JsonLimited.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -66,7 +68,7 @@ SaveInfo ReadSaveInfo(const Json& json, const std::string& where) {
 UserData ReadUserData(std::string_view text) {
   Json json;
   try {
-    json = Json::parse(text);
+    json = engine::ParseJsonLimited<Json>(text);
   } catch (const Json::parse_error& e) {
     throw std::runtime_error(std::string("not JSON: ") + e.what());
   }

@@ -40,7 +40,8 @@ void Setup() {
 engine::MemoryFileSystem& Assets() { return *memory(); }
 
 void CopyRealAsset(const std::string& relativePathWithExt) {
-  std::ifstream in(std::filesystem::path(FACEDROP_DEFAULT_ASSETS_DIR) / relativePathWithExt, std::ios::binary);
+  std::ifstream in(std::filesystem::path(FACEDROP_DEFAULT_ASSETS_DIR) / relativePathWithExt,
+                   std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   memory()->Add(relativePathWithExt, std::move(bytes).str());

@@ -15,7 +15,8 @@ std::string& served() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Setup();
-  RemoteValues::Install([](const std::string&, int d) { return d; }, [](const std::string&, float d) { return d; },
+  RemoteValues::Install([](const std::string&, int d) { return d; },
+                        [](const std::string&, float d) { return d; },
                         [](const std::string&, bool d) { return d; },
                         [](const std::string& key, const std::string& d) {
                           return key == "ads_placement_config_2" ? served() : d;

@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!controller) return 0;
   for (const auto& state : controller->states())
     for (const auto& track : state.tracks)
-      for (float t : {-1.f, 0.f, state.length * 0.5f, state.length, state.length + 1.f}) (void)track.Evaluate(t);
+      for (float t : {-1.f, 0.f, state.length * 0.5f, state.length, state.length + 1.f})
+        (void)track.Evaluate(t);
   return 0;
 }

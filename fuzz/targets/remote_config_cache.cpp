@@ -8,19 +8,29 @@
 #include "fuzz/FuzzSupport.h"
 
 using Brevant::FirebaseManagerNS::CacheRemoteConfig;
-using Brevant::FirebaseManagerNS::CacheRemoteConfigData;
+
+namespace {
+template <typename F>
+void Absorbed(F&& read) {
+  try {
+    read();
+  } catch (const std::exception&) {
+  }
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Setup();
   std::string error;
   const auto cache = CacheRemoteConfig::FromJson(fuzz::Text(data, size), &error);
   if (!cache) return 0;
-  for (const auto& [key, value] : cache->configData) {
+  for (const auto& entry : cache->configData) {
+    const auto& value = entry.second;
     (void)value.StringValue();
     // Each throws on a text that is not of its type; the remote-config helper then answers the default.
-    try { (void)value.LongValue(); } catch (const std::exception&) {}
-    try { (void)value.DoubleValue(); } catch (const std::exception&) {}
-    try { (void)value.BooleanValue(); } catch (const std::exception&) {}
+    Absorbed([&] { (void)value.LongValue(); });
+    Absorbed([&] { (void)value.DoubleValue(); });
+    Absorbed([&] { (void)value.BooleanValue(); });
   }
   const std::string saved = CacheRemoteConfig::ToJson(*cache);
   const auto again = CacheRemoteConfig::FromJson(saved, &error);

@@ -15,7 +15,9 @@ class NoDevice : public facedrop_app::ScriptDevice {
   void TouchDown(engine::Vector2) override {}
   void TouchUp(engine::Vector2) override {}
   void KeyBack() override {}
-  std::optional<engine::Vector2> PressTarget(const std::string&, std::string*) override { return std::nullopt; }
+  std::optional<engine::Vector2> PressTarget(const std::string&, std::string*) override {
+    return std::nullopt;
+  }
   bool Screenshot(const std::string&, std::string*) override { return false; }
 };
 

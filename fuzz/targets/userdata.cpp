@@ -2,6 +2,8 @@
 // document that reads must write a text that reads again, and saving settles after one round (a
 // coordinate beyond float range reads as infinity, is saved as null and reads back as 0, so the first
 // save may differ from the second; every later one must equal it).
+#include "game/UserData.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -9,7 +11,6 @@
 
 #include "common/services/IgnoreSpecifiedPropertiesResolver.h"
 #include "fuzz/FuzzSupport.h"
-#include "game/UserData.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "engine/core/JsonLimited.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "engine/core/JsonLimited.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ TEST(JsonLimitedTest, CountsOnlyBracketsOutsideStrings) {
       {"{\"a\":[1]}", 2, true},
       {Nested(256), 256, true},
       {Nested(257), 256, false},
-      {"[\"[[[[[[\"]", 1, true},          // brackets inside a string
-      {"[\"\\\"[[[[\"]", 1, true},        // an escaped quote does not end the string
-      {"[\"\\\\\",[[]]]", 2, false},      // an escaped backslash does
-      {"]]]][", 1, true},                 // stray closers do not lend depth
+      {"[\"[[[[[[\"]", 1, true},      // brackets inside a string
+      {"[\"\\\"[[[[\"]", 1, true},    // an escaped quote does not end the string
+      {"[\"\\\\\",[[]]]", 2, false},  // an escaped backslash does
+      {"]]]][", 1, true},             // stray closers do not lend depth
   };
   for (const auto& c : cases) EXPECT_EQ(engine::JsonDepthWithin(c.text, c.maxDepth), c.within) << c.text;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
@@ -181,7 +182,7 @@ std::optional<CacheRemoteConfigData> CacheRemoteConfig::FromJson(const std::stri
   };
   Json j;
   try {
-    j = Json::parse(text);
+    j = engine::ParseJsonLimited<Json>(text);
   } catch (const std::exception& e) {
     return fail(std::string("not JSON: ") + e.what());
   }

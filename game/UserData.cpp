@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/JsonLimited.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -66,8 +68,8 @@ SaveInfo ReadSaveInfo(const Json& json, const std::string& where) {
 UserData ReadUserData(std::string_view text) {
   Json json;
   try {
-    json = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+    json = engine::ParseJsonLimited<Json>(text);
+  } catch (const Json::exception& e) {  // parse_error, and out_of_range for a number like 1e400
     throw std::runtime_error(std::string("not JSON: ") + e.what());
   }
   if (!json.is_object()) throw std::runtime_error(std::string("the document must be an object, not ") + json.type_name());

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/JsonLimited.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 
@@ -219,7 +220,7 @@ std::optional<Profile> Profile::FromFile(const std::string& path) {
   ss << in.rdbuf();
   Json json;
   try {
-    json = Json::parse(ss.str());
+    json = engine::ParseJsonLimited<Json>(ss.str());
   } catch (const std::exception& e) {
     engine::Log::Errorf("sandbox profile: '{}' is not valid JSON: {}", path, e.what());
     return std::nullopt;
@@ -238,7 +239,7 @@ Profile Profile::FromAssets(const std::string& logicalPath) {
     return p;
   }
   try {
-    return FromJson(Json::parse(*bytes), stem);
+    return FromJson(engine::ParseJsonLimited<Json>(*bytes), stem);
   } catch (const std::exception& e) {
     engine::Log::Errorf("sandbox profile: the asset '{}' is not valid JSON ({}); using the built-in defaults",
                         file, e.what());

@@ -128,8 +128,8 @@ void RegisterBuiltIns(LoaderRegistry& r) {
           }});
   r.loaders.emplace(std::type_index(typeid(nlohmann::ordered_json)),
                     LoaderEntry{"JSON", {".json"}, [](const std::string&, const std::string& bytes) {
-                                  return std::shared_ptr<const void>(std::make_shared<nlohmann::ordered_json>(
-                                      nlohmann::ordered_json::parse(bytes)));
+                                  return std::shared_ptr<const void>(
+                                      std::make_shared<nlohmann::ordered_json>(ParseJsonLimited(bytes)));
                                 }});
 }
 

@@ -2,7 +2,7 @@
 // root with one of T's registered extensions, decodes it with T's loader and caches the result per
 // (type, path). A missing, refused or undecodable resource yields nullptr with one log line per path.
 // All file access goes through one replaceable FileSystem (disk by default, MemoryFileSystem in tests).
-// Depends on: engine/log, engine/core/Statics, nlohmann-json.
+// Depends on: engine/log, engine/core/Statics and JsonLimited, nlohmann-json.
 //
 // Loaders registered from static initialisers survive Statics resets; a reset clears only the cache.
 // Note for loaders in static libraries: a translation unit nobody references is not linked, so register
@@ -18,6 +18,8 @@
 #include <string>
 #include <typeindex>
 #include <vector>
+
+#include "engine/core/JsonLimited.h"
 
 namespace engine {
 
@@ -138,7 +140,7 @@ template <typename T>
 void Resources::RegisterJsonAsset(std::function<void(const nlohmann::ordered_json&, T&)> fromJson) {
   RegisterLoader<T>(
       {".json"}, [fromJson = std::move(fromJson)](const std::string&, const std::string& bytes) {
-        const auto json = nlohmann::ordered_json::parse(bytes);  // throws with the parser's message
+        const auto json = ParseJsonLimited(bytes);  // throws with the parser's message
         auto value = std::make_shared<T>();
         fromJson(json, *value);
         return value;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
@@ -294,7 +295,7 @@ bool RemoteConfig::LoadServedDocument(const std::string& file) {
     engine::Log::Errorf("sandbox remote config: cannot read {}; the server serves no values", where);
   } else {
     try {
-      doc = Json::parse(*bytes);
+      doc = engine::ParseJsonLimited<Json>(*bytes);
       if (doc.is_object())
         ok = true;
       else

@@ -1,5 +1,8 @@
 // facedrop: plays the game in a window, runs it headless, and hosts the tools (prefs, ...).
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -237,6 +240,11 @@ int RunWindow(const facedrop_app::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Image buffers and uploads go straight to the system and back when freed, so memory released with an
+  // unused texture is really returned (glibc's adaptive threshold would keep them in a fragmenting heap).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   facedrop_app::Options o;
   if (auto code = facedrop_app::Parse(argc, argv, o)) return *code;
   if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);

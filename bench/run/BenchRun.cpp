@@ -169,8 +169,9 @@ class Bench {
     try {
       const json doc = json::parse(ReadAll(out));
       for (const json& b : doc.at("benchmarks")) {
-        const std::string name = b.value("name", "");
-        if (name.size() > 7 && name.ends_with("_median")) us[name.substr(0, name.size() - 7)] = b.at("cpu_time");
+        if (b.value("aggregate_name", "") != "median") continue;
+        const std::string name = b.value("run_name", "");
+        us[name.substr(0, name.find('/'))] = b.at("cpu_time");
       }
     } catch (const std::exception& e) {
       Fail("gameplay frame", "facedrop_bench gave no results (" + std::string(e.what()) + ")\n" + r.err);
@@ -258,8 +259,9 @@ class Bench {
 
   void Simulator() {
     Note("simulator");
+    // The command line answers --help whatever comes before it; only the subcommand's own help names --sessions.
     RunResult help = Run({_a.facedrop, "simulate", "--help"}, {}, 30, _scratch);
-    if (help.status != 0) {
+    if (help.status != 0 || help.out.find("--sessions") == std::string::npos) {
       _rows.push_back({"simulator sessions / s / core", "skipped", "≥ 10", "`facedrop simulate` not built yet"});
       return;
     }

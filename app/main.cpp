@@ -59,7 +59,8 @@ class StartupTiming {
   static void Mark(const char* what) {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::cerr << "facedrop-timing " << what << " " << (int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec) << std::endl;
+    std::cerr << "facedrop-timing " << what << " " << (int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec)
+              << std::endl;
   }
   void AfterFrame() {
     if (!_firstFrame) {
@@ -67,8 +68,8 @@ class StartupTiming {
       Mark("first-frame");
     }
     engine::Controller* top = engine::ScreenManager::Top();
-    if (!_faceList && top && engine::ScreenManager::TopName() == MainController::FIRST_SCREEN && top->isShown() &&
-        !engine::ScreenManager::Busy()) {
+    if (!_faceList && top && engine::ScreenManager::TopName() == MainController::FIRST_SCREEN &&
+        top->isShown() && !engine::ScreenManager::Busy()) {
       _faceList = true;
       Mark("face-list");
       if (_exit) engine::Application::Quit();

@@ -16,10 +16,10 @@ namespace bench {
 // One call the render system made of its device.
 struct DeviceCall {
   enum Kind { BeginFrame, SetTarget, Clear, SetClip, Draw, Present } kind = Draw;
-  engine::DrawQuad quad;                      // Draw
-  engine::Color color;                        // Clear
+  engine::DrawQuad quad;                          // Draw
+  engine::Color color;                            // Clear
   const engine::RenderTexture* target = nullptr;  // SetTarget
-  bool clipOn = false;                        // SetClip
+  bool clipOn = false;                            // SetClip
   engine::IntRect clip;
 };
 
@@ -166,15 +166,16 @@ class BareSdlReplay {
     if (_textures.count(&tex)) return;
     SDL_Texture* t = nullptr;
     if (tex.IsRenderTexture()) {
-      t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tex.width(), tex.height());
+      t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tex.width(),
+                            tex.height());
     } else {
       const engine::PixelBuffer px = static_cast<const engine::Texture2D&>(tex).GetPixels();
       t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px.width, px.height);
       SDL_UpdateTexture(t, nullptr, px.argb.data(), px.width * 4);
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, tex.filterMode == engine::FilterMode::Point ? SDL_ScaleModeNearest
-                                                                           : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(
+        t, tex.filterMode == engine::FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     _textures[&tex] = t;
   }
 
@@ -198,8 +199,9 @@ class BareSdlReplay {
       SDL_RenderCopyF(_r, t, &src, &dst);
     } else {
       const SDL_FPoint centre{q.center.x, q.center.y};
-      SDL_RenderCopyExF(_r, t, &src, &dst, q.angle, &centre,
-                        SDL_RendererFlip((q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0)));
+      SDL_RenderCopyExF(
+          _r, t, &src, &dst, q.angle, &centre,
+          SDL_RendererFlip((q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0)));
     }
   }
 

@@ -50,15 +50,16 @@ class GameplaySession {
     o.virtualClock = true;
     o.dataDir = _dataDir;
     _runtime = std::make_unique<engine::Runtime>(o);
-    _render = device ? std::make_unique<engine::RenderSystem>(std::move(device)) : engine::RenderSystem::CreateNull();
+    _render = device ? std::make_unique<engine::RenderSystem>(std::move(device))
+                     : engine::RenderSystem::CreateNull();
     _render->Attach(_runtime->world());
     facedrop_app::SetSandboxCommandLine("", "", std::string("bench --start ") + START);
     facedrop_app::BuildStartupScene();
     std::string why;
     if (!facedrop_app::DirectStart(START, &why)) throw std::runtime_error(why);
     Play("wait-screen Gameplay 30\n");
-    _controller = engine::Ref<GameplayController>(
-        engine::World::Current()->FindObjectOfType<GameplayController>());
+    _controller =
+        engine::Ref<GameplayController>(engine::World::Current()->FindObjectOfType<GameplayController>());
     _data = _controller->sceneData();
     BeginPlay();
   }
@@ -89,8 +90,8 @@ class GameplaySession {
       if (!c || c->state() == GameplayController::State::Result || frames > 60 * 30) {
         engine::ScreenManager::Load(GameplayController::SCENE_NAME, _data);
         Play("wait-load Gameplay 30\n");
-        _controller = engine::Ref<GameplayController>(
-            engine::World::Current()->FindObjectOfType<GameplayController>());
+        _controller =
+            engine::Ref<GameplayController>(engine::World::Current()->FindObjectOfType<GameplayController>());
         BeginPlay();
         frames = 0;
       }
@@ -144,7 +145,8 @@ void BM_GameplayDraw(benchmark::State& state) {
   GameplaySession s(engine::CreateSoftwareRenderDevice(W, H));
   RunFallingFrames(state, s);
   const auto stats = s.render().device().stats();
-  state.counters["draws/frame"] = double(stats.draws) / double(std::max<int64_t>(1, s.render().framesDrawn()));
+  state.counters["draws/frame"] =
+      double(stats.draws) / double(std::max<int64_t>(1, s.render().framesDrawn()));
 }
 BENCHMARK(BM_GameplayDraw)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -39,11 +39,11 @@ int64_t MonotonicNs() {
 }
 
 struct RunResult {
-  int status = -1;       // exit status; -1 when killed or not started
-  double seconds = 0;    // wall time of the whole run
-  double peakMB = 0;     // peak resident size (ru_maxrss)
+  int status = -1;                      // exit status; -1 when killed or not started
+  double seconds = 0;                   // wall time of the whole run
+  double peakMB = 0;                    // peak resident size (ru_maxrss)
   std::map<std::string, double> marks;  // "first-frame", "face-list": ms after the process was started
-  std::string out, err;  // what it printed
+  std::string out, err;                 // what it printed
 };
 
 std::string ReadAll(const fs::path& p) {
@@ -53,8 +53,8 @@ std::string ReadAll(const fs::path& p) {
 
 // Starts argv with extra environment variables, waits (killing it after timeoutSeconds), and collects
 // its marks, peak memory and output.
-RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, double timeoutSeconds,
-              const fs::path& scratch) {
+RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              double timeoutSeconds, const fs::path& scratch) {
   RunResult r;
   const fs::path outFile = scratch / "out.txt", errFile = scratch / "err.txt";
   const int64_t started = MonotonicNs();
@@ -177,7 +177,8 @@ class Bench {
       Fail("gameplay frame", "facedrop_bench gave no results (" + std::string(e.what()) + ")\n" + r.err);
       return;
     }
-    const double update = us["BM_GameplayUpdate"], draw = us["BM_GameplayDraw"], bare = us["BM_GameplayBareSdl"];
+    const double update = us["BM_GameplayUpdate"], draw = us["BM_GameplayDraw"],
+                 bare = us["BM_GameplayBareSdl"];
     _results["gameplay_update_us"] = update;
     _results["gameplay_draw_us"] = draw;
     _results["gameplay_bare_sdl_us"] = bare;
@@ -197,8 +198,9 @@ class Bench {
     Note("cold start, " + mode);
     std::vector<double> bareFirst, first, list;
     for (int i = 0; i < _a.runs; ++i) {
-      RunResult b = Run(window ? std::vector<std::string>{_a.bare} : std::vector<std::string>{_a.bare, "--headless"},
-                        {"FACEDROP_TIMING=1"}, 30, _scratch);
+      RunResult b =
+          Run(window ? std::vector<std::string>{_a.bare} : std::vector<std::string>{_a.bare, "--headless"},
+              {"FACEDROP_TIMING=1"}, 30, _scratch);
       if (b.marks.count("first-frame")) bareFirst.push_back(b.marks["first-frame"]);
       const fs::path data = _scratch / ("cold-" + std::to_string(_runId++));
       std::vector<std::string> argv{_a.facedrop, "--data-dir", data.string()};
@@ -209,8 +211,8 @@ class Bench {
       }
       RunResult g = Run(argv, env, 60, _scratch);
       if (!g.marks.count("first-frame") || !g.marks.count("face-list")) {
-        Fail("cold start " + mode, "the game gave no timing marks (status " + std::to_string(g.status) + ")\n" +
-                                       g.err.substr(0, 2000));
+        Fail("cold start " + mode, "the game gave no timing marks (status " + std::to_string(g.status) +
+                                       ")\n" + g.err.substr(0, 2000));
         return;
       }
       first.push_back(g.marks["first-frame"]);
@@ -223,17 +225,19 @@ class Bench {
     _results["cold_" + key + "_face_list_ms"] = l;
     const double listGoal = (_a.minLoadingTime + 0.7) * 1000;
     _rows.push_back({"cold start " + mode + ": bare SDL2 first frame", Fmt("%.0f ms", b), "", ""});
-    _rows.push_back({"cold start " + mode + ": first frame presented", Fmt("%.0f ms", f) + Fmt(" (+%.0f)", f - b),
-                     "≤ bare + 60 ms", Verdict(f <= b + 60)});
+    _rows.push_back({"cold start " + mode + ": first frame presented",
+                     Fmt("%.0f ms", f) + Fmt(" (+%.0f)", f - b), "≤ bare + 60 ms", Verdict(f <= b + 60)});
     _rows.push_back({"cold start " + mode + ": face list interactive", Fmt("%.0f ms", l),
-                     Fmt("≤ %.0f ms", listGoal) + Fmt(" (%.1f s + 0.7 s)", _a.minLoadingTime), Verdict(l <= listGoal)});
+                     Fmt("≤ %.0f ms", listGoal) + Fmt(" (%.1f s + 0.7 s)", _a.minLoadingTime),
+                     Verdict(l <= listGoal)});
   }
 
   void Memory(bool window) {
     const std::string mode = window ? "window (Xvfb)" : "headless, no drawing";
     Note("peak memory, three stages, " + mode);
-    RunResult b = Run(window ? std::vector<std::string>{_a.bare} : std::vector<std::string>{_a.bare, "--headless"},
-                      {}, 30, _scratch);
+    RunResult b =
+        Run(window ? std::vector<std::string>{_a.bare} : std::vector<std::string>{_a.bare, "--headless"}, {},
+            30, _scratch);
     const fs::path data = _scratch / ("mem-" + std::to_string(_runId++));
     const std::string& script = window && !_a.windowScript.empty() ? _a.windowScript : _a.script;
     std::vector<std::string> argv{_a.facedrop, "--data-dir", data.string(), "--script", script};
@@ -259,16 +263,18 @@ class Bench {
 
   void Simulator() {
     Note("simulator");
-    // The command line answers --help whatever comes before it; only the subcommand's own help names --sessions.
+    // The command line answers --help whatever comes before it; only the subcommand's own help names
+    // --sessions.
     RunResult help = Run({_a.facedrop, "simulate", "--help"}, {}, 30, _scratch);
     if (help.status != 0 || help.out.find("--sessions") == std::string::npos) {
-      _rows.push_back({"simulator sessions / s / core", "skipped", "≥ 10", "`facedrop simulate` not built yet"});
+      _rows.push_back(
+          {"simulator sessions / s / core", "skipped", "≥ 10", "`facedrop simulate` not built yet"});
       return;
     }
     const fs::path out = _scratch / "sim.json", data = _scratch / "sim-data";
-    RunResult r = Run({_a.facedrop, "simulate", "--sessions", "50", "--json", out.string(), "--data-dir",
-                       data.string()},
-                      {}, 900, _scratch);
+    RunResult r = Run(
+        {_a.facedrop, "simulate", "--sessions", "50", "--json", out.string(), "--data-dir", data.string()},
+        {}, 900, _scratch);
     std::optional<double> rate;
     try {
       const json doc = json::parse(ReadAll(out));
@@ -277,13 +283,14 @@ class Bench {
     } catch (const std::exception&) {
     }
     if (!rate) {
-      Fail("simulator", "no sessions-per-second-per-core figure in its JSON (status " + std::to_string(r.status) +
-                            ")\n" + r.err.substr(0, 2000));
+      Fail("simulator", "no sessions-per-second-per-core figure in its JSON (status " +
+                            std::to_string(r.status) + ")\n" + r.err.substr(0, 2000));
       return;
     }
     _results["simulator_sessions_per_second_per_core"] = *rate;
-    _rows.push_back({"simulator sessions / s / core (50 five-stage sessions)", Fmt("%.1f", *rate), "≥ 10",
-                     Verdict(*rate >= 10) + (r.status != 0 ? " (run exited " + std::to_string(r.status) + ")" : "")});
+    _rows.push_back(
+        {"simulator sessions / s / core (50 five-stage sessions)", Fmt("%.1f", *rate), "≥ 10",
+         Verdict(*rate >= 10) + (r.status != 0 ? " (run exited " + std::to_string(r.status) + ")" : "")});
   }
 
   int Print() {
@@ -299,11 +306,13 @@ class Bench {
       w2 = std::max(w2, width(r.goal));
     }
     auto pad = [&](const std::string& s, size_t w) { return s + std::string(w - width(s), ' '); };
-    std::cout << "\n" << pad("figure", w0) << "  " << pad("measured", w1) << "  " << pad("goal", w2) << "  result\n";
-    std::cout << std::string(w0, '-') << "  " << std::string(w1, '-') << "  " << std::string(w2, '-') << "  ------\n";
+    std::cout << "\n"
+              << pad("figure", w0) << "  " << pad("measured", w1) << "  " << pad("goal", w2) << "  result\n";
+    std::cout << std::string(w0, '-') << "  " << std::string(w1, '-') << "  " << std::string(w2, '-')
+              << "  ------\n";
     for (const Row& r : _rows)
-      std::cout << pad(r.figure, w0) << "  " << pad(r.measured, w1) << "  " << pad(r.goal, w2) << "  " << r.verdict
-                << "\n";
+      std::cout << pad(r.figure, w0) << "  " << pad(r.measured, w1) << "  " << pad(r.goal, w2) << "  "
+                << r.verdict << "\n";
     for (const std::string& n : _notes) std::cout << "note: " << n << "\n";
     if (!_a.jsonOut.empty()) std::ofstream(_a.jsonOut) << _results.dump(2) << "\n";
     return _failed ? 1 : 0;
@@ -342,18 +351,29 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (k == "--facedrop") a.facedrop = value();
-    else if (k == "--bare") a.bare = value();
-    else if (k == "--bench") a.bench = value();
-    else if (k == "--script") a.script = value();
-    else if (k == "--window-script") a.windowScript = value();
-    else if (k == "--runs") a.runs = std::max(1, std::atoi(value().c_str()));
-    else if (k == "--no-window") a.window = false;
-    else if (k == "--json") a.jsonOut = value();
-    else if (k == "--only") only.push_back(value());
-    else if (k == "--min-loading-time") a.minLoadingTime = std::strtof(value().c_str(), nullptr);
+    if (k == "--facedrop")
+      a.facedrop = value();
+    else if (k == "--bare")
+      a.bare = value();
+    else if (k == "--bench")
+      a.bench = value();
+    else if (k == "--script")
+      a.script = value();
+    else if (k == "--window-script")
+      a.windowScript = value();
+    else if (k == "--runs")
+      a.runs = std::max(1, std::atoi(value().c_str()));
+    else if (k == "--no-window")
+      a.window = false;
+    else if (k == "--json")
+      a.jsonOut = value();
+    else if (k == "--only")
+      only.push_back(value());
+    else if (k == "--min-loading-time")
+      a.minLoadingTime = std::strtof(value().c_str(), nullptr);
     else {
-      std::cerr << "usage: facedrop_benchrun --facedrop F --bare B --bench FB --script S [--window-script S] [--runs N]"
+      std::cerr << "usage: facedrop_benchrun --facedrop F --bare B --bench FB --script S [--window-script S] "
+                   "[--runs N]"
                    " [--no-window]"
                    " [--json FILE] [--only frame|cold|memory|sim]... [--min-loading-time S]\n";
       return 2;
@@ -363,7 +383,9 @@ int main(int argc, char** argv) {
     std::cerr << "facedrop_benchrun: --facedrop, --bare, --bench and --script are required\n";
     return 2;
   }
-  auto want = [&](const char* part) { return only.empty() || std::find(only.begin(), only.end(), part) != only.end(); };
+  auto want = [&](const char* part) {
+    return only.empty() || std::find(only.begin(), only.end(), part) != only.end();
+  };
   Bench b(a);
   if (!a.window) b.NoteLine("no display: the window figures were skipped");
   if (want("frame")) b.FrameCost();

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "engine/log/Log.h"
 #include "engine/render/sdl/SdlRenderDevice.h"

@@ -190,12 +190,14 @@ class SdlRenderDevice final : public RenderDevice {
     float x0 = q.dest.x, y0 = q.dest.y, x1 = q.dest.x + q.dest.width, y1 = q.dest.y + q.dest.height;
     if (q.angle != 0) {
       const float px = q.dest.x + q.center.x, py = q.dest.y + q.center.y;
-      const float r = std::sqrt(std::max(q.center.x * q.center.x, (q.dest.width - q.center.x) * (q.dest.width - q.center.x)) +
-                                std::max(q.center.y * q.center.y, (q.dest.height - q.center.y) * (q.dest.height - q.center.y)));
+      const float r = std::sqrt(
+          std::max(q.center.x * q.center.x, (q.dest.width - q.center.x) * (q.dest.width - q.center.x)) +
+          std::max(q.center.y * q.center.y, (q.dest.height - q.center.y) * (q.dest.height - q.center.y)));
       x0 = px - r, y0 = py - r, x1 = px + r, y1 = py + r;
     }
     float cx0 = 0, cy0 = 0;
-    float cx1 = float(_target ? _target->width() : _screenW), cy1 = float(_target ? _target->height() : _screenH);
+    float cx1 = float(_target ? _target->width() : _screenW),
+          cy1 = float(_target ? _target->height() : _screenH);
     if (_clipOn) {
       cx0 = std::max(cx0, float(_clip.x)), cy0 = std::max(cy0, float(_clip.y));
       cx1 = std::min(cx1, float(_clip.x + _clip.w)), cy1 = std::min(cy1, float(_clip.y + _clip.h));

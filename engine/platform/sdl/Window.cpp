@@ -42,7 +42,7 @@ bool Window::DisplayAvailable(std::string* why) {
     return Fail(why, reason);
   }
   // Kept for the window that follows: connecting to the display again costs tens of milliseconds.
-  VideoHeldByCheck() = true;
+  if (std::exchange(VideoHeldByCheck(), true)) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // one held reference
   return true;
 }
 

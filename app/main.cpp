@@ -1,10 +1,19 @@
 // facedrop: plays the game in a window, runs it headless, and hosts the tools (prefs, ...).
+#include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "app/AnalyticsStartup.h"
 #include "app/AssetsCheck.h"
@@ -27,9 +36,54 @@
 #include "engine/platform/sdl/WindowInput.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/screens/ScreenManager.h"
 #include "engine/time/Time.h"
+#include "shell/MainController.h"
 
 namespace {
+
+// Opt-in start-up marks for the benchmarks (FACEDROP_TIMING=1, or =exit to quit at the second mark):
+// prints the monotonic clock on stderr once the first frame has been presented and once the face list
+// is up and takes input, so a launcher can time them from the moment it started the process.
+// FACEDROP_REAL_CLOCK=1 runs headless on the real clock, paced at 60 frames a second, for the same
+// start-up in real time.
+class StartupTiming {
+ public:
+  explicit StartupTiming(engine::World& world) {
+    const char* mode = std::getenv("FACEDROP_TIMING");
+    if (!mode || !*mode) return;
+    _exit = std::string(mode) == "exit";
+    _hook = world.onEndFrame.Add([this] { AfterFrame(); });
+  }
+
+ private:
+  static void Mark(const char* what) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::cerr << "facedrop-timing " << what << " " << (int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec)
+              << std::endl;
+  }
+  void AfterFrame() {
+    if (!_firstFrame) {
+      _firstFrame = true;
+      Mark("first-frame");
+    }
+    engine::Controller* top = engine::ScreenManager::Top();
+    if (!_faceList && top && engine::ScreenManager::TopName() == MainController::FIRST_SCREEN &&
+        top->isShown() && !engine::ScreenManager::Busy()) {
+      _faceList = true;
+      Mark("face-list");
+      if (_exit) engine::Application::Quit();
+    }
+  }
+  engine::ScopedSubscription _hook;
+  bool _exit = false, _firstFrame = false, _faceList = false;
+};
+
+bool HeadlessRealClock() {
+  const char* v = std::getenv("FACEDROP_REAL_CLOCK");
+  return v && *v && std::string(v) != "0";
+}
 
 engine::Runtime::Options RuntimeOptions(const facedrop_app::Options& o, bool virtualClock) {
   engine::Runtime::Options ro;
@@ -67,7 +121,9 @@ int RunHeadless(const facedrop_app::Options& o) {
     std::cerr << "facedrop: cannot read the script " << o.script << "\n";
     return 2;
   }
-  engine::Runtime runtime(RuntimeOptions(o, true));
+  const bool realClock = HeadlessRealClock();
+  engine::Runtime runtime(RuntimeOptions(o, !realClock));
+  StartupTiming timing(runtime.world());
   // Draw only when a picture is asked for; otherwise a null renderer keeps the same sizes at no cost.
   const bool draws = !o.screenshot.empty() || script.find("screenshot") != std::string::npos;
   auto render = draws ? engine::RenderSystem::CreateHeadless() : engine::RenderSystem::CreateNull();
@@ -94,13 +150,22 @@ int RunHeadless(const facedrop_app::Options& o) {
     return status;
   }
   const long frames = o.frames.value_or(-1);
-  for (long i = 0; (frames < 0 || i < frames) && !engine::Application::quitRequested(); ++i) runtime.Step();
+  auto next = std::chrono::steady_clock::now();
+  for (long i = 0; (frames < 0 || i < frames) && !engine::Application::quitRequested(); ++i) {
+    runtime.Step();
+    if (realClock) std::this_thread::sleep_until(next += std::chrono::microseconds(16667));
+  }
   engine::Log::Infof("headless run ended after {} frames ({:.3f} s of game time)", engine::Time::frameCount(),
                      engine::Time::time());
   return o.screenshot.empty() ? 0 : SaveScreenshot(o.screenshot);
 }
 
 int RunWindow(const facedrop_app::Options& o) {
+  std::string script;
+  if (!o.script.empty() && !ReadScript(o.script, script)) {
+    std::cerr << "facedrop: cannot read the script " << o.script << "\n";
+    return 2;
+  }
   std::string why;
   if (!engine::Window::DisplayAvailable(&why)) {
     std::cerr << engine::Window::NoDisplayMessage(why) << "\n";
@@ -118,7 +183,6 @@ int RunWindow(const facedrop_app::Options& o) {
   ro.seed = engine::Random::Seed();
   engine::Runtime runtime(ro);
   engine::sdl::InitInput(window->sdlWindow());
-  engine::sdl::UseSdlAudio();
   std::vector<engine::Subscription> hooks;
   hooks.push_back(window->onSdlEvent.Add([](const SDL_Event& e) { engine::sdl::FeedInputEvent(e); }));
   hooks.push_back(window->onPause.Add([](bool p) { engine::Application::NotifyPause(p); }));
@@ -128,6 +192,13 @@ int RunWindow(const facedrop_app::Options& o) {
   {
     engine::RenderSystem render(window->CreateDevice());
     render.Attach(runtime.world());
+    StartupTiming timing(runtime.world());
+    // The sound device opens once the first frame is up: probing it can take a tenth of a second, and
+    // nothing sounds before the face list.
+    bool audioOpen = false;
+    engine::ScopedSubscription openAudio = runtime.world().onEndFrame.Add([&audioOpen] {
+      if (!std::exchange(audioOpen, true)) engine::sdl::UseSdlAudio();
+    });
     facedrop_app::BuildStartupScene();
     if (!o.start.empty()) {
       std::string why;
@@ -136,12 +207,32 @@ int RunWindow(const facedrop_app::Options& o) {
         return 2;
       }
     }
-    while (window->PumpEvents() && !engine::Application::quitRequested()) {
+    if (!o.script.empty()) {
+      // The script steps the frames; each one also handles the window's events and keeps its pace.
+      window->PumpEvents();
       engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
-      runtime.Step();
-      window->Pace();
+      engine::ScopedSubscription pace = runtime.world().onEndFrame.Add([&window] {
+        window->PumpEvents();
+        engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
+        window->Pace();
+      });
+      facedrop_app::GameDevice device;
+      facedrop_app::ScriptPlayer player(runtime, device, std::cout);
+      std::string error;
+      if (!player.Parse(script, &error)) {
+        std::cout << "facedrop: malformed script: " << error << "\n";
+        status = 2;
+      } else {
+        status = player.Run();
+      }
+    } else {
+      while (window->PumpEvents() && !engine::Application::quitRequested()) {
+        engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
+        runtime.Step();
+        window->Pace();
+      }
     }
-    if (!o.screenshot.empty()) status = SaveScreenshot(o.screenshot);
+    if (status == 0 && !o.screenshot.empty()) status = SaveScreenshot(o.screenshot);
   }
   engine::AudioSystem::Shutdown();
   for (auto& h : hooks) h.Remove();
@@ -151,6 +242,11 @@ int RunWindow(const facedrop_app::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Image buffers and uploads go straight to the system and back when freed, so memory released with an
+  // unused texture is really returned (glibc's adaptive threshold would keep them in a fragmenting heap).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   facedrop_app::Options o;
   if (auto code = facedrop_app::Parse(argc, argv, o)) return *code;
   if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "engine/app/Runtime.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ProceduralSprites.h"
@@ -26,30 +27,7 @@ using namespace engine;
 namespace {
 constexpr int W = 540, H = 960;
 
-// Passes everything on, and keeps the quads of one frame when asked.
-class RecordingDevice final : public RenderDevice {
- public:
-  explicit RecordingDevice(std::unique_ptr<RenderDevice> inner) : _inner(std::move(inner)) {}
-  bool recording = false;
-  std::vector<DrawQuad> quads;
-  [[nodiscard]] bool DrawsPixels() const override { return true; }
-  [[nodiscard]] IntRect ScreenRect() const override { return _inner->ScreenRect(); }
-  void BeginFrame() override { _inner->BeginFrame(); }
-  void SetTarget(const RenderTexture* t) override { _inner->SetTarget(t); }
-  void Clear(Color c) override { _inner->Clear(c); }
-  void SetClip(const IntRect* c) override { _inner->SetClip(c); }
-  void Draw(const DrawQuad& q) override {
-    if (recording) quads.push_back(q);
-    _inner->Draw(q);
-  }
-  PixelBuffer ReadPixels(const RenderTexture* t) override { return _inner->ReadPixels(t); }
-  void Present() override { _inner->Present(); }
-  void Release(const Texture& t) override { _inner->Release(t); }
-  [[nodiscard]] Stats stats() const override { return _inner->stats(); }
-
- private:
-  std::unique_ptr<RenderDevice> _inner;
-};
+using bench::RecordingDevice;
 
 const Color BACKGROUND = Color::FromRGBA8(32, 44, 72);
 
@@ -114,7 +92,7 @@ void BM_DirectSdlFrame(benchmark::State& state) {
   scene.device->recording = true;
   scene.Step();
   scene.device->recording = false;
-  const std::vector<DrawQuad> quads = scene.device->quads;
+  const std::vector<DrawQuad> quads = scene.device->Quads();
   const Texture* changing = quads.back().texture;  // the counter is drawn last
 
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);

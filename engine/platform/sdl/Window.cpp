@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "engine/log/Log.h"
 #include "engine/render/sdl/SdlRenderDevice.h"
@@ -15,6 +16,11 @@ namespace {
 bool Fail(std::string* error, std::string why) {
   if (error) *error = std::move(why);
   return false;
+}
+// Whether DisplayAvailable left the video subsystem started (Open takes it over).
+bool& VideoHeldByCheck() {
+  static bool held = false;
+  return held;
 }
 }  // namespace
 
@@ -31,8 +37,13 @@ bool Window::DisplayAvailable(std::string* why) {
     reason = std::string("the video driver '") + (name ? name : "?") + "' has no screen";
   else if (SDL_GetNumVideoDisplays() < 1)
     reason = "no screen is connected";
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return reason.empty() || Fail(why, reason);
+  if (!reason.empty()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Fail(why, reason);
+  }
+  // Kept for the window that follows: connecting to the display again costs tens of milliseconds.
+  if (std::exchange(VideoHeldByCheck(), true)) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // one held reference
+  return true;
 }
 
 std::string Window::NoDisplayMessage(const std::string& why) {
@@ -62,6 +73,7 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
     Fail(error, std::string("cannot start the video system: ") + SDL_GetError());
     return nullptr;
   }
+  if (std::exchange(VideoHeldByCheck(), false)) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // one reference: ours
   std::unique_ptr<Window> w(new Window());
   w->_options = options;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -42,7 +42,8 @@ class Window {
     std::string title = "Facedrop";
   };
 
-  // Whether a window can be opened here; otherwise why not (for the one-line message).
+  // Whether a window can be opened here; otherwise why not (for the one-line message). On success the
+  // video system stays started for the Open that follows.
   static bool DisplayAvailable(std::string* why = nullptr);
   // The line facedrop prints without a display.
   static std::string NoDisplayMessage(const std::string& why);

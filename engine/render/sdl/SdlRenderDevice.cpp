@@ -26,6 +26,8 @@ class SdlRenderDevice final : public RenderDevice {
       SDL_UpdateTexture(_white, nullptr, &px, 4);
       SDL_SetTextureBlendMode(_white, SDL_BLENDMODE_BLEND);
     }
+    const IntRect screen = ScreenRect();
+    _screenW = screen.w, _screenH = screen.h;
   }
 
   ~SdlRenderDevice() override {
@@ -105,6 +107,8 @@ class SdlRenderDevice final : public RenderDevice {
 
   void Draw(const DrawQuad& q) override {
     if (_clipEmpty || q.dest.width <= 0 || q.dest.height <= 0 || q.color.a <= 0) return;
+    // Nothing of it would show (scrolled out of a clipping view, off screen): no upload for it either.
+    if (!Visible(q)) return;
     const SDL_FRect dst{q.dest.x, q.dest.y, q.dest.width, q.dest.height};
     const bool plain = q.angle == 0 && !q.flipX && !q.flipY;
     ++_stats.draws;
@@ -181,8 +185,29 @@ class SdlRenderDevice final : public RenderDevice {
     int w = 0, h = 0;
   };
 
+  // Whether the quad's bounds meet the current target (and clip). Conservative for turned quads.
+  [[nodiscard]] bool Visible(const DrawQuad& q) const {
+    float x0 = q.dest.x, y0 = q.dest.y, x1 = q.dest.x + q.dest.width, y1 = q.dest.y + q.dest.height;
+    if (q.angle != 0) {
+      const float px = q.dest.x + q.center.x, py = q.dest.y + q.center.y;
+      const float r = std::sqrt(
+          std::max(q.center.x * q.center.x, (q.dest.width - q.center.x) * (q.dest.width - q.center.x)) +
+          std::max(q.center.y * q.center.y, (q.dest.height - q.center.y) * (q.dest.height - q.center.y)));
+      x0 = px - r, y0 = py - r, x1 = px + r, y1 = py + r;
+    }
+    float cx0 = 0, cy0 = 0;
+    float cx1 = float(_target ? _target->width() : _screenW),
+          cy1 = float(_target ? _target->height() : _screenH);
+    if (_clipOn) {
+      cx0 = std::max(cx0, float(_clip.x)), cy0 = std::max(cy0, float(_clip.y));
+      cx1 = std::min(cx1, float(_clip.x + _clip.w)), cy1 = std::min(cy1, float(_clip.y + _clip.h));
+    }
+    return x1 > cx0 && x0 < cx1 && y1 > cy0 && y0 < cy1;
+  }
+
   void ApplyScreenViewport() {
     const IntRect s = ScreenRect();
+    _screenW = s.w, _screenH = s.h;
     const SDL_Rect vp{s.x, s.y, s.w, s.h};
     SDL_RenderSetViewport(_r, &vp);
   }
@@ -278,6 +303,7 @@ class SdlRenderDevice final : public RenderDevice {
   const RenderTexture* _target = nullptr;
   SDL_Rect _clip{};
   bool _clipOn = false, _clipEmpty = false;
+  int _screenW = 0, _screenH = 0;  // the game area, as of the last screen viewport
   int64_t _frame = 0;
   Stats _stats;
   std::unordered_map<uint64_t, Entry> _cache;

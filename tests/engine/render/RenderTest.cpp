@@ -237,6 +237,18 @@ TEST_F(RenderTest, TexturesDecodeOnFirstDrawAndAreReleasedWhenUnused) {
   EXPECT_EQ(render->device().stats().uploads, uploads + 1);
 }
 
+TEST_F(RenderTest, QuadsWhollyOffScreenAreNotUploadedButATurnedOneReachingInIsDrawn) {
+  AddSprite("Off", RED, {3, 0});
+  w.Step();
+  EXPECT_EQ(render->device().stats().uploads, 0);
+  // Its centre is off screen; turned by 45 degrees its corner reaches x = 0.89.
+  AddSprite("Turned", GREEN, {1.6f, 0})->transform()->localEulerAngles.z = 45;
+  const PixelBuffer p = render->ReadScreen();
+  EXPECT_EQ(render->device().stats().uploads, 1);
+  EXPECT_EQ(At(p, {0.95f, 0}), GREEN);
+  EXPECT_EQ(At(p, {0.8f, 0}), BLACK);
+}
+
 TEST_F(RenderTest, ParticleBurstFallsFadesAndEnds) {
   GameObject* go = GameObject::Create("fx");
   go->transform()->localPosition = {0, 0.5f};

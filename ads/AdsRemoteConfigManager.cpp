@@ -5,6 +5,7 @@
 
 #include "ads/RemoteValues.h"
 #include "ads/TavroAdsManager.h"
+#include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 
@@ -74,7 +75,7 @@ std::optional<std::vector<RemoteConfigAdData>> AdsRemoteConfigManager::ParsePlac
   };
   nlohmann::ordered_json doc;
   try {
-    doc = nlohmann::ordered_json::parse(text);
+    doc = engine::ParseJsonLimited(text);
   } catch (const std::exception& e) {
     return fail(std::string("not valid JSON: ") + e.what());
   }
@@ -140,7 +141,8 @@ void AdsRemoteConfigManager::SetupAdsPlacementRemoteConfig() {
   auto entries = ParsePlacementConfig(text, &why);
   if (!entries) {
     engine::Log::Errorf(
-        "RemoteConfigAdsPlacement: ads_placement_config cannot be read ({}); placements unchanged", why);
+        "RemoteConfigAdsPlacement: ads_placement_config cannot be read ({}); placements unchanged",
+        engine::Log::Shown(why, 300));
     return;
   }
   std::map<std::string, RemoteConfigAdData> table;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
@@ -135,7 +136,7 @@ void CacheRemoteConfig::Load() {
       engine::Log::Errorf(
           "CacheRemoteConfig: the stored \"{}\" cannot be read ({}); it is dropped and rebuilt from "
           "\"DefaultConfigValue\"",
-          PREF_KEY, error);
+          PREF_KEY, engine::Log::Shown(error, 300));
       engine::Prefs::DeleteKey(PREF_KEY);
     }
   }
@@ -181,7 +182,7 @@ std::optional<CacheRemoteConfigData> CacheRemoteConfig::FromJson(const std::stri
   };
   Json j;
   try {
-    j = Json::parse(text);
+    j = engine::ParseJsonLimited(text);
   } catch (const std::exception& e) {
     return fail(std::string("not JSON: ") + e.what());
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/DataFolder.h"
@@ -40,7 +41,7 @@ std::string LoadLocked(State& s) {
   std::stringstream ss;
   ss << in.rdbuf();
   try {
-    Json j = Json::parse(ss.str());
+    Json j = engine::ParseJsonLimited(ss.str());
     if (j.is_object()) {
       s.doc = std::move(j);
       return {};

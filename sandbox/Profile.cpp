@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/JsonLimited.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 
@@ -219,9 +220,10 @@ std::optional<Profile> Profile::FromFile(const std::string& path) {
   ss << in.rdbuf();
   Json json;
   try {
-    json = Json::parse(ss.str());
+    json = engine::ParseJsonLimited(ss.str());
   } catch (const std::exception& e) {
-    engine::Log::Errorf("sandbox profile: '{}' is not valid JSON: {}", path, e.what());
+    engine::Log::Errorf("sandbox profile: '{}' is not valid JSON: {}", engine::Log::Shown(path),
+                        engine::Log::Shown(e.what(), 300));
     return std::nullopt;
   }
   return FromJson(json, std::filesystem::path(path).stem().string());
@@ -238,10 +240,10 @@ Profile Profile::FromAssets(const std::string& logicalPath) {
     return p;
   }
   try {
-    return FromJson(Json::parse(*bytes), stem);
+    return FromJson(engine::ParseJsonLimited(*bytes), stem);
   } catch (const std::exception& e) {
     engine::Log::Errorf("sandbox profile: the asset '{}' is not valid JSON ({}); using the built-in defaults",
-                        file, e.what());
+                        file, engine::Log::Shown(e.what(), 300));
     Profile p;
     p.name = stem;
     return p;

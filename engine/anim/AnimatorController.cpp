@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/Math.h"
+#include "engine/core/JsonLimited.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -131,7 +132,12 @@ const AnimState* AnimatorController::FindState(std::string_view name) const {
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string_view text, std::string name) {
-  const Json j = Json::parse(text, nullptr, false);
+  Json j;
+  try {
+    j = ParseJsonLimited<Json>(text);
+  } catch (const nlohmann::json::exception&) {
+    j = Json(Json::value_t::discarded);
+  }
   try {
     if (j.is_discarded()) throw ParseError{"not valid JSON"};
     if (!j.is_object()) throw ParseError{"not a JSON object"};

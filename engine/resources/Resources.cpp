@@ -105,7 +105,7 @@ void RegisterBuiltIns(LoaderRegistry& r) {
   r.loaders.emplace(std::type_index(typeid(nlohmann::ordered_json)),
                     LoaderEntry{"JSON", {".json"}, [](const std::string&, const std::string& bytes) {
                                   return std::shared_ptr<const void>(std::make_shared<nlohmann::ordered_json>(
-                                      nlohmann::ordered_json::parse(bytes)));
+                                      ParseJsonLimited(bytes)));
                                 }});
 }
 
@@ -312,7 +312,7 @@ std::shared_ptr<const void> Resources::LoadErased(std::type_index type, const st
           failure = fmt::format("Resources: '{}' could not be loaded as {}", *file, loader->typeName);
       } catch (const std::exception& e) {
         failure =
-            fmt::format("Resources: '{}' could not be loaded as {}: {}", *file, loader->typeName, e.what());
+            fmt::format("Resources: '{}' could not be loaded as {}: {}", *file, loader->typeName, Log::Shown(e.what(), 300));
       }
     }
   }

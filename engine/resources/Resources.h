@@ -19,6 +19,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/JsonLimited.h"
+
 namespace engine {
 
 // Where asset bytes come from. Paths are relative to the assets root, '/'-separated, with extension.
@@ -136,7 +138,7 @@ template <typename T>
 void Resources::RegisterJsonAsset(std::function<void(const nlohmann::ordered_json&, T&)> fromJson) {
   RegisterLoader<T>(
       {".json"}, [fromJson = std::move(fromJson)](const std::string&, const std::string& bytes) {
-        const auto json = nlohmann::ordered_json::parse(bytes);  // throws with the parser's message
+        const auto json = ParseJsonLimited(bytes);  // throws with the parser's message
         auto value = std::make_shared<T>();
         fromJson(json, *value);
         return value;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/core/Statics.h"
+#include "engine/core/JsonLimited.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 #include "engine/time/Time.h"
@@ -294,7 +295,7 @@ bool RemoteConfig::LoadServedDocument(const std::string& file) {
     engine::Log::Errorf("sandbox remote config: cannot read {}; the server serves no values", where);
   } else {
     try {
-      doc = Json::parse(*bytes);
+      doc = engine::ParseJsonLimited(*bytes);
       if (doc.is_object())
         ok = true;
       else
@@ -302,7 +303,7 @@ bool RemoteConfig::LoadServedDocument(const std::string& file) {
                             where);
     } catch (const std::exception& e) {
       engine::Log::Errorf("sandbox remote config: {} is not valid JSON ({}); the server serves no values",
-                          where, e.what());
+                          where, engine::Log::Shown(e.what(), 300));
     }
   }
   SetServedDocument(ok ? doc : Json::object());

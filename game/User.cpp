@@ -75,13 +75,15 @@ void Load(State& s) {
         // it was, because the next Save() leaves the unreadable parts out.
         engine::Prefs::SetString(User::CorruptKey, text);
         if (!issues.dropped.empty())
-          engine::Log::Errorf("User: parts of the stored progress \"{}\" cannot be read and are left out ({}); "
-                              "the rest is kept, and a copy of the text under \"{}\"",
-                              User::Key, Listed(issues.dropped), User::CorruptKey);
+          engine::Log::Errorf(
+              "User: parts of the stored progress \"{}\" cannot be read and are left out ({}); "
+              "the rest is kept, and a copy of the text under \"{}\"",
+              User::Key, Listed(issues.dropped), User::CorruptKey);
         if (!issues.repeated.empty())
-          engine::Log::Errorf("User: the stored progress \"{}\" gives a member twice ({}); the last value is "
-                              "used, and a copy of the text kept under \"{}\"",
-                              User::Key, Listed(issues.repeated), User::CorruptKey);
+          engine::Log::Errorf(
+              "User: the stored progress \"{}\" gives a member twice ({}); the last value is "
+              "used, and a copy of the text kept under \"{}\"",
+              User::Key, Listed(issues.repeated), User::CorruptKey);
       }
       if (!issues.adjusted.empty())
         engine::Log::Warningf("User: the stored progress \"{}\" holds numbers beyond 32 bits ({})", User::Key,

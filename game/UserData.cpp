@@ -17,12 +17,16 @@ struct Unreadable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void Wrong(const std::string& where, const std::string& what) { throw Unreadable(where + " " + what); }
+[[noreturn]] void Wrong(const std::string& where, const std::string& what) {
+  throw Unreadable(where + " " + what);
+}
 
 // An integer member clamped to 32 bits (noted); an integral float (1e12, 3.0) counts as an integer.
 int32_t ClampedInt(const Json& v, const std::string& where, UserDataIssues* issues) {
   const auto clamp = [&](int32_t to) {
-    if (issues) issues->adjusted.push_back(where + " = " + v.dump() + " is beyond 32 bits; " + std::to_string(to) + " is used");
+    if (issues)
+      issues->adjusted.push_back(where + " = " + v.dump() + " is beyond 32 bits; " + std::to_string(to) +
+                                 " is used");
     return to;
   };
   if (v.is_number_unsigned()) {

@@ -34,7 +34,7 @@ struct JsonContract<UserData> {
 
 // What reading a stored document left out or changed.
 struct UserDataIssues {
-  std::vector<std::string> dropped;   // members that could not be read ("Own.Session must be an integer, ...")
+  std::vector<std::string> dropped;  // members that could not be read ("Own.Session must be an integer, ...")
   std::vector<std::string> adjusted;  // integers beyond 32 bits, clamped
   std::vector<std::string> repeated;  // member names given twice in one object (the last one is used)
 };

@@ -6,8 +6,8 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/core/Math.h"
 #include "engine/core/JsonLimited.h"
+#include "engine/core/Math.h"
 #include "engine/log/Log.h"
 
 namespace engine {

@@ -104,8 +104,8 @@ void RegisterBuiltIns(LoaderRegistry& r) {
           }});
   r.loaders.emplace(std::type_index(typeid(nlohmann::ordered_json)),
                     LoaderEntry{"JSON", {".json"}, [](const std::string&, const std::string& bytes) {
-                                  return std::shared_ptr<const void>(std::make_shared<nlohmann::ordered_json>(
-                                      ParseJsonLimited(bytes)));
+                                  return std::shared_ptr<const void>(
+                                      std::make_shared<nlohmann::ordered_json>(ParseJsonLimited(bytes)));
                                 }});
 }
 
@@ -311,8 +311,8 @@ std::shared_ptr<const void> Resources::LoadErased(std::type_index type, const st
         if (!object)
           failure = fmt::format("Resources: '{}' could not be loaded as {}", *file, loader->typeName);
       } catch (const std::exception& e) {
-        failure =
-            fmt::format("Resources: '{}' could not be loaded as {}: {}", *file, loader->typeName, Log::Shown(e.what(), 300));
+        failure = fmt::format("Resources: '{}' could not be loaded as {}: {}", *file, loader->typeName,
+                              Log::Shown(e.what(), 300));
       }
     }
   }

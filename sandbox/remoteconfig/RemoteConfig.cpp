@@ -9,8 +9,8 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/core/Statics.h"
 #include "engine/core/JsonLimited.h"
+#include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 #include "engine/time/Time.h"

@@ -126,7 +126,8 @@ TEST(User, UnreadableStoredTextIsKeptAsideAndProgressStartsFresh) {
       engine::testing::TestWorld world;
       Prefs::SetString("UserData", text);
       Prefs::SetString("UserData.corrupt", "an older copy");
-      EXPECT_EQ(User::GetValue("Haptic"), texts == &whole ? 1 : 0);  // fresh, or the document as far as it reads
+      EXPECT_EQ(User::GetValue("Haptic"),
+                texts == &whole ? 1 : 0);  // fresh, or the document as far as it reads
       EXPECT_EQ(Prefs::GetString("UserData.corrupt"), text);
       EXPECT_TRUE(world.LogContains("UserData.corrupt", engine::LogLevel::Error));
       EXPECT_FALSE(world.LogContains("\n[E] forged"));

@@ -22,7 +22,8 @@ inline std::string Deep(int depth) { return std::string(depth, '[') + std::strin
 inline std::string BigString(size_t n = TEN_MB) { return "\"" + std::string(n, 'a') + "\""; }
 
 // The first logged line that contains `text` at `level`, or "" when there is none.
-inline std::string LineWith(const engine::testing::TestWorld& w, std::string_view text, engine::LogLevel level) {
+inline std::string LineWith(const engine::testing::TestWorld& w, std::string_view text,
+                            engine::LogLevel level) {
   for (const auto& e : w.log())
     if (e.level == level && e.message.find(text) != std::string::npos) return e.message;
   return {};

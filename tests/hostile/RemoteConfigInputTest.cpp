@@ -17,8 +17,8 @@ namespace {
 
 using Brevant::FirebaseManagerNS::CacheRemoteConfig;
 using Helper = Brevant::FirebaseManagerNS::FirebaseRemoteConfigHelper;
-using TavroGames::TavroAdsManager::AdsRemoteConfigManager;
 using engine::LogLevel;
+using TavroGames::TavroAdsManager::AdsRemoteConfigManager;
 using Json = nlohmann::ordered_json;
 
 // The analytics and remote-config managers of the start-up scene, run until their fetch has ended.
@@ -61,8 +61,8 @@ TEST(HostileRemoteConfigCache, EachBadCacheIsReportedAndTheDefaultsOrTheCallersV
          EXPECT_EQ(Helper::GetString("require_internet", "").size(), hostile::TEN_MB);
        }},
       {"numbers as text beyond their range",
-       Cache(Entry("show_ad_stage_played", "\"99999999999999999999\"") + "," + Entry("ratio", "\"1e300\"") + "," +
-             Entry("tiny", "\"1e-400\"")),
+       Cache(Entry("show_ad_stage_played", "\"99999999999999999999\"") + "," + Entry("ratio", "\"1e300\"") +
+             "," + Entry("tiny", "\"1e-400\"")),
        "",
        [] {
          EXPECT_EQ(Helper::GetInt("show_ad_stage_played", 9), 9);  // beyond 64 bits: the caller's value
@@ -70,8 +70,8 @@ TEST(HostileRemoteConfigCache, EachBadCacheIsReportedAndTheDefaultsOrTheCallersV
          EXPECT_EQ(Helper::GetFloat("tiny", 0.5f), 0.5f);
        }},
       {"unknown members and a repeated key",
-       R"({"configData":{)" + Entry("show_ad_stage_played", "\"3\"") + "," + Entry("show_ad_stage_played", "\"4\"") +
-           R"(},"future":[1,{"a":2}]})",
+       R"({"configData":{)" + Entry("show_ad_stage_played", "\"3\"") + "," +
+           Entry("show_ad_stage_played", "\"4\"") + R"(},"future":[1,{"a":2}]})",
        "", [] { EXPECT_EQ(Helper::GetInt("show_ad_stage_played", 9), 4); }},
   };
   for (const auto& row : rows) {
@@ -100,8 +100,8 @@ TEST(HostileRemoteConfigCache, EachBadCacheIsReportedAndTheDefaultsOrTheCallersV
 struct LevelOrderRow {
   const char* input;
   std::string value;
-  const char* line;          // logged when the order is read, or when the slot s_1 is looked up
-  std::string s1Shows;       // the asset face id that slot s_1 then plays ("" = none)
+  const char* line;     // logged when the order is read, or when the slot s_1 is looked up
+  std::string s1Shows;  // the asset face id that slot s_1 then plays ("" = none)
 };
 
 std::string Served(const std::string& key, const std::string& value) {
@@ -112,7 +112,8 @@ std::string Served(const std::string& key, const std::string& value) {
 
 TEST(HostileRemoteValues, LevelOrderOfEveryBadShapeNeverBuildsAPathAndLeavesTheOtherSlotsAlone) {
   std::string thousand = "{";
-  for (int i = 1; i <= 1000; ++i) thousand += (i > 1 ? "," : "") + fmt::format(R"("s_{}":"s_{}")", i, 1001 - i);
+  for (int i = 1; i <= 1000; ++i)
+    thousand += (i > 1 ? "," : "") + fmt::format(R"("s_{}":"s_{}")", i, 1001 - i);
   thousand += "}";
   const std::vector<LevelOrderRow> rows = {
       {"s_0", R"({"s_1":"s_0"})", "'SetDetail/Standard/Set_0' not found", ""},
@@ -149,8 +150,8 @@ TEST(HostileRemoteValues, LevelOrderOfEveryBadShapeNeverBuildsAPathAndLeavesTheO
 struct PlacementRow {
   const char* input;
   std::string value;
-  const char* line;        // "" = read without a line
-  bool tableKept;          // the switches of the previous value stay (303 off)
+  const char* line;  // "" = read without a line
+  bool tableKept;    // the switches of the previous value stay (303 off)
 };
 
 TEST(HostileRemoteValues, PlacementJsonOfEveryWrongShapeLeavesTheSwitchesAsTheyWere) {
@@ -203,15 +204,16 @@ TEST(HostileRemoteValues, NumbersAsTextOrBeyondTheirTypeGiveADefinedValue) {
       "is_using_collapsible": "yes", "show_ad_stage_played": 99999999999999999999, "ratio": "1e300"})"));
   StartServices(w);
   ASSERT_TRUE(*Helper::initSuccess());
-  EXPECT_EQ(Helper::GetInt("ad_time_out", 7), 12);                     // a number as text is a number
-  EXPECT_EQ(Helper::GetInt("time_between_inter_sec", 20), 20);        // not an integer: the default
+  EXPECT_EQ(Helper::GetInt("ad_time_out", 7), 12);              // a number as text is a number
+  EXPECT_EQ(Helper::GetInt("time_between_inter_sec", 20), 20);  // not an integer: the default
   EXPECT_EQ(Helper::GetInt("session_before_first_openAd", 2), -3);
-  EXPECT_TRUE(Helper::GetBool("is_using_collapsible", true));         // not a boolean: the default
-  EXPECT_EQ(Helper::GetInt("show_ad_stage_played", 1), 1);            // beyond 64 bits: the default
-  EXPECT_EQ(Helper::GetFloat("ratio", 0.5f), 0.5f);                   // beyond the float range: the default
-  EXPECT_TRUE(w.LogContains("Cant Get Remote Config Value For Key: time_between_inter_sec Return Default Value",
-                            LogLevel::Error));
-  EXPECT_TRUE(w.LogContains("Cant Get Remote Config Value For Key: ratio Return Default Value", LogLevel::Error));
+  EXPECT_TRUE(Helper::GetBool("is_using_collapsible", true));  // not a boolean: the default
+  EXPECT_EQ(Helper::GetInt("show_ad_stage_played", 1), 1);     // beyond 64 bits: the default
+  EXPECT_EQ(Helper::GetFloat("ratio", 0.5f), 0.5f);            // beyond the float range: the default
+  EXPECT_TRUE(w.LogContains(
+      "Cant Get Remote Config Value For Key: time_between_inter_sec Return Default Value", LogLevel::Error));
+  EXPECT_TRUE(
+      w.LogContains("Cant Get Remote Config Value For Key: ratio Return Default Value", LogLevel::Error));
 }
 
 }  // namespace

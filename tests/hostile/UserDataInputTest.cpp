@@ -46,7 +46,8 @@ bool WinKept() {
 TEST(HostileUserData, EachBadStoredDocumentIsReportedFallsBackAndKeepsWhatThePlayerEarned) {
   const std::string doc = Doc();
   const std::vector<Row> rows = {
-      {"truncated", doc.substr(0, doc.size() / 2), "cannot be read (not JSON", LogLevel::Error, Fallback::Fresh},
+      {"truncated", doc.substr(0, doc.size() / 2), "cannot be read (not JSON", LogLevel::Error,
+       Fallback::Fresh},
       {"cut inside a 10 MB string", R"({"Own":{"Note":")" + std::string(hostile::TEN_MB, 'a'),
        "cannot be read (not JSON", LogLevel::Error, Fallback::Fresh},
       {"10,000-deep nesting", Doc(OWN_OK + R"(,"Deep":)" + hostile::Deep(10000)), "nesting deeper than",
@@ -59,12 +60,15 @@ TEST(HostileUserData, EachBadStoredDocumentIsReportedFallsBackAndKeepsWhatThePla
       {"counters as a list", R"({"version":6,"Own":[1,2],"StageSaveInfo":{)" + LAYOUT_OK + "}}",
        "Own must be an object", LogLevel::Error, Fallback::Salvage,
        [] { EXPECT_EQ(User::StageSaveInfo().at("s_1").detailSave.size(), 1u); }, true},
-      {"a version as text", R"({"version":"six","Own":{)" + OWN_OK + R"(},"StageSaveInfo":{)" + LAYOUT_OK + "}}",
+      {"a version as text",
+       R"({"version":"six","Own":{)" + OWN_OK + R"(},"StageSaveInfo":{)" + LAYOUT_OK + "}}",
        "version must be an integer", LogLevel::Error, Fallback::Salvage},
-      {"a layout of another shape", Doc(OWN_OK, LAYOUT_OK + R"(,"s_2":[1],"s_3":{"detailSave":{"Nose":"up"}})"),
+      {"a layout of another shape",
+       Doc(OWN_OK, LAYOUT_OK + R"(,"s_2":[1],"s_3":{"detailSave":{"Nose":"up"}})"),
        "StageSaveInfo.s_2 must be an object", LogLevel::Error, Fallback::Salvage,
        [] { EXPECT_FALSE(User::StageSaveInfo().at("s_3").detailSave.count("Nose")); }},
-      {"a coordinate beyond the float range", Doc(OWN_OK, LAYOUT_OK + R"(,"s_2":{"detailSave":{"Nose":{"x":1e300}}})"),
+      {"a coordinate beyond the float range",
+       Doc(OWN_OK, LAYOUT_OK + R"(,"s_2":{"detailSave":{"Nose":{"x":1e300}}})"),
        "StageSaveInfo.s_2.detailSave.Nose vector member 'x' must be a number within the 32-bit float range",
        LogLevel::Error, Fallback::Salvage},
       {"a 10 MB string as a counter", Doc(OWN_OK + R"(,"Session":)" + hostile::BigString()),
@@ -76,8 +80,8 @@ TEST(HostileUserData, EachBadStoredDocumentIsReportedFallsBackAndKeepsWhatThePla
          EXPECT_EQ(User::GetValue("Low"), INT_MIN);
          EXPECT_EQ(User::GetValue("Huge"), INT_MAX);
        }},
-      {"unknown members", Doc(OWN_OK, LAYOUT_OK, R"(,"Future":{"list":[1,2,{"a":null}]},"Note":)" +
-                                                     hostile::BigString(1000)),
+      {"unknown members",
+       Doc(OWN_OK, LAYOUT_OK, R"(,"Future":{"list":[1,2,{"a":null}]},"Note":)" + hostile::BigString(1000)),
        "", LogLevel::Warning, Fallback::AsRead},
       {"duplicate members", Doc(OWN_OK + R"(,"Session":5,"Session":7)"), "gives a member twice (Session)",
        LogLevel::Error, Fallback::Salvage, [] { EXPECT_EQ(User::GetValue("Session"), 7); }},

@@ -3,6 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -60,6 +63,21 @@ struct StartUp {
   bool RunToList(float maxSeconds = 20.f) {
     return w.RunUntil([] { return engine::ScreenManager::TopName() == "SelectFace"; }, maxSeconds);
   }
+};
+
+// A private temporary folder, removed with the object.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "facedrop-hostile-XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
 };
 
 // Writes a file (creating nothing else) and returns its path.

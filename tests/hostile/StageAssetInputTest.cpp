@@ -31,6 +31,8 @@ TEST(HostileStageAsset, EachBadAssetIsReportedAndPlaysOrIsLeftOutWithoutLosingEa
   const std::vector<Row> rows = {
       {"a missing part sprite", [&](Json& a) { part(a, 1)["spr"] = "Sprites/Faces/S01/NoSuchPart"; },
        "'Sprites/Faces/S01/NoSuchPart' not found", LogLevel::Warning, Outcome::Win},
+      {"a sprite path that leaves the assets", [&](Json& a) { part(a, 1)["spr"] = "../../../../etc/passwd"; },
+       "Resources: refused path '../../../../etc/passwd'", LogLevel::Error, Outcome::Win},
       {"a missing blank face", [](Json& a) { a["emptyFace"] = "Sprites/Faces/S01/NoSuchFace"; },
        "'Sprites/Faces/S01/NoSuchFace' not found", LogLevel::Warning, Outcome::Win},
       {"no parts", [](Json& a) { a["details"] = Json::array(); }, "has no parts; back to the face list", LogLevel::Error,
@@ -73,8 +75,7 @@ TEST(HostileStageAsset, EachBadAssetIsReportedAndPlaysOrIsLeftOutWithoutLosingEa
       text.insert(1, R"("faceName":"twice",)");
     s.assets.fs->Add(gameplay_testing::StagePath("s_3"), text);
 
-    GC* c = s.Open("s_3", Difficulty::Easy);
-    ASSERT_TRUE(c);
+    GC* c = s.Open("s_3", Difficulty::Easy);  // gone again when the face list is registered and opened
     if (*row.line)
       EXPECT_NE(hostile::LineWith(s.w, row.line, row.level), "") << hostile::Problems(s.w);
     else
@@ -84,8 +85,9 @@ TEST(HostileStageAsset, EachBadAssetIsReportedAndPlaysOrIsLeftOutWithoutLosingEa
     if (row.outcome == Outcome::Refused) {
       EXPECT_TRUE(s.w.LogContains("Gameplay: no stage asset for 's_3'", LogLevel::Error) ||
                   s.w.LogContains("has no parts", LogLevel::Error));
-      EXPECT_TRUE(c->steps().empty());
+      EXPECT_TRUE(!c || c->steps().empty());
     } else {
+      ASSERT_TRUE(c);
       ASSERT_TRUE(s.Begin());
       s.Play(row.outcome == Outcome::Win ? 3 : 0);
       ASSERT_EQ(c->state(), GC::State::Result);

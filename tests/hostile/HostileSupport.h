@@ -51,8 +51,10 @@ inline std::string Problems(const engine::testing::TestWorld& w) {
 // shipped ones), as the command line gives them.
 struct StartUp {
   engine::testing::TestWorld w;
-  explicit StartUp(const std::string& profileFile = "", const std::string& remoteFile = "") {
+  explicit StartUp(const std::string& profileFile = "", const std::string& remoteFile = "",
+                   const std::function<void()>& before = {}) {
     facedrop_app::SetSandboxCommandLine(profileFile, remoteFile, "--headless");
+    if (before) before();
     facedrop_app::BuildStartupScene();
   }
   ~StartUp() { facedrop_app::SetSandboxCommandLine("", "", ""); }

@@ -182,7 +182,7 @@ std::optional<CacheRemoteConfigData> CacheRemoteConfig::FromJson(const std::stri
   };
   Json j;
   try {
-    j = engine::ParseJsonLimited(text);
+    j = engine::ParseJsonLimited<Json>(text);
   } catch (const std::exception& e) {
     return fail(std::string("not JSON: ") + e.what());
   }

@@ -126,7 +126,7 @@ UserData ReadUserData(std::string_view text, UserDataIssues* issues) {
   Json json;
   try {
     json = issues ? ParseNotingRepeats(text, issues->repeated) : engine::ParseJsonLimited(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, and out_of_range for a number like 1e400
     throw std::runtime_error(std::string("not JSON: ") + e.what());
   }
   if (!json.is_object()) throw std::runtime_error(std::string("the document must be an object, not ") + json.type_name());

@@ -41,7 +41,7 @@ std::string LoadLocked(State& s) {
   std::stringstream ss;
   ss << in.rdbuf();
   try {
-    Json j = engine::ParseJsonLimited(ss.str());
+    Json j = engine::ParseJsonLimited<Json>(ss.str());
     if (j.is_object()) {
       s.doc = std::move(j);
       return {};

@@ -220,7 +220,7 @@ std::optional<Profile> Profile::FromFile(const std::string& path) {
   ss << in.rdbuf();
   Json json;
   try {
-    json = engine::ParseJsonLimited(ss.str());
+    json = engine::ParseJsonLimited<Json>(ss.str());
   } catch (const std::exception& e) {
     engine::Log::Errorf("sandbox profile: '{}' is not valid JSON: {}", engine::Log::Shown(path),
                         engine::Log::Shown(e.what(), 300));

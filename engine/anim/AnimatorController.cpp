@@ -132,13 +132,10 @@ const AnimState* AnimatorController::FindState(std::string_view name) const {
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string_view text, std::string name) {
-  Json j;
+  const bool shallow = JsonDepthWithin(text);
+  const Json j = shallow ? Json::parse(text, nullptr, false) : Json(Json::value_t::discarded);
   try {
-    j = ParseJsonLimited<Json>(text);
-  } catch (const nlohmann::json::exception&) {
-    j = Json(Json::value_t::discarded);
-  }
-  try {
+    if (!shallow) throw ParseError{"nested deeper than " + std::to_string(kJsonMaxDepth) + " levels"};
     if (j.is_discarded()) throw ParseError{"not valid JSON"};
     if (!j.is_object()) throw ParseError{"not a JSON object"};
     if (!j.contains("states") || !j["states"].is_object() || j["states"].empty())

@@ -2,7 +2,7 @@
 // root with one of T's registered extensions, decodes it with T's loader and caches the result per
 // (type, path). A missing, refused or undecodable resource yields nullptr with one log line per path.
 // All file access goes through one replaceable FileSystem (disk by default, MemoryFileSystem in tests).
-// Depends on: engine/log, engine/core/Statics, nlohmann-json.
+// Depends on: engine/log, engine/core/Statics and JsonLimited, nlohmann-json.
 //
 // Loaders registered from static initialisers survive Statics resets; a reset clears only the cache.
 // Note for loaders in static libraries: a translation unit nobody references is not linked, so register

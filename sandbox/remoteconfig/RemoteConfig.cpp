@@ -295,7 +295,7 @@ bool RemoteConfig::LoadServedDocument(const std::string& file) {
     engine::Log::Errorf("sandbox remote config: cannot read {}; the server serves no values", where);
   } else {
     try {
-      doc = engine::ParseJsonLimited(*bytes);
+      doc = engine::ParseJsonLimited<Json>(*bytes);
       if (doc.is_object())
         ok = true;
       else

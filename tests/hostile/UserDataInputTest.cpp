@@ -52,6 +52,8 @@ TEST(HostileUserData, EachBadStoredDocumentIsReportedFallsBackAndKeepsWhatThePla
        "cannot be read (not JSON", LogLevel::Error, Fallback::Fresh},
       {"10,000-deep nesting", Doc(OWN_OK + R"(,"Deep":)" + hostile::Deep(10000)), "nesting deeper than",
        LogLevel::Error, Fallback::Fresh},
+      {"a number beyond the double range", Doc(OWN_OK + R"(,"Big":1e400)"), "cannot be read (not JSON", LogLevel::Error,
+       Fallback::Fresh},
       {"a document that is a list", "[" + doc + "]", "must be an object", LogLevel::Error, Fallback::Fresh},
       {"a counter as text", Doc(OWN_OK + R"(,"Session":"three")"), "Own.Session must be an integer",
        LogLevel::Error, Fallback::Salvage, [] { EXPECT_EQ(User::GetValue("Session"), 0); }},

@@ -5,6 +5,7 @@
 
 #include "ads/RemoteValues.h"
 #include "ads/TavroAdsManager.h"
+#include "common/services/JsonContract.h"
 #include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
@@ -107,7 +108,11 @@ std::optional<std::vector<RemoteConfigAdData>> AdsRemoteConfigManager::ParsePlac
       }
       if (auto it = e.find("timeBetweenShow"); it != e.end() && !it->is_null()) {
         if (!it->is_number()) return fail(where + ".timeBetweenShow is not a number");
-        d.timeBetweenShow = it->get<float>();
+        try {
+          d.timeBetweenShow = ReadFloat(*it);
+        } catch (const std::runtime_error& e) {
+          return fail(where + ".timeBetweenShow " + e.what());
+        }
       }
       entries.push_back(std::move(d));
     }
@@ -141,7 +146,8 @@ void AdsRemoteConfigManager::SetupAdsPlacementRemoteConfig() {
   auto entries = ParsePlacementConfig(text, &why);
   if (!entries) {
     engine::Log::Errorf(
-        "RemoteConfigAdsPlacement: ads_placement_config cannot be read ({}); placements unchanged", why);
+        "RemoteConfigAdsPlacement: ads_placement_config cannot be read ({}); placements unchanged",
+        engine::Log::Shown(why, 300));
     return;
   }
   std::map<std::string, RemoteConfigAdData> table;

@@ -136,7 +136,7 @@ void CacheRemoteConfig::Load() {
       engine::Log::Errorf(
           "CacheRemoteConfig: the stored \"{}\" cannot be read ({}); it is dropped and rebuilt from "
           "\"DefaultConfigValue\"",
-          PREF_KEY, error);
+          PREF_KEY, engine::Log::Shown(error, 300));
       engine::Prefs::DeleteKey(PREF_KEY);
     }
   }

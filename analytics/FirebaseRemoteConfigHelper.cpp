@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "analytics/CacheRemoteConfig.h"
@@ -31,6 +33,13 @@ std::shared_ptr<bool> EndedOnMainThread(const sandbox::TaskPtr<T>& task) {
   task->ContinueWith(
       [ended](const sandbox::Task<T>&) { engine::MainThread::Post([ended] { *ended = true; }); });
   return ended;
+}
+
+// A remote double as a float; one beyond the float range is not a float value (converting it is undefined).
+float ToFloat(double v) {
+  if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+    throw std::invalid_argument("beyond the float range");
+  return static_cast<float>(v);
 }
 
 int32_t LowBits(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -280,8 +289,8 @@ int FirebaseRemoteConfigHelper::GetInt(const std::string& key, int defaultValue)
 
 float FirebaseRemoteConfigHelper::GetFloat(const std::string& key, float defaultValue) {
   return Get<float>(
-      key, defaultValue, [](const sandbox::ConfigValue& v) { return static_cast<float>(v.DoubleValue()); },
-      [](const CacheConfigValue& c) { return static_cast<float>(c.DoubleValue()); });
+      key, defaultValue, [](const sandbox::ConfigValue& v) { return ToFloat(v.DoubleValue()); },
+      [](const CacheConfigValue& c) { return ToFloat(c.DoubleValue()); });
 }
 
 bool FirebaseRemoteConfigHelper::GetBool(const std::string& key, bool defaultValue) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/JsonLimited.h"
 #include "sandbox/record/Record.h"
 
 namespace facedrop_app {
@@ -59,7 +60,7 @@ std::string ShownParams(const std::string& json, bool isEvent) {
   if (!isEvent) return Escape(json);
   Json j;
   try {
-    j = Json::parse(json);
+    j = engine::ParseJsonLimited(json);
   } catch (const std::exception&) {
     return Escape(json);
   }
@@ -249,7 +250,7 @@ int RunEventsCommand(const EventsArgs& args, std::ostream& out, std::ostream& er
     for (auto& r : rows) {
       Json payload;
       try {
-        payload = Json::parse(r.payload);
+        payload = engine::ParseJsonLimited(r.payload);
       } catch (const std::exception&) {
         payload = r.payload;
       }

@@ -2,9 +2,45 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace facedrop_app {
+namespace {
+
+// Plain decimal digits of a number up to `max`. CLI11's own conversion takes "1e3" and saturates numbers
+// beyond 64 bits, so `--frames 99999999999999999999999` ran for ever and a huge seed was silently clamped.
+std::string CheckUnsigned(const std::string& s, uint64_t max) {
+  uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v > max)
+    return "expected a whole number from 0 to " + std::to_string(max) + ", not '" + s + "'";
+  return {};
+}
+
+// A finite number: NaN passes every range check (its comparisons are all false).
+std::string CheckFinite(const std::string& s) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+    return "expected a finite number, not '" + s + "'";
+  return {};
+}
+
+// WxH with each side in range, read without sscanf (whose %d is undefined beyond int).
+std::string CheckWindow(const std::string& s) {
+  const auto x = s.find_first_of("xX");
+  int w = 0, h = 0;
+  const bool ok = x != std::string::npos && CheckUnsigned(s.substr(0, x), 16384).empty() &&
+                  CheckUnsigned(s.substr(x + 1), 16384).empty() &&
+                  std::from_chars(s.data(), s.data() + x, w).ec == std::errc() &&
+                  std::from_chars(s.data() + x + 1, s.data() + s.size(), h).ec == std::errc() && w >= 90 &&
+                  h >= 160;
+  return ok ? std::string() : std::string("expected WxH, for example 540x960");
+}
+
+}  // namespace
 
 std::optional<int> Parse(int argc, char** argv, Options& o) {
   CLI::App app{"Facedrop: assemble cartoon faces from falling parts.\n"
@@ -13,7 +49,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   app.option_defaults()->always_capture_default();
 
   app.add_option("--data-dir", o.dataDir, "Data folder (default: $XDG_DATA_HOME/facedrop or ~/.local/share/facedrop)");
-  app.add_option("--seed", o.seed, "Random seed (same seed, same run)");
+  app.add_option("--seed", o.seed, "Random seed (same seed, same run)")->check([](const std::string& s) {
+    return CheckUnsigned(s, std::numeric_limits<uint64_t>::max());
+  });
   app.add_option("--sandbox", o.sandbox, "Sandbox profile of the stand-in vendor services (JSON)");
   app.add_option("--remote-config", o.remoteConfig, "Remote configuration document served by the sandbox (JSON)");
   app.add_flag("--offline", o.offline, "Report the network as unreachable");
@@ -21,20 +59,16 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   auto* rel = app.add_flag("--release", o.release, "Release build behaviour");
   dev->excludes(rel);
   app.add_option("--fixed-dt", o.fixedDt, "Seconds per frame of the virtual clock (headless)")
+      ->check(CheckFinite)
       ->check(CLI::Range(1e-4, 1.0));
 
   app.add_flag("--headless", o.headless, "Run without a window on the virtual clock, at full speed");
-  app.add_option("--frames", o.frames, "Headless: stop after N frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", o.frames, "Headless: stop after N frames")->check([](const std::string& s) {
+    return CheckUnsigned(s, static_cast<uint64_t>(std::numeric_limits<long>::max()));
+  });
   app.add_option("--screenshot", o.screenshot, "Save a PNG screenshot at the end (headless: after --frames)");
   app.add_option("--script", o.script, "Headless: drive the game by a script file ('-' = standard input)");
-  app.add_option("--window", o.window, "Window size WxH")->check([](const std::string& s) {
-    int w = 0, h = 0;
-    char x = 0;
-    if (std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 90 || h < 160 ||
-        w > 16384 || h > 16384)
-      return std::string("expected WxH, for example 540x960");
-    return std::string();
-  });
+  app.add_option("--window", o.window, "Window size WxH")->check(CheckWindow);
   app.add_option("--start", o.start, "Open SCREEN[:FACE[:DIFFICULTY]] after start-up instead of the face list");
   app.add_flag("--demo", o.demo, "Show the engine's demonstration screen");
 

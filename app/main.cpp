@@ -269,7 +269,11 @@ int main(int argc, char** argv) {
   facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
   if (o.demo) {
     if (!o.headless) std::cerr << "facedrop: the demonstration screen runs headless; add --headless\n";
-    return o.headless ? facedrop::RunDemo(o.screenshot.empty() ? "demo.png" : o.screenshot) : 2;
+    // Unnamed, the picture goes to the data folder: nothing is written where the user did not ask.
+    if (!o.headless) return 2;
+    if (!o.screenshot.empty()) return facedrop::RunDemo(o.screenshot);
+    engine::DataFolder::Ensure();
+    return facedrop::RunDemo((engine::DataFolder::Path() / "demo.png").string());
   }
   if (o.headless) return RunHeadless(o);
   return RunWindow(o);

@@ -136,6 +136,14 @@ void GameplayController::Start() {
       engine::ScreenManager::Load(SELECT_FACE_SCENE);
     return;
   }
+  // Nothing would ever fall, so the play could never end.
+  if (_sceneData.faceInAsset->details.empty()) {
+    engine::Log::Errorf("Gameplay: the stage asset of '{}' has no parts; back to the face list",
+                        LogText(_sceneData.faceInGame));
+    if (engine::ScreenManager::IsRegistered(SELECT_FACE_SCENE))
+      engine::ScreenManager::Load(SELECT_FACE_SCENE);
+    return;
+  }
   StartStage();
 }
 
@@ -169,6 +177,11 @@ void GameplayController::StartStage() {
   else
     GameStep::MulSpeed = 1.f;
 
+  // A part that does not fall, or falls upwards, would never reach the bottom: the play would not end.
+  if (!(asset.fallSpeed > 0.f))
+    engine::Log::Errorf(
+        "Gameplay: the stage asset of '{}' has fallSpeed {}, which is not a speed; its parts fall at {}",
+        LogText(asset.faceId), asset.fallSpeed, SetDetail::DEFAULT_FALL_SPEED);
   _steps.clear();
   for (size_t i = 0; i < asset.details.size(); ++i) CreateStep(asset.details[i], static_cast<int>(i) + 1);
   _stepResults.assign(_steps.size(), std::nullopt);
@@ -199,7 +212,8 @@ void GameplayController::CreateStep(const FaceDetail& detail, int order) {
   go->transform()->SetPosition({detail.pos.x, _fallingOffset.y + _fallingOffset.height, 0});
   go->Setup(detail, order);
   if (go->_sprite && go->_sprite->sprite) go->gameObject()->SetName(go->_sprite->sprite->name());
-  _steps.emplace_back(go, _sceneData.faceInAsset->fallSpeed);
+  const float speed = _sceneData.faceInAsset->fallSpeed;
+  _steps.emplace_back(go, speed > 0.f ? speed : SetDetail::DEFAULT_FALL_SPEED);
 }
 
 // ============================================================================================ frame loop

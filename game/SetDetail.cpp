@@ -1,8 +1,11 @@
 #include "game/SetDetail.h"
 
+#include <cfloat>
+#include <cmath>
 #include <stdexcept>
 
 #include "common/services/JsonContract.h"
+#include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 
 namespace {
@@ -41,7 +44,11 @@ void ReadBool(const Json& json, const char* name, bool& out, const std::string& 
 void ReadFloat(const Json& json, const char* name, float& out, const std::string& where) {
   if (const Json* m = Member(json, name)) {
     if (!m->is_number()) Fail(where, name, "a number", *m);
-    out = m->get<float>();
+    try {
+      out = ::ReadFloat(*m);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(where + "member '" + name + "' " + e.what());
+    }
   }
 }
 
@@ -96,8 +103,9 @@ void from_json(const Json& json, SetDetail& detail) {
     if (!info->is_object()) Fail(where, "animInfo", "an object of state names to seconds", *info);
     detail.animInfo.clear();
     for (const auto& [state, seconds] : info->items()) {
-      if (!seconds.is_number())
-        throw std::runtime_error("member 'animInfo': state '" + state + "' must be a number of seconds");
+      if (!seconds.is_number() || !(std::fabs(seconds.get<double>()) <= FLT_MAX))
+        throw std::runtime_error("member 'animInfo': state '" + engine::Log::Shown(state, 60) +
+                                 "' must be a number of seconds");
       detail.animInfo.emplace_back(state, seconds.get<float>());
     }
   }
@@ -111,6 +119,16 @@ void from_json(const Json& json, SetDetail& detail) {
       detail.details.push_back(std::move(part));
     }
   }
+  // The saved layout keeps one position per part name, so a repeated name shows one part at another's place.
+  for (size_t i = 0; i < detail.details.size(); ++i)
+    for (size_t k = 0; k < i; ++k)
+      if (detail.details[k].d_name == detail.details[i].d_name) {
+        engine::Log::Warningf(
+            "SetDetail '{}': the part name '{}' is used twice (details[{}] and [{}]); its won "
+            "layout keeps one of them",
+            engine::Log::Shown(detail.faceId, 60), engine::Log::Shown(detail.details[i].d_name, 60), k, i);
+        break;
+      }
 }
 
 void SetDetail::RegisterAsset() {

@@ -20,6 +20,9 @@ class AnimatorController;
 }  // namespace engine
 
 struct SetDetail {
+  // The speed gameplay uses for an asset whose own is absent, zero or negative (the slowest shipped face's).
+  static constexpr float DEFAULT_FALL_SPEED = 2.2f;
+
   std::string faceName;                              // display name
   AssetRef<engine::Sprite> emptyFace;                // the blank face; its pixel size sets the layout scale
   std::string faceId;                                // asset face id, e.g. "s_7" or "c_3"

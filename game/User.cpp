@@ -55,13 +55,39 @@ std::string StoredText() {
   return {};
 }
 
+// Items of a list on one log line, each shown safely, the whole cut after `max` characters.
+std::string Listed(const std::vector<std::string>& items, size_t max = 400) {
+  std::string joined;
+  for (const auto& item : items) joined += (joined.empty() ? "" : "; ") + item;
+  return LogText(joined, max);
+}
+
 void Load(State& s) {
   if (!engine::Prefs::HasKey(User::Key)) {
     s.data = Fresh();
   } else {
     const std::string text = StoredText();
+    UserDataIssues issues;
     try {
-      s.data = ReadUserData(text);
+      s.data = ReadUserData(text, &issues);
+      if (!issues.dropped.empty() || !issues.repeated.empty()) {
+        // What could be read stays, so earlier wins survive one bad member; the whole text is kept as
+        // it was, because the next Save() leaves the unreadable parts out.
+        engine::Prefs::SetString(User::CorruptKey, text);
+        if (!issues.dropped.empty())
+          engine::Log::Errorf(
+              "User: parts of the stored progress \"{}\" cannot be read and are left out ({}); "
+              "the rest is kept, and a copy of the text under \"{}\"",
+              User::Key, Listed(issues.dropped), User::CorruptKey);
+        if (!issues.repeated.empty())
+          engine::Log::Errorf(
+              "User: the stored progress \"{}\" gives a member twice ({}); the last value is "
+              "used, and a copy of the text kept under \"{}\"",
+              User::Key, Listed(issues.repeated), User::CorruptKey);
+      }
+      if (!issues.adjusted.empty())
+        engine::Log::Warningf("User: the stored progress \"{}\" holds numbers beyond 32 bits ({})", User::Key,
+                              Listed(issues.adjusted));
     } catch (const std::exception& e) {
       // Keep what was there so that it can be looked at or repaired; the game goes on from a fresh
       // document and the next Save() replaces the bad text.

@@ -3,10 +3,11 @@
 //
 // Loaded once, before the first operation completes: a missing entry gives a fresh document (version 6,
 // Sound = 1, Haptic = 1, nothing stored until the first Save()); a stored document is used as read (its
-// version is kept, no migration). A stored text that cannot be read is copied to "UserData.corrupt"
-// (replacing an older copy) with an error line, and the store starts fresh; the next Save() writes a good
-// document. Nothing saves by itself: callers call Save(). Main thread only. Cleared with the process
-// state (the next operation loads again).
+// version is kept, no migration). A stored text that cannot be read at all (not JSON, not an object) is
+// copied to "UserData.corrupt" (replacing an older copy) with an error line, and the store starts fresh;
+// one whose members partly cannot be read (or repeat) keeps what can be read, and is copied the same way.
+// The next Save() writes a good document. Nothing saves by itself: callers call Save(). Main thread only.
+// Cleared with the process state (the next operation loads again).
 #pragma once
 #include <string>
 #include <string_view>

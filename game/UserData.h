@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/services/JsonContract.h"
 #include "common/utils/OrderedDictionary.h"
@@ -31,8 +32,17 @@ struct JsonContract<UserData> {
   }
 };
 
+// What reading a stored document left out or changed.
+struct UserDataIssues {
+  std::vector<std::string> dropped;  // members that could not be read ("Own.Session must be an integer, ...")
+  std::vector<std::string> adjusted;  // integers beyond 32 bits, clamped
+  std::vector<std::string> repeated;  // member names given twice in one object (the last one is used)
+};
+
 // Reads a stored document. Unknown members are ignored, absent or null members read empty (version 0),
 // integers outside 32-bit range are clamped. Throws std::runtime_error saying what is wrong when the text
-// is not JSON or not of this shape (not an object, a counter that is not an integer, a layout that is not
-// an object of {"x","y"} objects, ...).
-UserData ReadUserData(std::string_view text);
+// is not JSON (or nests deeper than the outside-JSON limit) or not an object. Without `issues`, a member
+// that is not of this shape (a counter that is not an integer, a layout that is not an object of {"x","y"}
+// objects, ...) throws too; with it, such a member is left out and described there, so the rest of the
+// progress is kept.
+UserData ReadUserData(std::string_view text, UserDataIssues* issues = nullptr);

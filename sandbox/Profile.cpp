@@ -222,7 +222,8 @@ std::optional<Profile> Profile::FromFile(const std::string& path) {
   try {
     json = engine::ParseJsonLimited<Json>(ss.str());
   } catch (const std::exception& e) {
-    engine::Log::Errorf("sandbox profile: '{}' is not valid JSON: {}", path, e.what());
+    engine::Log::Errorf("sandbox profile: '{}' is not valid JSON: {}", engine::Log::Shown(path),
+                        engine::Log::Shown(e.what(), 300));
     return std::nullopt;
   }
   return FromJson(json, std::filesystem::path(path).stem().string());
@@ -242,7 +243,7 @@ Profile Profile::FromAssets(const std::string& logicalPath) {
     return FromJson(engine::ParseJsonLimited<Json>(*bytes), stem);
   } catch (const std::exception& e) {
     engine::Log::Errorf("sandbox profile: the asset '{}' is not valid JSON ({}); using the built-in defaults",
-                        file, e.what());
+                        file, engine::Log::Shown(e.what(), 300));
     Profile p;
     p.name = stem;
     return p;

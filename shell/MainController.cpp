@@ -9,6 +9,7 @@
 #include "analytics/FirebaseManager.h"
 #include "analytics/FirebaseRemoteConfigHelper.h"
 #include "engine/core/EventBus.h"
+#include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
@@ -44,9 +45,11 @@ std::vector<std::string> Ids(std::string_view prefix, int count) {
 // A flat JSON object of string members, or nullopt with the reason.
 std::optional<std::unordered_map<std::string, std::string>> ParseLevelOrder(const std::string& text,
                                                                             std::string& why) {
-  const auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded()) {
-    why = "it is not JSON";
+  nlohmann::json json;
+  try {
+    json = engine::ParseJsonLimited<nlohmann::json>(text);
+  } catch (const nlohmann::json::exception& e) {
+    why = std::string("it is not JSON: ") + e.what();
     return std::nullopt;
   }
   if (!json.is_object()) {
@@ -84,7 +87,8 @@ std::unordered_map<std::string, std::string> MainController::ReadLevelOrder(cons
   if (!remoteText.empty()) {
     if (auto map = ParseLevelOrder(remoteText, why)) return *map;
     engine::Log::Errorf(
-        "start-up: the remote \"level_order\" is refused ({}); the built-in DefaultConfig is used", why);
+        "start-up: the remote \"level_order\" is refused ({}); the built-in DefaultConfig is used",
+        engine::Log::Shown(why, 300));
   }
   auto builtin = engine::Resources::Load<engine::TextAsset>("DefaultConfig");
   if (!builtin) {

@@ -5,6 +5,7 @@
 
 #include "analytics/FirebaseManager.h"
 #include "engine/app/Application.h"
+#include "engine/core/JsonLimited.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/resources/Resources.h"
@@ -19,7 +20,11 @@ std::string PolicyController::ConfiguredUrl() {
                         DEFAULT_URL_POLICY);
     return DEFAULT_URL_POLICY;
   }
-  const auto json = nlohmann::json::parse(asset->text, nullptr, false);
+  nlohmann::json json;
+  try {
+    json = engine::ParseJsonLimited<nlohmann::json>(asset->text);
+  } catch (const nlohmann::json::exception&) {
+  }
   if (json.is_object() && json.contains("urlPolicy") && json["urlPolicy"].is_string()) {
     const std::string url = json["urlPolicy"].get<std::string>();
     std::string why;

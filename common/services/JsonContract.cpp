@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 JsonProperty JsonMemberResolver::CreateProperty(const JsonMemberInfo& member) const {
   return {std::string(member.name), false};
@@ -23,13 +24,25 @@ JsonContractWriter::JsonContractWriter(JsonSerializerSettings settings)
       _resolver(_settings.ContractResolver ? _settings.ContractResolver
                                            : std::make_shared<const JsonMemberResolver>()) {}
 
+float ReadFloat(const nlohmann::ordered_json& json) {
+  if (!json.is_number()) throw std::runtime_error(std::string("must be a number, not ") + json.type_name());
+  const double d = json.get<double>();
+  if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+    throw std::runtime_error("must be a number within the 32-bit float range, not " + json.dump());
+  return static_cast<float>(d);
+}
+
 namespace {
 
 float Coordinate(const nlohmann::ordered_json& json, const char* name) {
   const auto it = json.find(name);
   if (it == json.end() || it->is_null()) return 0.f;
   if (!it->is_number()) throw std::runtime_error(std::string("vector member '") + name + "' is not a number");
-  return it->get<float>();
+  try {
+    return ReadFloat(*it);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string("vector member '") + name + "' " + e.what());
+  }
 }
 
 void RequireObject(const nlohmann::ordered_json& json) {

@@ -173,8 +173,12 @@ class JsonContractWriter {
 
 // ---- reading ---------------------------------------------------------------------------------------------
 
+// A JSON number as a 32-bit float; throws std::runtime_error when it is not a number or lies beyond the
+// float range (converting such a double is undefined, and would give an infinity at best).
+float ReadFloat(const nlohmann::ordered_json& json);
 // Reads {"x":..,"y":..}: other members (magnitude, normalized, ...) are ignored and a missing or null
-// coordinate reads 0; throws std::runtime_error when json is not an object or a coordinate not a number.
+// coordinate reads 0; throws std::runtime_error when json is not an object or a coordinate not a number
+// within the float range.
 engine::Vector2 ReadVector2(const nlohmann::ordered_json& json);
 // The same with "z".
 engine::Vector3 ReadVector3(const nlohmann::ordered_json& json);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonLimited.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -89,8 +90,13 @@ std::shared_ptr<AudioMixer> AudioMixer::FromJson(std::string_view text, std::str
     Log::Errorf("audio mixer '{}': {}", name, why);
     return nullptr;
   };
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  nlohmann::json j;
+  try {
+    j = ParseJsonLimited<nlohmann::json>(text);
+  } catch (const nlohmann::json::exception&) {
+    return fail("not a JSON object");
+  }
+  if (!j.is_object()) return fail("not a JSON object");
   auto mixer = std::make_shared<AudioMixer>(name);
   const auto groups = j.find("groups");
   if (groups == j.end()) return mixer;

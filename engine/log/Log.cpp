@@ -34,6 +34,18 @@ spdlog::logger& console() {
 }
 }  // namespace
 
+std::string Log::Shown(std::string_view text, size_t max) {
+  std::string out;
+  for (unsigned char ch : text.substr(0, max)) {
+    if (ch < 0x20 || ch == 0x7f)
+      out += fmt::format("\\x{:02x}", ch);
+    else
+      out += static_cast<char>(ch);
+  }
+  if (text.size() > max) out += "...";
+  return out;
+}
+
 void Log::Write(LogLevel level, std::string_view message) {
   if (consoleEnabled.load() && static_cast<int>(level) >= consoleLevel.load()) {
     switch (level) {

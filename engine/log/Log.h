@@ -39,6 +39,8 @@ class Log {
   static void SetConsoleLevel(LogLevel level);
   // Console output off (tests keep a quiet log but still observe it).
   static void SetConsoleEnabled(bool enabled);
+  // Outside text as a line may show it: control characters escaped (no forged lines), cut after `max`.
+  static std::string Shown(std::string_view text, size_t max = 200);
 };
 
 }  // namespace engine

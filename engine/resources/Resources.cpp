@@ -335,8 +335,8 @@ std::shared_ptr<const void> Resources::LoadErased(std::type_index type, const st
         if (!object)
           failure = fmt::format("Resources: '{}' could not be loaded as {}", *file, loader->typeName);
       } catch (const std::exception& e) {
-        failure =
-            fmt::format("Resources: '{}' could not be loaded as {}: {}", *file, loader->typeName, e.what());
+        failure = fmt::format("Resources: '{}' could not be loaded as {}: {}", *file, loader->typeName,
+                              Log::Shown(e.what(), 300));
       }
     }
   }

@@ -303,7 +303,7 @@ bool RemoteConfig::LoadServedDocument(const std::string& file) {
                             where);
     } catch (const std::exception& e) {
       engine::Log::Errorf("sandbox remote config: {} is not valid JSON ({}); the server serves no values",
-                          where, e.what());
+                          where, engine::Log::Shown(e.what(), 300));
     }
   }
   SetServedDocument(ok ? doc : Json::object());

@@ -106,11 +106,10 @@ TEST(User, StoredDocumentIsUsedAsReadWithItsVersionKept) {
 }
 
 TEST(User, UnreadableStoredTextIsKeptAsideAndProgressStartsFresh) {
-  const std::vector<std::string> texts = {
-      "not json{",
-      "",
-      "null",
-      "[1,2]",
+  // Nothing of these can be read: fresh progress.
+  const std::vector<std::string> whole = {"not json{", "", "null", "[1,2]"};
+  // These are documents with members that cannot be read: those are left out and the rest is used.
+  const std::vector<std::string> members = {
       R"({"version":"six"})",
       R"({"Own":[1]})",
       R"({"Own":{"Sound":"on"}})",
@@ -121,20 +120,23 @@ TEST(User, UnreadableStoredTextIsKeptAsideAndProgressStartsFresh) {
       R"({"StageSaveInfo":{"s_1":[]}})",
       "{\"Own\":{\"\\n[E] forged\":true}}",  // a key holding a line break
   };
-  for (const auto& text : texts) {
-    SCOPED_TRACE(text);
-    engine::testing::TestWorld world;
-    Prefs::SetString("UserData", text);
-    Prefs::SetString("UserData.corrupt", "an older copy");
-    EXPECT_EQ(User::GetValue("Haptic"), 1);  // fresh
-    EXPECT_EQ(Prefs::GetString("UserData.corrupt"), text);
-    EXPECT_TRUE(world.LogContains("UserData.corrupt", engine::LogLevel::Error));
-    EXPECT_FALSE(world.LogContains("\n[E] forged"));
-    User::AddValue("Session", 1);
-    User::Save();
-    EXPECT_EQ(Stored()["Own"]["Session"], 1);  // the next save writes a good document
-    EXPECT_EQ(Stored()["version"], 6);
-    EXPECT_EQ(Prefs::GetString("UserData.corrupt"), text);
+  for (const auto* texts : {&whole, &members}) {
+    for (const auto& text : *texts) {
+      SCOPED_TRACE(text);
+      engine::testing::TestWorld world;
+      Prefs::SetString("UserData", text);
+      Prefs::SetString("UserData.corrupt", "an older copy");
+      EXPECT_EQ(User::GetValue("Haptic"),
+                texts == &whole ? 1 : 0);  // fresh, or the document as far as it reads
+      EXPECT_EQ(Prefs::GetString("UserData.corrupt"), text);
+      EXPECT_TRUE(world.LogContains("UserData.corrupt", engine::LogLevel::Error));
+      EXPECT_FALSE(world.LogContains("\n[E] forged"));
+      User::AddValue("Session", 1);
+      User::Save();
+      EXPECT_EQ(Stored()["Own"]["Session"], 1);  // the next save writes a good document
+      EXPECT_EQ(Stored()["version"], texts == &whole ? 6 : 0);
+      EXPECT_EQ(Prefs::GetString("UserData.corrupt"), text);
+    }
   }
 }
 

@@ -67,7 +67,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     return CheckUnsigned(s, static_cast<uint64_t>(std::numeric_limits<long>::max()));
   });
   app.add_option("--screenshot", o.screenshot, "Save a PNG screenshot at the end (headless: after --frames)");
-  app.add_option("--script", o.script, "Drive the game by a script file, headless or in the window ('-' = standard input)");
+  app.add_option("--script", o.script,
+                 "Drive the game by a script file, headless or in the window ('-' = standard input)");
   app.add_option("--window", o.window, "Window size WxH")->check(CheckWindow);
   app.add_option("--start", o.start, "Open SCREEN[:FACE[:DIFFICULTY]] after start-up instead of the face list");
   app.add_flag("--demo", o.demo, "Show the engine's demonstration screen");

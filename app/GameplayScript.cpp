@@ -27,8 +27,14 @@ constexpr float BELOW_LINE = 0.3f;     // "well below" the controllable line, wo
 constexpr int LEAD_FRAMES = 2;         // a tap stops the part up to two frames of fall later
 
 GameplayController* Controller() {
+  // Found once per screen: searching every object each frame would cost more than the frame itself.
+  static engine::Ref<GameplayController> last;
+  if (GameplayController* c = last.get(); c && !c->gameObject()->IsDestroyed() && c->gameObject()->activeInHierarchy())
+    return c;
   engine::World* w = engine::World::Current();
-  return w ? w->FindObjectOfType<GameplayController>() : nullptr;
+  GameplayController* c = w ? w->FindObjectOfType<GameplayController>() : nullptr;
+  last = engine::Ref<GameplayController>(c);
+  return c;
 }
 
 // -1: perfect; otherwise the number of parts to place.

@@ -344,6 +344,34 @@ class Bot {
 
   bool Chance(double p) { return _rng.Value() < p; }
 
+  // A player's reaction: looks for the control every 6 frames (0.1 s), then taps it with the script's
+  // press. Polling the hit test every frame would cost more than the game's own frame.
+  bool Reachable(const std::string& name, double seconds) {
+    std::string why;
+    const double end = engine::Time::realtimeSinceStartupAsDouble() + seconds;
+    for (;;) {
+      if (_device.PressTarget(name, &why)) return true;
+      if (engine::Time::realtimeSinceStartupAsDouble() >= end) return false;
+      for (int i = 0; i < 6; ++i) _player.StepFrame();
+    }
+  }
+  bool Press(const std::string& name, const char* what) {
+    double end = engine::Time::realtimeSinceStartupAsDouble() + _moveLimit;
+    std::optional<std::string> why;
+    for (int extensions = 0;;) {
+      const double offlineBefore = _offlineSeconds;
+      const double left = end - engine::Time::realtimeSinceStartupAsDouble();
+      if (left > 0 && Reachable(name, left) && !(why = Try("press " + name + " 0.3"))) return true;
+      if (_offlineSeconds > offlineBefore && extensions++ < 3) end += _offlineSeconds - offlineBefore;
+      if (engine::Time::realtimeSinceStartupAsDouble() >= end) break;
+    }
+    if (!why) why = Try("press " + name + " 0");
+    _probes.Violation(fmt::format("{}: {} (screen '{}' stuck)", what, why ? *why : "timed out",
+                                  engine::ScreenManager::TopName()));
+    _failed = true;
+    return false;
+  }
+
   // Between moves: sometimes to the background and back, sometimes a network drop.
   void MaybeLeave() {
     if (Chance(_profile.backgroundChance)) {
@@ -378,13 +406,13 @@ class Bot {
 
   // Presses a face card, scrolling the list with the mouse wheel until it is reachable.
   bool PressCard(const std::string& name) {
-    if (!Try("press " + name + " 0.2")) return true;
+    if (Reachable(name, 0.2)) return !Try("press " + name + " 0");
     for (int dir : {-1, 1}) {
       for (int i = 0; i < 12; ++i) {
         engine::InputInjector::MouseMove(GameDevice::DesignToScreen({540, 960}));
         engine::InputInjector::MouseWheel({0, static_cast<float>(dir)});
         Try("frames 6");
-        if (!Try("press " + name + " 0.2")) return true;
+        if (Reachable(name, 0.2)) return !Try("press " + name + " 0");
       }
     }
     return false;
@@ -420,7 +448,7 @@ class Bot {
     if (!Expect(Wait("SelectDifficulty"), "face chosen")) return false;
     const double d = _rng.Value();
     const char* level = d < _settings.skill * _settings.skill ? "Hard" : d < _settings.skill ? "Medium" : "Easy";
-    if (!Expect(fmt::format("press {} {:.1f}", level, _moveLimit), "difficulty")) return false;
+    if (!Press(level, "difficulty")) return false;
     return Expect(Wait("Gameplay"), "difficulty chosen");
   }
 
@@ -434,25 +462,25 @@ class Bot {
         _moveLimit);
     if (engine::ScreenManager::TopName() == "Popup") {
       _refused.insert(face);
-      Expect(fmt::format("press OK {:.1f}", _moveLimit), "no-ad popup");
+      Press("OK", "no-ad popup");
       return false;
     }
     return true;
   }
 
   bool OpenChallenge() {
-    if (!Expect(fmt::format("press Challenge {:.1f}", _moveLimit), "challenge button")) return false;
+    if (!Press("Challenge", "challenge button")) return false;
     if (!Expect(Wait("Challenge"), "challenge list")) return false;
     Try("wait 0.5");
     const int c = _rng.Range(1, 11);
     const std::string name = fmt::format("c_{}", c);
     const bool locked = Visible(name + "/AdBadge");
     if (locked && (_refusedChallenge || !Chance(0.5))) {
-      Expect(fmt::format("press Back {:.1f}", _moveLimit), "challenge back");
+      Press("Back", "challenge back");
       return false;
     }
     if (!PressCard(name)) {
-      Expect(fmt::format("press Back {:.1f}", _moveLimit), "challenge back");
+      Press("Back", "challenge back");
       return false;
     }
     if (locked) {
@@ -464,8 +492,8 @@ class Bot {
           _moveLimit);
       if (engine::ScreenManager::TopName() == "Popup") {
         _refusedChallenge = true;
-        Expect(fmt::format("press OK {:.1f}", _moveLimit), "no-ad popup");
-        Expect(fmt::format("press Back {:.1f}", _moveLimit), "challenge back");
+        Press("OK", "no-ad popup");
+        Press("Back", "challenge back");
         return false;
       }
     }
@@ -475,7 +503,7 @@ class Bot {
   // Plays on the gameplay screen until the bot goes home (or the session is over).
   bool PlayStages() {
     for (;;) {
-      if (!Expect(fmt::format("press TapToPlay {:.1f}", _moveLimit), "start overlay")) return false;
+      if (!Press("TapToPlay", "start overlay")) return false;
       const double sigma = 12.0 * (1.0 - _settings.skill);  // frames of timing error
       const double lapse = 0.1 * (1.0 - _settings.skill);   // share of parts not tapped at all
       auto aim = [this, sigma, lapse](int) -> std::optional<float> {
@@ -499,7 +527,7 @@ class Bot {
       const bool more = !Done();
       const char* button = !more ? "Home" : won ? (Chance(0.65) ? "Next" : "Home") : (Chance(0.5) ? "Replay" : "Home");
       if (std::string(button) == "Next" && !Visible("Next")) button = "Home";
-      if (!Expect(fmt::format("press {} {:.1f}", button, _moveLimit), "result panel")) return false;
+      if (!Press(button, "result panel")) return false;
       if (std::string(button) == "Home") return Expect(Wait("SelectFace"), "home");
       if (!Expect(fmt::format("wait-load Gameplay {:.1f}", _moveLimit), "next stage")) return false;
     }

@@ -235,6 +235,12 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::string _name;
   int _layer = 0;
   bool _activeSelf = true;
+  // activeInHierarchy is asked for every component several times a frame; the answer is kept until any
+  // object's active flag or parent changes (the epoch moves on).
+  mutable bool _activeCached = false;
+  mutable uint64_t _activeEpoch = 0;
+  static inline uint64_t s_hierarchyEpoch = 1;
+  static void HierarchyChanged() { ++s_hierarchyEpoch; }
   bool _destroyed = false;
   bool _dontDestroyOnLoad = false;
   GameObject* _parent = nullptr;

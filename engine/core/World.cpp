@@ -177,6 +177,7 @@ void World::DestroyNow(GameObject* obj) {
   if (obj->_parent) {
     std::erase_if(obj->_parent->_children, [obj](auto& p) { return p.get() == obj; });
     obj->_parent = nullptr;
+    GameObject::HierarchyChanged();
   } else if (obj->_scene) {
     std::erase_if(obj->_scene->_roots, [obj](auto& p) { return p.get() == obj; });
   }
@@ -217,20 +218,34 @@ void World::ForEachActive(F&& f) {
   --_iterating;
 }
 
+template <typename P, typename F>
+void World::ForEachActive(P&& wanted, F&& f) {
+  ++_iterating;
+  const size_t n = _components.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = _components[i];
+    if (!c || c->_destroyed || !c->_enabled || !wanted(c) || c->_gameObject->_destroyed ||
+        !c->_gameObject->activeInHierarchy())
+      continue;
+    f(c);
+  }
+  --_iterating;
+}
+
 void World::Step() {
   Time::BeginFrame();
   Guard("input", [this] { onInput.Invoke(); });
   MainThread::Drain();
 
-  ForEachActive([](Component* c) {
-    if (!c->_started) {
-      c->_started = true;
-      Guard("Start", [c] { c->Start(); });
-    }
-  });
-  ForEachActive([](Component* c) {
-    if (c->WantsUpdate()) Guard("Update", [c] { c->Update(); });
-  });
+  // The cheap per-component tests come before the hierarchy test; the outcome is the same.
+  ForEachActive([](Component* c) { return !c->_started; },
+                [](Component* c) {
+                  if (!c->_started) {
+                    c->_started = true;
+                    Guard("Start", [c] { c->Start(); });
+                  }
+                });
+  ForEachActive([](Component* c) { return c->WantsUpdate(); }, [](Component* c) { Guard("Update", [c] { c->Update(); }); });
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
   for (size_t i = 0, n = _components.size(); i < n; ++i) {
@@ -241,9 +256,8 @@ void World::Step() {
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });
-  ForEachActive([](Component* c) {
-    if (c->WantsUpdate()) Guard("LateUpdate", [c] { c->LateUpdate(); });
-  });
+  ForEachActive([](Component* c) { return c->WantsUpdate(); },
+                [](Component* c) { Guard("LateUpdate", [c] { c->LateUpdate(); }); });
   Guard("screen change", [this] { onScreenChange.Invoke(); });
   Guard("render", [this] { onRender.Invoke(); });
   ProcessDestroyQueue();

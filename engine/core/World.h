@@ -91,6 +91,8 @@ class World {
   void Compact();
   template <typename F>
   void ForEachActive(F&& f);
+  template <typename P, typename F>
+  void ForEachActive(P&& wanted, F&& f);
 
   std::vector<std::unique_ptr<Scene>> _scenes;
   Scene* _active = nullptr;

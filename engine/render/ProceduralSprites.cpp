@@ -4,14 +4,31 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <fmt/format.h>
 
 namespace engine {
 namespace {
 // Fills a texture from a coverage function (0..1 per pixel centre, 4×4 samples per pixel).
+// The coverage of a shape is the same every time it is asked for (screens rebuild their pills and stars on
+// every load): the pixels are kept by shape, size and colour; each call still gets its own texture.
 std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name,
-                              const std::function<bool(float, float)>& inside) {
+                              const std::function<bool(float, float)>& inside, const std::string& shapeKey) {
   w = std::max(1, w);
   h = std::max(1, h);
+  static std::mutex mutex;
+  static std::unordered_map<std::string, PixelBuffer> cache;
+  const std::string key = fmt::format("{} {}x{} {:08x}", shapeKey, w, h, color.ToARGB());
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = cache.find(key); it != cache.end()) {
+      auto tex = Texture2D::FromPixels(PixelBuffer(it->second), name);
+      return Sprite::Create(tex, {}, {0.5f, 0.5f}, 100.f, std::move(name));
+    }
+  }
   PixelBuffer px(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -24,6 +41,10 @@ std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name,
       c.a = static_cast<uint8_t>((int(color.a) * hits + 8) / 16);
       px.argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = c.ToARGB();
     }
+  {
+    std::lock_guard lock(mutex);
+    cache.emplace(key, px);
+  }
   auto tex = Texture2D::FromPixels(std::move(px), name);
   return Sprite::Create(tex, {}, {0.5f, 0.5f}, 100.f, std::move(name));
 }
@@ -39,7 +60,7 @@ std::shared_ptr<Sprite> ProceduralSprites::Circle(int diameter, Color32 color, s
   return Shape(diameter, diameter, color, std::move(name), [r](float x, float y) {
     const float dx = x - r, dy = y - r;
     return dx * dx + dy * dy <= r * r;
-  });
+  }, "circle");
 }
 
 std::shared_ptr<Sprite> ProceduralSprites::RoundedRect(int width, int height, int radius, Color32 color,
@@ -50,7 +71,7 @@ std::shared_ptr<Sprite> ProceduralSprites::RoundedRect(int width, int height, in
     const float cx = std::clamp(x, rad, w - rad), cy = std::clamp(y, rad, h - rad);
     const float dx = x - cx, dy = y - cy;
     return dx * dx + dy * dy <= rad * rad;
-  });
+  }, fmt::format("rounded {}", radius));
 }
 
 std::shared_ptr<Sprite> ProceduralSprites::Star(int size, Color32 color, std::string name) {
@@ -68,7 +89,7 @@ std::shared_ptr<Sprite> ProceduralSprites::Star(int size, Color32 color, std::st
           x < (pts[j].x - pts[i].x) * (y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
         in = !in;
     return in;
-  });
+  }, "star");
 }
 
 std::shared_ptr<const Sprite> ProceduralSprites::DefaultParticle() {

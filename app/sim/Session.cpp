@@ -351,7 +351,10 @@ class Bot {
     const double end = engine::Time::realtimeSinceStartupAsDouble() + seconds;
     for (;;) {
       if (_device.PressTarget(name, &why)) return true;
-      if (engine::Time::realtimeSinceStartupAsDouble() >= end) return false;
+      if (engine::Time::realtimeSinceStartupAsDouble() >= end) {
+        _lastWhy = why;
+        return false;
+      }
       for (int i = 0; i < 6; ++i) _player.StepFrame();
     }
   }
@@ -407,12 +410,16 @@ class Bot {
   // Presses a face card, scrolling the list with the mouse wheel until it is reachable.
   bool PressCard(const std::string& name) {
     if (Reachable(name, 0.2)) return !Try("press " + name + " 0");
-    for (int dir : {-1, 1}) {
-      for (int i = 0; i < 12; ++i) {
+    // Scroll the way that worked last time first, as a player remembers where the list goes on.
+    for (int dir : {_scrollDir, -_scrollDir}) {
+      for (int i = 0; i < 40; ++i) {
         engine::InputInjector::MouseMove(GameDevice::DesignToScreen({540, 960}));
         engine::InputInjector::MouseWheel({0, static_cast<float>(dir)});
         Try("frames 6");
-        if (Reachable(name, 0.2)) return !Try("press " + name + " 0");
+        if (Reachable(name, 0.2)) {
+          _scrollDir = dir;
+          return !Try("press " + name + " 0");
+        }
       }
     }
     return false;
@@ -440,7 +447,7 @@ class Bot {
     const bool locked = Visible(fmt::format("s_{}/AdBadge", face));
     const std::string name = fmt::format("s_{}", face);
     if (!PressCard(name)) {
-      _probes.Violation("cannot reach the face card " + name);
+      _probes.Violation("cannot reach the face card " + name + ": " + _lastWhy);
       _failed = true;
       return false;
     }
@@ -542,6 +549,8 @@ class Bot {
   std::ostringstream _out;
   ScriptPlayer _player;
   double _moveLimit = 40;
+  int _scrollDir = 1;
+  std::string _lastWhy;
   bool _failed = false;
   std::set<int> _refused;
   bool _refusedChallenge = false;

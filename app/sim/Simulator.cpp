@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 
+#include "app/sim/AssetCache.h"
 #include "engine/core/Random.h"
 
 namespace facedrop_app::sim {
@@ -262,6 +263,7 @@ void PrintTable(const nlohmann::ordered_json& j, std::ostream& out) {
 
 int Run(const Settings& s, std::ostream& out, std::ostream& err) {
   const std::vector<Planned> plan = Plan(s);
+  CacheAssetFiles();
   std::string tmpl = (fs::temp_directory_path() / "facedrop-sim-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
     err << "facedrop simulate: cannot create a temporary folder\n";

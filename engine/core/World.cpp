@@ -104,6 +104,7 @@ GameObject* World::Find(std::string_view name) const {
 void World::Register(Component* c) {
   c->_order = ++_nextOrder;
   _components.push_back(c);
+  _skip.push_back(c->WantsUpdate() ? 0 : kPassive);
 }
 
 void World::Unregister(Component* c) {
@@ -115,7 +116,14 @@ void World::Unregister(Component* c) {
 
 void World::Compact() {
   if (_iterating || _holes * 2 < _components.size()) return;
-  std::erase(_components, nullptr);
+  size_t kept = 0;
+  for (size_t i = 0; i < _components.size(); ++i)
+    if (_components[i]) {
+      _components[kept] = _components[i];
+      _skip[kept++] = _skip[i];
+    }
+  _components.resize(kept);
+  _skip.resize(kept);
   _holes = 0;
 }
 
@@ -219,10 +227,11 @@ void World::ForEachActive(F&& f) {
 }
 
 template <typename P, typename F>
-void World::ForEachActive(P&& wanted, F&& f) {
+void World::ForEachActive(uint8_t skip, P&& wanted, F&& f) {
   ++_iterating;
   const size_t n = _components.size();
   for (size_t i = 0; i < n; ++i) {
+    if (_skip[i] & skip) continue;
     Component* c = _components[i];
     if (!c || c->_destroyed || !c->_enabled || !wanted(c) || c->_gameObject->_destroyed ||
         !c->_gameObject->activeInHierarchy())
@@ -238,14 +247,19 @@ void World::Step() {
   MainThread::Drain();
 
   // The cheap per-component tests come before the hierarchy test; the outcome is the same.
-  ForEachActive([](Component* c) { return !c->_started; },
-                [](Component* c) {
-                  if (!c->_started) {
-                    c->_started = true;
-                    Guard("Start", [c] { c->Start(); });
-                  }
-                });
-  ForEachActive([](Component* c) { return c->WantsUpdate(); }, [](Component* c) { Guard("Update", [c] { c->Update(); }); });
+  ++_iterating;
+  for (size_t i = 0, n = _components.size(); i < n; ++i) {
+    if (_skip[i] & kStarted) continue;
+    Component* c = _components[i];
+    if (!c || c->_destroyed || !c->_enabled || c->_started || c->_gameObject->_destroyed ||
+        !c->_gameObject->activeInHierarchy())
+      continue;
+    c->_started = true;
+    _skip[i] |= kStarted;
+    Guard("Start", [c] { c->Start(); });
+  }
+  --_iterating;
+  ForEachActive(kPassive, [](Component*) { return true; }, [](Component* c) { Guard("Update", [c] { c->Update(); }); });
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
   for (size_t i = 0, n = _components.size(); i < n; ++i) {
@@ -256,7 +270,7 @@ void World::Step() {
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });
-  ForEachActive([](Component* c) { return c->WantsUpdate(); },
+  ForEachActive(kPassive, [](Component*) { return true; },
                 [](Component* c) { Guard("LateUpdate", [c] { c->LateUpdate(); }); });
   Guard("screen change", [this] { onScreenChange.Invoke(); });
   Guard("render", [this] { onRender.Invoke(); });

@@ -92,13 +92,18 @@ class World {
   template <typename F>
   void ForEachActive(F&& f);
   template <typename P, typename F>
-  void ForEachActive(P&& wanted, F&& f);
+  void ForEachActive(uint8_t skip, P&& wanted, F&& f);
 
   std::vector<std::unique_ptr<Scene>> _scenes;
   Scene* _active = nullptr;
   Scene* _persistent = nullptr;
   int _nextSceneId = 0;
   std::vector<Component*> _components;  // creation order; nullptr = removed
+  // Beside each entry, what the frame passes can skip without touching the component (its memory is the
+  // cost of a frame with thousands of passive UI components).
+  static constexpr uint8_t kPassive = 1;  // WantsUpdate() was false when it joined
+  static constexpr uint8_t kStarted = 2;  // Start has run
+  std::vector<uint8_t> _skip;
   size_t _holes = 0;
   int _iterating = 0;
   std::vector<std::weak_ptr<GameObject>> _pendingObjects;

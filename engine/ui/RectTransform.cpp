@@ -5,18 +5,17 @@ namespace {
 std::unique_ptr<Transform> MakeRect(GameObject* owner) { return std::make_unique<RectTransform>(owner); }
 [[maybe_unused]] const bool factoryInstalled = (GameObject::SetRectTransformFactory(&MakeRect), true);
 
-RectTransform* ParentRT(const Transform* t) {
-  Transform* p = t->parent();
-  return p ? dynamic_cast<RectTransform*>(p) : nullptr;
-}
+RectTransform* AsRect(Transform* t) { return t && t->isRect() ? static_cast<RectTransform*>(t) : nullptr; }
+
+RectTransform* ParentRT(const Transform* t) { return AsRect(t->parent()); }
 }  // namespace
 
 void RectTransform::InstallFactory() { GameObject::SetRectTransformFactory(&MakeRect); }
 
-RectTransform::RectTransform(GameObject* owner) : Transform(owner) {}
+RectTransform::RectTransform(GameObject* owner) : Transform(owner) { _isRect = true; }
 
 RectTransform* RectTransform::Of(const GameObject* go) {
-  return go ? dynamic_cast<RectTransform*>(go->transform()) : nullptr;
+  return go ? AsRect(go->transform()) : nullptr;
 }
 
 RectTransform* RectTransform::Of(const Component* c) { return c ? Of(c->gameObject()) : nullptr; }
@@ -77,13 +76,13 @@ void RectTransform::ApplyTree(const Rect& parentRect, const Rect& mine) {
   localPosition.y = local.y;
   _writtenLocal = local;
   for (auto& ch : gameObject()->children())
-    if (auto* rt = dynamic_cast<RectTransform*>(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
+    if (auto* rt = AsRect(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
 }
 
 void RectTransform::ApplyChildren() {
   const Rect mine = rect();
   for (auto& ch : gameObject()->children())
-    if (auto* rt = dynamic_cast<RectTransform*>(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
+    if (auto* rt = AsRect(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
 }
 
 void RectTransform::ApplyChain() const {

@@ -344,7 +344,7 @@ class Bot {
 
   bool Chance(double p) { return _rng.Value() < p; }
 
-  // A player's reaction: looks for the control every 6 frames (0.1 s), then taps it with the script's
+  // A player's reaction: looks for the control every 10 frames (1/6 s), then taps it with the script's
   // press. Polling the hit test every frame would cost more than the game's own frame.
   bool Reachable(const std::string& name, double seconds) {
     std::string why;
@@ -355,7 +355,7 @@ class Bot {
         _lastWhy = why;
         return false;
       }
-      for (int i = 0; i < 6; ++i) _player.StepFrame();
+      for (int i = 0; i < 10; ++i) _player.StepFrame();
     }
   }
   bool Press(const std::string& name, const char* what) {
@@ -412,10 +412,10 @@ class Bot {
     if (Reachable(name, 0.2)) return !Try("press " + name + " 0");
     // Scroll the way that worked last time first, as a player remembers where the list goes on.
     for (int dir : {_scrollDir, -_scrollDir}) {
-      for (int i = 0; i < 40; ++i) {
+      for (int i = 0; i < 16; ++i) {
         engine::InputInjector::MouseMove(GameDevice::DesignToScreen({540, 960}));
-        engine::InputInjector::MouseWheel({0, static_cast<float>(dir)});
-        Try("frames 6");
+        engine::InputInjector::MouseWheel({0, 3.f * static_cast<float>(dir)});  // a flick of the wheel
+        Try("frames 3");
         if (Reachable(name, 0.2)) {
           _scrollDir = dir;
           return !Try("press " + name + " 0");

@@ -105,6 +105,15 @@ void World::Register(Component* c) {
   c->_order = ++_nextOrder;
   _components.push_back(c);
   _skip.push_back(c->WantsUpdate() ? 0 : kPassive);
+  _inactiveAt.push_back(0);
+}
+
+bool World::Inactive(size_t i, const Component* c) {
+  const uint64_t epoch = GameObject::s_hierarchyEpoch;
+  if (_inactiveAt[i] == epoch) return true;
+  if (c->_gameObject->activeInHierarchy()) return false;
+  _inactiveAt[i] = epoch;
+  return true;
 }
 
 void World::Unregister(Component* c) {
@@ -120,10 +129,12 @@ void World::Compact() {
   for (size_t i = 0; i < _components.size(); ++i)
     if (_components[i]) {
       _components[kept] = _components[i];
-      _skip[kept++] = _skip[i];
+      _skip[kept] = _skip[i];
+      _inactiveAt[kept++] = _inactiveAt[i];
     }
   _components.resize(kept);
   _skip.resize(kept);
+  _inactiveAt.resize(kept);
   _holes = 0;
 }
 
@@ -231,10 +242,9 @@ void World::ForEachActive(uint8_t skip, P&& wanted, F&& f) {
   ++_iterating;
   const size_t n = _components.size();
   for (size_t i = 0; i < n; ++i) {
-    if (_skip[i] & skip) continue;
+    if ((_skip[i] & skip) || _inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
     Component* c = _components[i];
-    if (!c || c->_destroyed || !c->_enabled || !wanted(c) || c->_gameObject->_destroyed ||
-        !c->_gameObject->activeInHierarchy())
+    if (!c || c->_destroyed || !c->_enabled || !wanted(c) || c->_gameObject->_destroyed || Inactive(i, c))
       continue;
     f(c);
   }
@@ -249,10 +259,9 @@ void World::Step() {
   // The cheap per-component tests come before the hierarchy test; the outcome is the same.
   ++_iterating;
   for (size_t i = 0, n = _components.size(); i < n; ++i) {
-    if (_skip[i] & kStarted) continue;
+    if ((_skip[i] & kStarted) || _inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
     Component* c = _components[i];
-    if (!c || c->_destroyed || !c->_enabled || c->_started || c->_gameObject->_destroyed ||
-        !c->_gameObject->activeInHierarchy())
+    if (!c || c->_destroyed || !c->_enabled || c->_started || c->_gameObject->_destroyed || Inactive(i, c))
       continue;
     c->_started = true;
     _skip[i] |= kStarted;
@@ -263,9 +272,9 @@ void World::Step() {
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
   for (size_t i = 0, n = _components.size(); i < n; ++i) {
+    if (_inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
     Component* c = _components[i];
-    if (c && !c->_destroyed && !c->_routines.empty() && !c->_gameObject->_destroyed &&
-        c->_gameObject->activeInHierarchy())
+    if (c && !c->_destroyed && !c->_routines.empty() && !c->_gameObject->_destroyed && !Inactive(i, c))
       c->TickRoutines();
   }
   --_iterating;

@@ -104,6 +104,10 @@ class World {
   static constexpr uint8_t kPassive = 1;  // WantsUpdate() was false when it joined
   static constexpr uint8_t kStarted = 2;  // Start has run
   std::vector<uint8_t> _skip;
+  // The hierarchy epoch at which the entry's object was found inactive: until any object's active flag or
+  // parent changes, it still is, and no pass needs to look at it (pools and hidden panels are most of them).
+  std::vector<uint64_t> _inactiveAt;
+  [[nodiscard]] bool Inactive(size_t i, const Component* c);
   size_t _holes = 0;
   int _iterating = 0;
   std::vector<std::weak_ptr<GameObject>> _pendingObjects;

@@ -264,7 +264,15 @@ void PrintTable(const nlohmann::ordered_json& j, std::ostream& out) {
 int Run(const Settings& s, std::ostream& out, std::ostream& err) {
   const std::vector<Planned> plan = Plan(s);
   CacheAssetFiles();
-  std::string tmpl = (fs::temp_directory_path() / "facedrop-sim-XXXXXX").string();
+  // The players' folders are scratch: in memory when the system offers it, so that the stores' durable
+  // commits cost no disk flushes ($FACEDROP_SIM_TMP chooses another place).
+  fs::path scratch = fs::temp_directory_path();
+  std::error_code ec;
+  if (const char* env = std::getenv("FACEDROP_SIM_TMP"); env && *env)
+    scratch = env;
+  else if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0)
+    scratch = "/dev/shm";
+  std::string tmpl = (scratch / "facedrop-sim-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
     err << "facedrop simulate: cannot create a temporary folder\n";
     return 2;
@@ -324,7 +332,6 @@ int Run(const Settings& s, std::ostream& out, std::ostream& err) {
     }
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-  std::error_code ec;
   fs::remove_all(root, ec);
   std::sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
 

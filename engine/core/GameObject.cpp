@@ -61,6 +61,7 @@ Coroutine Component::StartCoroutine(Routine routine) {
   RoutineSlot* raw = slot.get();
   const uint64_t id = raw->id;
   _routines.push_back(std::move(slot));
+  if (World* w = World::Current(); w && _order != 0) w->MarkRoutines(this);
   // Runs until its first wait; a stop requested meanwhile is applied after it returns.
   const bool outer = !_tickingRoutines;
   _tickingRoutines = true;

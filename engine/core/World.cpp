@@ -106,6 +106,13 @@ void World::Register(Component* c) {
   _components.push_back(c);
   _skip.push_back(c->WantsUpdate() ? 0 : kPassive);
   _inactiveAt.push_back(0);
+  _orders.push_back(c->_order);
+}
+
+void World::MarkRoutines(const Component* c) {
+  const auto it = std::lower_bound(_orders.begin(), _orders.end(), c->_order);
+  const size_t i = static_cast<size_t>(it - _orders.begin());
+  if (i < _components.size() && _components[i] == c) _skip[i] |= kRoutines;
 }
 
 bool World::Inactive(size_t i, const Component* c) {
@@ -130,10 +137,12 @@ void World::Compact() {
     if (_components[i]) {
       _components[kept] = _components[i];
       _skip[kept] = _skip[i];
+      _orders[kept] = _orders[i];
       _inactiveAt[kept++] = _inactiveAt[i];
     }
   _components.resize(kept);
   _skip.resize(kept);
+  _orders.resize(kept);
   _inactiveAt.resize(kept);
   _holes = 0;
 }
@@ -272,10 +281,13 @@ void World::Step() {
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
   for (size_t i = 0, n = _components.size(); i < n; ++i) {
-    if (_inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
+    if (!(_skip[i] & kRoutines) || _inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
     Component* c = _components[i];
-    if (c && !c->_destroyed && !c->_routines.empty() && !c->_gameObject->_destroyed && !Inactive(i, c))
-      c->TickRoutines();
+    if (c && c->_routines.empty()) {
+      _skip[i] &= static_cast<uint8_t>(~kRoutines);  // StartCoroutine marks it again
+      continue;
+    }
+    if (c && !c->_destroyed && !c->_gameObject->_destroyed && !Inactive(i, c)) c->TickRoutines();
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });

@@ -103,7 +103,10 @@ class World {
   // cost of a frame with thousands of passive UI components).
   static constexpr uint8_t kPassive = 1;  // WantsUpdate() was false when it joined
   static constexpr uint8_t kStarted = 2;  // Start has run
+  static constexpr uint8_t kRoutines = 4; // has started a routine since it last had none
   std::vector<uint8_t> _skip;
+  std::vector<uint64_t> _orders;  // each entry's creation order (kept for holes), to find an entry fast
+  void MarkRoutines(const Component* c);
   // The hierarchy epoch at which the entry's object was found inactive: until any object's active flag or
   // parent changes, it still is, and no pass needs to look at it (pools and hidden panels are most of them).
   std::vector<uint64_t> _inactiveAt;

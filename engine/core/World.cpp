@@ -107,6 +107,18 @@ void World::Register(Component* c) {
   _skip.push_back(c->WantsUpdate() ? 0 : kPassive);
   _inactiveAt.push_back(0);
   _orders.push_back(c->_order);
+  const auto index = static_cast<uint32_t>(_components.size() - 1);
+  if (!(_skip.back() & kPassive)) _updateIdx.push_back(index);
+  _startIdx.push_back(index);
+}
+
+void World::RebuildIndexLists() {
+  _updateIdx.clear();
+  _startIdx.clear();
+  for (size_t i = 0; i < _components.size(); ++i) {
+    if (!(_skip[i] & kPassive)) _updateIdx.push_back(static_cast<uint32_t>(i));
+    if (!(_skip[i] & kStarted)) _startIdx.push_back(static_cast<uint32_t>(i));
+  }
 }
 
 void World::MarkRoutines(const Component* c) {
@@ -144,6 +156,7 @@ void World::Compact() {
   _skip.resize(kept);
   _orders.resize(kept);
   _inactiveAt.resize(kept);
+  RebuildIndexLists();
   _holes = 0;
 }
 
@@ -246,15 +259,16 @@ void World::ForEachActive(F&& f) {
   --_iterating;
 }
 
-template <typename P, typename F>
-void World::ForEachActive(uint8_t skip, P&& wanted, F&& f) {
+// ForEachActive over the components that want updates; those registered meanwhile wait for the next pass.
+template <typename F>
+void World::ForEachUpdating(F&& f) {
   ++_iterating;
-  const size_t n = _components.size();
-  for (size_t i = 0; i < n; ++i) {
-    if ((_skip[i] & skip) || _inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
+  const size_t m = _updateIdx.size();
+  for (size_t k = 0; k < m; ++k) {
+    const size_t i = _updateIdx[k];
+    if (_inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
     Component* c = _components[i];
-    if (!c || c->_destroyed || !c->_enabled || !wanted(c) || c->_gameObject->_destroyed || Inactive(i, c))
-      continue;
+    if (!c || c->_destroyed || !c->_enabled || c->_gameObject->_destroyed || Inactive(i, c)) continue;
     f(c);
   }
   --_iterating;
@@ -267,17 +281,29 @@ void World::Step() {
 
   // The cheap per-component tests come before the hierarchy test; the outcome is the same.
   ++_iterating;
-  for (size_t i = 0, n = _components.size(); i < n; ++i) {
-    if ((_skip[i] & kStarted) || _inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
-    Component* c = _components[i];
-    if (!c || c->_destroyed || !c->_enabled || c->_started || c->_gameObject->_destroyed || Inactive(i, c))
-      continue;
-    c->_started = true;
-    _skip[i] |= kStarted;
-    Guard("Start", [c] { c->Start(); });
+  {
+    // Entries that can never start (removed, destroyed, started) leave the list as the pass goes.
+    const size_t m = _startIdx.size();
+    size_t kept = 0;
+    for (size_t k = 0; k < m; ++k) {
+      const size_t i = _startIdx[k];
+      Component* c = _components[i];
+      if (!c || c->_destroyed || c->_started) continue;
+      _startIdx[kept++] = static_cast<uint32_t>(i);
+      if (_inactiveAt[i] == GameObject::s_hierarchyEpoch || !c->_enabled || c->_gameObject->_destroyed ||
+          Inactive(i, c))
+        continue;
+      c->_started = true;
+      _skip[i] |= kStarted;
+      --kept;
+      Guard("Start", [c] { c->Start(); });
+    }
+    // Components registered by a Start joined the list's end: they stay for the next pass.
+    _startIdx.erase(_startIdx.begin() + static_cast<std::ptrdiff_t>(kept),
+                    _startIdx.begin() + static_cast<std::ptrdiff_t>(m));
   }
   --_iterating;
-  ForEachActive(kPassive, [](Component*) { return true; }, [](Component* c) { Guard("Update", [c] { c->Update(); }); });
+  ForEachUpdating([](Component* c) { Guard("Update", [c] { c->Update(); }); });
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
   for (size_t i = 0, n = _components.size(); i < n; ++i) {
@@ -291,8 +317,7 @@ void World::Step() {
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });
-  ForEachActive(kPassive, [](Component*) { return true; },
-                [](Component* c) { Guard("LateUpdate", [c] { c->LateUpdate(); }); });
+  ForEachUpdating([](Component* c) { Guard("LateUpdate", [c] { c->LateUpdate(); }); });
   Guard("screen change", [this] { onScreenChange.Invoke(); });
   Guard("render", [this] { onRender.Invoke(); });
   ProcessDestroyQueue();

@@ -91,8 +91,8 @@ class World {
   void Compact();
   template <typename F>
   void ForEachActive(F&& f);
-  template <typename P, typename F>
-  void ForEachActive(uint8_t skip, P&& wanted, F&& f);
+  template <typename F>
+  void ForEachUpdating(F&& f);
 
   std::vector<std::unique_ptr<Scene>> _scenes;
   Scene* _active = nullptr;
@@ -106,6 +106,11 @@ class World {
   static constexpr uint8_t kRoutines = 4; // has started a routine since it last had none
   std::vector<uint8_t> _skip;
   std::vector<uint64_t> _orders;  // each entry's creation order (kept for holes), to find an entry fast
+  // Ascending entry indices the frame passes visit: those that update, those not yet started. Branching
+  // over every entry costs more than the few that matter.
+  std::vector<uint32_t> _updateIdx;
+  std::vector<uint32_t> _startIdx;
+  void RebuildIndexLists();
   void MarkRoutines(const Component* c);
   // The hierarchy epoch at which the entry's object was found inactive: until any object's active flag or
   // parent changes, it still is, and no pass needs to look at it (pools and hidden panels are most of them).

@@ -29,7 +29,8 @@ constexpr int LEAD_FRAMES = 2;         // a tap stops the part up to two frames 
 GameplayController* Controller() {
   // Found once per screen: searching every object each frame would cost more than the frame itself.
   static engine::Ref<GameplayController> last;
-  if (GameplayController* c = last.get(); c && !c->gameObject()->IsDestroyed() && c->gameObject()->activeInHierarchy())
+  if (GameplayController* c = last.get();
+      c && !c->gameObject()->IsDestroyed() && c->gameObject()->activeInHierarchy())
     return c;
   engine::World* w = engine::World::Current();
   GameplayController* c = w ? w->FindObjectOfType<GameplayController>() : nullptr;
@@ -124,7 +125,10 @@ namespace {
 Result Play(ScriptPlayer& p, const Line& l) {
   const int quota = Quota(l);
   return PlayStage(
-      p, [quota](int i) -> std::optional<float> { return quota < 0 || i < quota ? std::optional<float>(0.f) : std::nullopt; },
+      p,
+      [quota](int i) -> std::optional<float> {
+        return quota < 0 || i < quota ? std::optional<float>(0.f) : std::nullopt;
+      },
       l.args[0]);
 }
 }  // namespace

@@ -52,13 +52,17 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                                                   "prints a report (table, and JSON with --json)");
   simulate->fallthrough();
   sim::Settings& sim = o.simulate;
-  simulate->add_option("--sessions", sim.sessions, "Sessions to play")->required()->check(CLI::Range(1, 10000000));
+  simulate->add_option("--sessions", sim.sessions, "Sessions to play")
+      ->required()
+      ->check(CLI::Range(1, 10000000));
   simulate->add_option("--jobs", sim.jobs, "Worker processes")->check(CLI::Range(1, 512));
-  auto* stages = simulate->add_option("--stages", sim.stages, "Stages per session")->check(CLI::Range(1, 100000));
+  auto* stages =
+      simulate->add_option("--stages", sim.stages, "Stages per session")->check(CLI::Range(1, 100000));
   simulate->add_option("--minutes", sim.minutes, "Session length in minutes of game time instead of --stages")
       ->check(CLI::Range(0.1, 10000.0))
       ->excludes(stages);
-  simulate->add_option("--skill", sim.skill, "Bot skill, 0 (clumsy) to 1 (exact)")->check(CLI::Range(0.0, 1.0));
+  simulate->add_option("--skill", sim.skill, "Bot skill, 0 (clumsy) to 1 (exact)")
+      ->check(CLI::Range(0.0, 1.0));
   simulate->add_option("--returning", sim.returning, "Share of sessions continuing an earlier player's data")
       ->check(CLI::Range(0.0, 1.0));
   simulate->add_option("--history", sim.history,

@@ -159,7 +159,8 @@ int RunSimulate(const facedrop_app::Options& o) {
       std::cerr << "facedrop simulate: cannot read " << *f << "\n";
       return 2;
     }
-  if (!o.dataDir.empty()) std::cerr << "facedrop simulate: --data-dir is ignored; every player has a fresh folder\n";
+  if (!o.dataDir.empty())
+    std::cerr << "facedrop simulate: --data-dir is ignored; every player has a fresh folder\n";
   return facedrop_app::sim::Run(s, std::cout, std::cerr);
 }
 

@@ -1,16 +1,17 @@
-// One simulated session: a fresh process state, the real start-up scene on a null renderer, and a bot that
-// plays only through injected input — the script player's commands (press, waits, play) and the device's
-// taps — while probes count what the ads manager, the facade's continuations and the log report.
+// One simulated session: a fresh process state, the real start-up scene on a
+// null renderer, and a bot that plays only through injected input — the script
+// player's commands (press, waits, play) and the device's taps — while probes
+// count what the ads manager, the facade's continuations and the log report.
+#include <sqlite3.h>
+
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
-
-#include <sqlite3.h>
 
 #include "ads/AdsFacade.h"
 #include "ads/AdsRemoteConfigManager.h"
@@ -32,6 +33,8 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/screens/ScreenManager.h"
 #include "engine/time/Time.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "game/GameplayController.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
@@ -53,16 +56,16 @@ struct BotProfile {
 
 BotProfile ReadBotProfile() {
   BotProfile b;
-  const auto& raw = sandbox::Sandbox::profile()->raw;
+  const auto &raw = sandbox::Sandbox::profile()->raw;
   auto it = raw.find("simulator");
   if (it == raw.end() || !it->is_object()) return b;
-  const auto& s = *it;
-  auto num = [&](const char* key, double& out) {
+  const auto &s = *it;
+  auto num = [&](const char *key, double &out) {
     if (auto m = s.find(key); m != s.end() && m->is_number()) out = m->get<double>();
   };
-  auto range = [&](const char* key, double& lo, double& hi) {
-    if (auto m = s.find(key); m != s.end() && m->is_array() && m->size() == 2 && (*m)[0].is_number() &&
-                              (*m)[1].is_number()) {
+  auto range = [&](const char *key, double &lo, double &hi) {
+    if (auto m = s.find(key);
+        m != s.end() && m->is_array() && m->size() == 2 && (*m)[0].is_number() && (*m)[1].is_number()) {
       lo = (*m)[0].get<double>();
       hi = (*m)[1].get<double>();
     }
@@ -72,32 +75,38 @@ BotProfile ReadBotProfile() {
   num("offlineChance", b.offlineChance);
   range("offlineSeconds", b.offlineMin, b.offlineMax);
   if (auto m = s.find("expectedErrors"); m != s.end() && m->is_array())
-    for (const auto& e : *m)
+    for (const auto &e : *m)
       if (e.is_string()) b.expectedErrors.push_back(e.get<std::string>());
   return b;
 }
 
-const char* FormatWord(cb::AdFormat f) {
+const char *FormatWord(cb::AdFormat f) {
   switch (f) {
     case cb::AdFormat::Banner:
-    case cb::AdFormat::CollasibleBanner: return "banner";
-    case cb::AdFormat::OpenAd: return "app_open";
+    case cb::AdFormat::CollasibleBanner:
+      return "banner";
+    case cb::AdFormat::OpenAd:
+      return "app_open";
     case cb::AdFormat::Interstitial:
-    case cb::AdFormat::InterstitialSplash: return "interstitial";
-    case cb::AdFormat::Rewarded: return "rewarded";
-    default: return "other";
+    case cb::AdFormat::InterstitialSplash:
+      return "interstitial";
+    case cb::AdFormat::Rewarded:
+      return "rewarded";
+    default:
+      return "other";
   }
 }
 
-// Everything a session observes; filled from the ads callbacks, the facade hooks, the log and the frame.
+// Everything a session observes; filled from the ads callbacks, the facade
+// hooks, the log and the frame.
 class Probes {
  public:
-  Probes(SessionResult& r, const Settings& s, const BotProfile& bot) : _r(r), _settings(s), _bot(bot) {}
+  Probes(SessionResult &r, const Settings &s, const BotProfile &bot) : _r(r), _settings(s), _bot(bot) {}
 
   void Install() {
     using C = cb::TavroAdsManagerCallbacks;
-    auto on = [this](cb::AdEvent& e, void (Probes::*f)(cb::AdData&)) {
-      _subs.push_back(e.Add([this, f](cb::AdData& d) { (this->*f)(d); }));
+    auto on = [this](cb::AdEvent &e, void (Probes::*f)(cb::AdData &)) {
+      _subs.push_back(e.Add([this, f](cb::AdData &d) { (this->*f)(d); }));
     };
     on(C::Banner::OnBannerDisplayedEvent, &Probes::Shown);
     on(C::Banner::OnBannerFailedToDisplayEvent, &Probes::Failed);
@@ -115,22 +124,26 @@ class Probes {
     on(C::Rewarded::OnRewardedFailedToDisplayEvent, &Probes::Failed);
     on(C::Rewarded::OnRewardedLoadedFailedEvent, &Probes::LoadFailed);
     on(C::Rewarded::OnRewardedPaidEvent, &Probes::Paid);
-    _subs.push_back(engine::Log::AddObserver([this](const engine::LogEntry& e) { OnLog(e); }));
+    _subs.push_back(engine::Log::AddObserver([this](const engine::LogEntry &e) { OnLog(e); }));
 
     ads_facade::SetContinuationHooks(
-        [this](const std::string& placement, std::function<void()> k) { return WrapInterstitial(placement, std::move(k)); },
-        [this](const std::string& placement, std::function<void(bool)> k) { return WrapReward(placement, std::move(k)); });
+        [this](const std::string &placement, std::function<void()> k) {
+          return WrapInterstitial(placement, std::move(k));
+        },
+        [this](const std::string &placement, std::function<void(bool)> k) {
+          return WrapReward(placement, std::move(k));
+        });
   }
 
   void Uninstall() {
     ads_facade::SetContinuationHooks(nullptr, nullptr);
-    for (auto& s : _subs) s.Remove();
+    for (auto &s : _subs) s.Remove();
     _subs.clear();
   }
 
   // Per frame: the loading overlay's time and its longest stretch.
   void OnFrame() {
-    TavroAdsManager* m = TavroAdsManager::Existing();
+    TavroAdsManager *m = TavroAdsManager::Existing();
     const bool on = m && m->IsLoadingOn();
     const double now = engine::Time::realtimeSinceStartupAsDouble();
     if (on) {
@@ -138,8 +151,10 @@ class Probes {
       if (!_overlayOn) _overlaySince = now;
       if (!_overlayReported && now - _overlaySince > overlayLimit) {
         _overlayReported = true;
-        Violation(fmt::format("the ad loading overlay stayed up longer than {:.1f} s (from t={:.2f})", overlayLimit,
-                              _overlaySince));
+        Violation(
+            fmt::format("the ad loading overlay stayed up longer than "
+                        "{:.1f} s (from t={:.2f})",
+                        overlayLimit, _overlaySince));
       }
     }
     _overlayOn = on;
@@ -148,15 +163,16 @@ class Probes {
   // Continuations still owed (requests whose continuation has not run).
   [[nodiscard]] int Pending() const {
     int n = 0;
-    for (const auto& c : _calls)
+    for (const auto &c : _calls)
       if (c.accepted && *c.count == 0) ++n;
     return n;
   }
 
   void CheckContinuations() {
-    for (const auto& c : _calls) {
+    for (const auto &c : _calls) {
       if (*c.count > 1)
-        Violation(fmt::format("the {} continuation #{} ({}) ran {} times", c.kind, c.id, c.placement, *c.count));
+        Violation(
+            fmt::format("the {} continuation #{} ({}) ran {} times", c.kind, c.id, c.placement, *c.count));
       else if (c.accepted && *c.count == 0)
         Violation(fmt::format("the {} continuation #{} ({}) never ran", c.kind, c.id, c.placement));
     }
@@ -164,21 +180,22 @@ class Probes {
 
   void Violation(std::string what) {
     std::lock_guard lock(_mutex);
-    if (_r.violations.size() < 20) _r.violations.push_back(fmt::format("t={:.2f} {}", engine::Time::realtimeSinceStartupAsDouble(), what));
+    if (_r.violations.size() < 20)
+      _r.violations.push_back(fmt::format("t={:.2f} {}", engine::Time::realtimeSinceStartupAsDouble(), what));
   }
 
   double overlayLimit = 30;
 
  private:
   struct Call {
-    const char* kind;
+    const char *kind;
     int id;
     std::string placement;
     bool accepted;
     std::shared_ptr<int> count;
   };
 
-  std::function<void()> WrapInterstitial(const std::string& placement, std::function<void()> k) {
+  std::function<void()> WrapInterstitial(const std::string &placement, std::function<void()> k) {
     auto count = std::make_shared<int>(0);
     const int id = static_cast<int>(_calls.size()) + 1;
     _calls.push_back({"interstitial", id, placement, true, count});
@@ -198,9 +215,10 @@ class Probes {
     };
   }
 
-  std::function<void(bool)> WrapReward(const std::string& placement, std::function<void(bool)> k) {
-    // A request that arrives while another is showing is ignored by the manager: its callback never runs.
-    TavroAdsManager* m = TavroAdsManager::Existing();
+  std::function<void(bool)> WrapReward(const std::string &placement, std::function<void(bool)> k) {
+    // A request that arrives while another is showing is ignored by the
+    // manager: its callback never runs.
+    TavroAdsManager *m = TavroAdsManager::Existing();
     const bool accepted = !(m && m->IsItitialized() && m->IsShowingRewarded());
     auto count = std::make_shared<int>(0);
     _calls.push_back({"rewarded", static_cast<int>(_calls.size()) + 1, placement, accepted, count});
@@ -210,45 +228,47 @@ class Probes {
     };
   }
 
-  AdCounts& Slot(const cb::AdData& d) { return _r.ads[std::string(FormatWord(d.AdFormat)) + " " + d.PlacementID]; }
-  void Shown(cb::AdData& d) {
+  AdCounts &Slot(const cb::AdData &d) {
+    return _r.ads[std::string(FormatWord(d.AdFormat)) + " " + d.PlacementID];
+  }
+  void Shown(cb::AdData &d) {
     ++Slot(d).shown;
     if (d.AdFormat == cb::AdFormat::Interstitial || d.AdFormat == cb::AdFormat::InterstitialSplash)
       ++_r.interstitialsShown;
   }
-  void Failed(cb::AdData& d) { ++Slot(d).failed; }
-  void LoadFailed(cb::AdData& d) { ++Slot(d).loadErrors; }
-  void Paid(cb::AdData& d) {
+  void Failed(cb::AdData &d) { ++Slot(d).failed; }
+  void LoadFailed(cb::AdData &d) { ++Slot(d).loadErrors; }
+  void Paid(cb::AdData &d) {
     const double usd = d.RevenueMicros / 1e6;
     Slot(d).revenue += usd;
     _r.revenue += usd;
   }
 
   // Show requests as the format components log them, and every error line.
-  void OnLog(const engine::LogEntry& e) {
-    static constexpr std::pair<std::string_view, const char*> kRequests[] = {
+  void OnLog(const engine::LogEntry &e) {
+    static constexpr std::pair<std::string_view, const char *> kRequests[] = {
         {"Request_Show_Interstitial_", "interstitial"},
         {"Request_Show_Reward_", "rewarded"},
         {"Request Show OpenAd ", "app_open"}};
     const std::string_view m = e.message;
     if (e.level == engine::LogLevel::Error) {
       bool expected = false;
-      for (const auto& x : _bot.expectedErrors)
+      for (const auto &x : _bot.expectedErrors)
         if (m.find(x) != std::string_view::npos) expected = true;
       if (!expected) Violation("error line: " + e.message);
       return;
     }
     if (m.size() < 15 || (m[0] != 'R')) return;
-    for (const auto& [prefix, format] : kRequests)
+    for (const auto &[prefix, format] : kRequests)
       if (m.substr(0, prefix.size()) == prefix) {
         std::lock_guard lock(_mutex);
         ++_r.ads[std::string(format) + " " + std::string(m.substr(prefix.size()))].requested;
       }
   }
 
-  SessionResult& _r;
-  const Settings& _settings;
-  const BotProfile& _bot;
+  SessionResult &_r;
+  const Settings &_settings;
+  const BotProfile &_bot;
   std::mutex _mutex;
   std::vector<engine::Subscription> _subs;
   std::vector<Call> _calls;
@@ -261,29 +281,39 @@ class Probes {
 // Discards the script player's narration but keeps the last failure.
 class Bot {
  public:
-  Bot(engine::Runtime& runtime, const Settings& s, const BotProfile& profile, Probes& probes, SessionResult& r,
-      uint64_t seed)
-      : _settings(s), _profile(profile), _probes(probes), _r(r), _rng(seed, engine::Rng::StreamOf("sim.bot")),
+  Bot(engine::Runtime &runtime, const Settings &s, const BotProfile &profile, Probes &probes,
+      SessionResult &r, uint64_t seed)
+      : _settings(s),
+        _profile(profile),
+        _probes(probes),
+        _r(r),
+        _rng(seed, engine::Rng::StreamOf("sim.bot")),
         _player(runtime, _device, _out) {}
 
   void Play() {
-    const auto& med = sandbox::Sandbox::profile()->mediation;
-    const double maxView = std::max({med.interstitial.viewSeconds, med.appOpen.viewSeconds, med.rewarded.viewSeconds});
-    TavroAdsManager* ads = TavroAdsManager::Existing();
-    const float adTimeout = static_cast<float>(TavroGames::TavroAdsManager::AdsRemoteConfigManager::AD_LOAD_TIME_OUT);
-    // A move through the ads manager: the load time-out, the longest view, the reward wait and the screen's
-    // own entrance; an app-open ad after a return from the background may come first.
+    const auto &med = sandbox::Sandbox::profile()->mediation;
+    const double maxView =
+        std::max({med.interstitial.viewSeconds, med.appOpen.viewSeconds, med.rewarded.viewSeconds});
+    TavroAdsManager *ads = TavroAdsManager::Existing();
+    const float adTimeout =
+        static_cast<float>(TavroGames::TavroAdsManager::AdsRemoteConfigManager::AD_LOAD_TIME_OUT);
+    // A move through the ads manager: the load time-out, the longest view, the
+    // reward wait and the screen's own entrance; an app-open ad after a return
+    // from the background may come first.
     _moveLimit = adTimeout + maxView + 0.5 + 5 + med.appOpen.viewSeconds;
     _probes.overlayLimit = adTimeout + maxView + 0.5 + 1;
-    // Start-up: analytics readiness (3.1 s), remote configuration and SDK start, the splash ad, the bar.
+    // Start-up: analytics readiness (3.1 s), remote configuration and SDK
+    // start, the splash ad, the bar.
     double startup = 3.1 + 5 + 7 + 7 + maxView + 5;
-    if (ads) startup = 3.1 + ads->generalSetting.FirebaseTimeout + ads->generalSetting.AdInitializeTimeout +
-                       ads->splashOpenSetting.SplashOpenTimeout + maxView + 5;
+    if (ads)
+      startup = 3.1 + ads->generalSetting.FirebaseTimeout + ads->generalSetting.AdInitializeTimeout +
+                ads->splashOpenSetting.SplashOpenTimeout + maxView + 5;
     if (!Expect(fmt::format("wait-screen SelectFace {:.1f}", startup), "start-up")) return;
 
     int decisions = 0;
     while (!Done() && decisions++ < 200) {
-      if (engine::ScreenManager::TopName() != "SelectFace" && !Expect(Wait("SelectFace"), "back to the face list"))
+      if (engine::ScreenManager::TopName() != "SelectFace" &&
+          !Expect(Wait("SelectFace"), "back to the face list"))
         return;
       MaybeLeave();
       if (!PickAndOpen()) {
@@ -295,7 +325,8 @@ class Bot {
     if (!Done()) _probes.Violation("the bot made no progress on the face list (200 choices)");
   }
 
-  // After the last stage: back on the face list with nothing owed by the ads manager.
+  // After the last stage: back on the face list with nothing owed by the ads
+  // manager.
   void Settle() {
     _player.StepUntil([&] { return _probes.Pending() == 0 && !engine::Application::isPaused(); }, _moveLimit);
     _player.StepUntil([] { return false; }, 0.5);
@@ -309,21 +340,24 @@ class Bot {
     return _r.stagesPlayed >= _settings.stages;
   }
 
-  std::string Wait(const char* screen) { return fmt::format("wait-screen {} {:.1f}", screen, _moveLimit); }
+  std::string Wait(const char *screen) { return fmt::format("wait-screen {} {:.1f}", screen, _moveLimit); }
 
-  // Runs one script line; on failure records the violation (the screen that stayed) and returns false.
-  bool Expect(const std::string& line, const char* what) {
+  // Runs one script line; on failure records the violation (the screen that
+  // stayed) and returns false.
+  bool Expect(const std::string &line, const char *what) {
     if (auto why = Try(line)) {
-      _probes.Violation(fmt::format("{}: {} (screen '{}' stuck)", what, *why, engine::ScreenManager::TopName()));
+      _probes.Violation(
+          fmt::format("{}: {} (screen '{}' stuck)", what, *why, engine::ScreenManager::TopName()));
       _failed = true;
       return false;
     }
     return true;
   }
 
-  // Runs one script line; the failure text, or nullopt when it held. Offline time does not count against
-  // the line's time-out: the offline screen holds the game on purpose.
-  std::optional<std::string> Try(const std::string& line) {
+  // Runs one script line; the failure text, or nullopt when it held. Offline
+  // time does not count against the line's time-out: the offline screen holds
+  // the game on purpose.
+  std::optional<std::string> Try(const std::string &line) {
     for (int attempt = 0;; ++attempt) {
       const double offlineBefore = _offlineSeconds;
       std::string error;
@@ -344,9 +378,10 @@ class Bot {
 
   bool Chance(double p) { return _rng.Value() < p; }
 
-  // A player's reaction: looks for the control every 10 frames (1/6 s), then taps it with the script's
-  // press. Polling the hit test every frame would cost more than the game's own frame.
-  bool Reachable(const std::string& name, double seconds) {
+  // A player's reaction: looks for the control every 12 frames (0.2 s), then
+  // taps it with the script's press. Polling the hit test every frame would
+  // cost more than the game's own frame.
+  bool Reachable(const std::string &name, double seconds) {
     std::string why;
     const double end = engine::Time::realtimeSinceStartupAsDouble() + seconds;
     for (;;) {
@@ -355,10 +390,10 @@ class Bot {
         _lastWhy = why;
         return false;
       }
-      for (int i = 0; i < 10; ++i) _player.StepFrame();
+      for (int i = 0; i < 12; ++i) _player.StepFrame();
     }
   }
-  bool Press(const std::string& name, const char* what) {
+  bool Press(const std::string &name, const char *what) {
     double end = engine::Time::realtimeSinceStartupAsDouble() + _moveLimit;
     std::optional<std::string> why;
     for (int extensions = 0;;) {
@@ -375,44 +410,102 @@ class Bot {
     return false;
   }
 
-  // Between moves: sometimes to the background and back, sometimes a network drop.
+  // Between moves: sometimes to the background and back, sometimes a network
+  // drop.
   void MaybeLeave() {
     if (Chance(_profile.backgroundChance)) {
-      const double away = _profile.backgroundMin + _rng.Value() * (_profile.backgroundMax - _profile.backgroundMin);
+      const double away =
+          _profile.backgroundMin + _rng.Value() * (_profile.backgroundMax - _profile.backgroundMin);
       Try("pause");
       Try(fmt::format("wait {:.2f}", away));
       Try("resume");
-      // A player looks before tapping: an app-open ad may come up over the game on the way back.
+      // A player looks before tapping: an app-open ad may come up over the game
+      // on the way back.
       Try("wait 1");
     }
     if (Chance(_profile.offlineChance)) {
       _offlineUntil = engine::Time::realtimeSinceStartupAsDouble() + _profile.offlineMin +
                       _rng.Value() * (_profile.offlineMax - _profile.offlineMin);
       engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
+      // The offline screen holds the game: the player waits for the network,
+      // then looks again.
+      _player.StepUntil([&] { return _offlineUntil == 0; }, _profile.offlineMax + 1);
+      Try("wait 1");
     }
   }
 
  public:
-  // Per frame (from the runtime's frame hook): ends a network drop when its time is up.
+  // Per frame (from the runtime's frame hook): ends a network drop when its
+  // time is up.
   void OnFrame() {
     if (_offlineUntil > 0) {
       _offlineSeconds += engine::Time::unscaledDeltaTime();
       if (engine::Time::realtimeSinceStartupAsDouble() >= _offlineUntil) {
         _offlineUntil = 0;
-        engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        engine::Application::SetReachabilityOverride(
+            engine::NetworkReachability::ReachableViaLocalAreaNetwork);
       }
     }
   }
 
  private:
-  bool Visible(const std::string& path) { return !Try("expect-visible " + path); }
+  bool Visible(const std::string &path) { return !Try("expect-visible " + path); }
 
-  // Presses a face card, scrolling the list with the mouse wheel until it is reachable.
-  bool PressCard(const std::string& name) {
+  // What a card shows, read as the script's expect-visible reads it (a marker
+  // active in the hierarchy), with one search for the card instead of one per
+  // marker.
+  struct Card {
+    bool won = false, locked = false;
+  };
+  static Card ReadCard(const std::string &name) {
+    Card card;
+    engine::World *w = engine::World::Current();
+    engine::GameObject *go = w ? w->Find(name) : nullptr;
+    if (!go) return card;
+    auto shown = [go](const char *child) {
+      engine::Transform *t = go->transform()->Find(child);
+      return t && t->gameObject()->activeInHierarchy();
+    };
+    card.won = shown("WonEasy") || shown("WonMedium") || shown("WonHard");
+    card.locked = shown("AdBadge");
+    return card;
+  }
+
+  // A point of the card a tap would reach when its centre is hidden (the last
+  // row under the banner): a player taps the part they see. Screen pixels, or
+  // nullopt.
+  static std::optional<engine::Vector2> VisiblePart(const std::string &name) {
+    engine::World *w = engine::World::Current();
+    engine::GameObject *card = w ? w->Find(name) : nullptr;
+    engine::RectTransform *rt = card && card->activeInHierarchy() ? engine::RectTransform::Of(card) : nullptr;
+    if (!rt) return std::nullopt;
+    const auto c = rt->GetWorldCorners();
+    for (float f : {0.8f, 0.65f, 0.35f, 0.2f}) {
+      const engine::Vector2 at{(c[0].x + c[2].x) / 2, c[0].y + (c[2].y - c[0].y) * f};
+      const auto hits = engine::EventSystem::RaycastAll(at);
+      if (hits.empty()) continue;
+      for (engine::GameObject *g = hits.front().gameObject; g; g = g->parent())
+        if (g == card) return at;
+    }
+    return std::nullopt;
+  }
+
+  bool TapCard(const std::string &name) {
+    if (Reachable(name, 0)) return !Try("press " + name + " 0");
+    const auto at = VisiblePart(name);
+    if (!at) return false;
+    const engine::Vector2 d = GameDevice::ScreenToDesign(*at);
+    return !Try(fmt::format("tap {:.1f} {:.1f}", d.x, d.y));
+  }
+
+  // Presses a face card, scrolling the list with the mouse wheel until it is
+  // reachable.
+  bool PressCard(const std::string &name) {
     if (Reachable(name, 0.2)) return !Try("press " + name + " 0");
-    // Scroll the way that worked last time first, as a player remembers where the list goes on.
+    // Scroll the way that worked last time first, as a player remembers where
+    // the list goes on.
     for (int dir : {_scrollDir, -_scrollDir}) {
-      for (int i = 0; i < 16; ++i) {
+      for (int i = 0; i < 30; ++i) {
         engine::InputInjector::MouseMove(GameDevice::DesignToScreen({540, 960}));
         engine::InputInjector::MouseWheel({0, 3.f * static_cast<float>(dir)});  // a flick of the wheel
         Try("frames 3");
@@ -422,29 +515,36 @@ class Bot {
         }
       }
     }
-    return false;
+    return TapCard(name);
   }
 
-  // On the face list: chooses a face (or the challenge list) and goes on until the gameplay screen is up.
+  // On the face list: chooses a face (or the challenge list) and goes on until
+  // the gameplay screen is up.
   bool PickAndOpen() {
+    // A full-screen ad (the app-open ad after a return) covers the list: the
+    // player waits for it to go.
+    Reachable("Challenge", _moveLimit);
     const double r = _rng.Value();
     if (r < 0.1) return OpenChallenge();
     std::vector<int> won, unwon;
-    for (int i = 1; i <= 20; ++i) (Visible(fmt::format("s_{}/WonEasy", i)) || Visible(fmt::format("s_{}/WonMedium", i)) ||
-                                           Visible(fmt::format("s_{}/WonHard", i))
-                                       ? won
-                                       : unwon)
-                                      .push_back(i);
+    std::map<int, Card> cards;
+    for (int i = 1; i <= 20; ++i) {
+      cards[i] = ReadCard(fmt::format("s_{}", i));
+      (cards[i].won ? won : unwon).push_back(i);
+    }
     int face = 0;
-    if (!won.empty() && (unwon.empty() || r < 0.25)) face = won[static_cast<size_t>(_rng.Range(0, int(won.size())))];
+    if (!won.empty() && (unwon.empty() || r < 0.25))
+      face = won[static_cast<size_t>(_rng.Range(0, int(won.size())))];
     for (size_t k = 0; face == 0 && k < unwon.size(); ++k) {
       const int i = unwon[k];
-      const bool locked = Visible(fmt::format("s_{}/AdBadge", i));
-      if (!locked || (!_refused.count(i) && Chance(0.6))) face = i;
-      else _refused.insert(i);  // not wanted (or no ad came): skip it from now on
+      const bool locked = cards[i].locked;
+      if (!locked || (!_refused.count(i) && Chance(0.6)))
+        face = i;
+      else
+        _refused.insert(i);  // not wanted (or no ad came): skip it from now on
     }
     if (face == 0) face = 1;
-    const bool locked = Visible(fmt::format("s_{}/AdBadge", face));
+    const bool locked = ReadCard(fmt::format("s_{}", face)).locked;
     const std::string name = fmt::format("s_{}", face);
     if (!PressCard(name)) {
       _probes.Violation("cannot reach the face card " + name + ": " + _lastWhy);
@@ -454,13 +554,16 @@ class Bot {
     if (locked && !AfterReward(face, "SelectDifficulty")) return false;
     if (!Expect(Wait("SelectDifficulty"), "face chosen")) return false;
     const double d = _rng.Value();
-    const char* level = d < _settings.skill * _settings.skill ? "Hard" : d < _settings.skill ? "Medium" : "Easy";
+    const char *level = d < _settings.skill * _settings.skill ? "Hard"
+                        : d < _settings.skill                 ? "Medium"
+                                                              : "Easy";
     if (!Press(level, "difficulty")) return false;
     return Expect(Wait("Gameplay"), "difficulty chosen");
   }
 
-  // After pressing a reward-locked card: the rewarded ad unlocks it, or the "no ad" popup comes.
-  bool AfterReward(int face, const char* next) {
+  // After pressing a reward-locked card: the rewarded ad unlocks it, or the "no
+  // ad" popup comes.
+  bool AfterReward(int face, const char *next) {
     _player.StepUntil(
         [&] {
           const std::string top = engine::ScreenManager::TopName();
@@ -481,7 +584,7 @@ class Bot {
     Try("wait 0.5");
     const int c = _rng.Range(1, 11);
     const std::string name = fmt::format("c_{}", c);
-    const bool locked = Visible(name + "/AdBadge");
+    const bool locked = ReadCard(name).locked;
     if (locked && (_refusedChallenge || !Chance(0.5))) {
       Press("Back", "challenge back");
       return false;
@@ -507,32 +610,37 @@ class Bot {
     return Expect(Wait("Gameplay"), "challenge face chosen");
   }
 
-  // Plays on the gameplay screen until the bot goes home (or the session is over).
+  // Plays on the gameplay screen until the bot goes home (or the session is
+  // over).
   bool PlayStages() {
     for (;;) {
       if (!Press("TapToPlay", "start overlay")) return false;
-      const double sigma = 12.0 * (1.0 - _settings.skill);  // frames of timing error
-      const double lapse = 0.1 * (1.0 - _settings.skill);   // share of parts not tapped at all
+      const double sigma = 100.0 * (1.0 - _settings.skill);  // frames of timing error (0.5 s at 0.7)
+      const double lapse = 0.25 * (1.0 - _settings.skill);  // share of parts not tapped at all
       auto aim = [this, sigma, lapse](int) -> std::optional<float> {
         if (Chance(lapse)) return std::nullopt;
         if (sigma <= 0) return 0.f;
-        // Box-Muller: a normal timing error; an exact zero would mean the scripted perfect aim.
+        // Box-Muller: a normal timing error; an exact zero would mean the
+        // scripted perfect aim.
         const double u1 = std::max(1e-7, double(_rng.Value())), u2 = _rng.Value();
         const float e = static_cast<float>(sigma * std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307 * u2));
         return e == 0 ? 1e-3f : e;
       };
       if (auto why = PlayStage(_player, aim, "bot")) {
-        _probes.Violation(fmt::format("play: {} (screen '{}' stuck)", *why, engine::ScreenManager::TopName()));
+        _probes.Violation(
+            fmt::format("play: {} (screen '{}' stuck)", *why, engine::ScreenManager::TopName()));
         _failed = true;
         return false;
       }
       ++_r.stagesPlayed;
-      GameplayController* c = engine::World::Current()->FindObjectOfType<GameplayController>();
+      GameplayController *c = engine::World::Current()->FindObjectOfType<GameplayController>();
       const bool won = c && c->won().value_or(false);
       if (won) ++_r.stagesWon;
       MaybeLeave();
       const bool more = !Done();
-      const char* button = !more ? "Home" : won ? (Chance(0.65) ? "Next" : "Home") : (Chance(0.5) ? "Replay" : "Home");
+      const char *button = !more ? "Home"
+                           : won ? (Chance(0.65) ? "Next" : "Home")
+                                 : (Chance(0.5) ? "Replay" : "Home");
       if (std::string(button) == "Next" && !Visible("Next")) button = "Home";
       if (!Press(button, "result panel")) return false;
       if (std::string(button) == "Home") return Expect(Wait("SelectFace"), "home");
@@ -540,10 +648,10 @@ class Bot {
     }
   }
 
-  const Settings& _settings;
-  const BotProfile& _profile;
-  Probes& _probes;
-  SessionResult& _r;
+  const Settings &_settings;
+  const BotProfile &_profile;
+  Probes &_probes;
+  SessionResult &_r;
   engine::Rng _rng;
   GameDevice _device;
   std::ostringstream _out;
@@ -559,13 +667,15 @@ class Bot {
   const bool _trace = std::getenv("FACEDROP_SIM_TRACE") != nullptr;  // the bot's steps on stderr
 };
 
-int CountRecordedEvents(const std::filesystem::path& file) {
-  sqlite3* db = nullptr;
+int CountRecordedEvents(const std::filesystem::path &file) {
+  sqlite3 *db = nullptr;
   int n = 0;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM events WHERE session=(SELECT MAX(session) FROM events)", -1,
-                           &st, nullptr) == SQLITE_OK &&
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT COUNT(*) FROM events WHERE session=(SELECT "
+                           "MAX(session) FROM events)",
+                           -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
       n = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
@@ -576,7 +686,7 @@ int CountRecordedEvents(const std::filesystem::path& file) {
 
 }  // namespace
 
-SessionResult RunSession(const Settings& settings, int index, uint64_t seed, const std::string& dataDir) {
+SessionResult RunSession(const Settings &settings, int index, uint64_t seed, const std::string &dataDir) {
   SessionResult r;
   r.index = index;
   r.seed = seed;
@@ -596,7 +706,8 @@ SessionResult RunSession(const Settings& settings, int index, uint64_t seed, con
     BotProfile profile;
     Probes probes(r, settings, profile);
     probes.Install();
-    BuildStartupScene();  // starts the sandbox: its profile is known from here on
+    BuildStartupScene();  // starts the sandbox: its profile is known from here
+                          // on
     profile = ReadBotProfile();
     Bot bot(runtime, settings, profile, probes, r, seed);
     engine::Subscription frameHook = runtime.world().onEndFrame.Add([&] {

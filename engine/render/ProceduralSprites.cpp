@@ -1,5 +1,7 @@
 #include "engine/render/ProceduralSprites.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,15 +10,13 @@
 #include <string>
 #include <unordered_map>
 
-#include <fmt/format.h>
-
 namespace engine {
 namespace {
 // Fills a texture from a coverage function (0..1 per pixel centre, 4×4 samples per pixel).
 // The coverage of a shape is the same every time it is asked for (screens rebuild their pills and stars on
 // every load): the pixels are kept by shape, size and colour; each call still gets its own texture.
-std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name,
-                              const std::function<bool(float, float)>& inside, const std::string& shapeKey) {
+std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name, const std::string& shapeKey,
+                              const std::function<bool(float, float)>& inside) {
   w = std::max(1, w);
   h = std::max(1, h);
   static std::mutex mutex;
@@ -57,21 +57,22 @@ std::shared_ptr<Sprite> ProceduralSprites::Rectangle(int width, int height, Colo
 
 std::shared_ptr<Sprite> ProceduralSprites::Circle(int diameter, Color32 color, std::string name) {
   const float r = float(diameter) / 2.f;
-  return Shape(diameter, diameter, color, std::move(name), [r](float x, float y) {
+  return Shape(diameter, diameter, color, std::move(name), "circle", [r](float x, float y) {
     const float dx = x - r, dy = y - r;
     return dx * dx + dy * dy <= r * r;
-  }, "circle");
+  });
 }
 
 std::shared_ptr<Sprite> ProceduralSprites::RoundedRect(int width, int height, int radius, Color32 color,
                                                        std::string name) {
   const float w = float(width), h = float(height);
   const float rad = std::clamp(float(radius), 0.f, std::min(w, h) / 2.f);
-  return Shape(width, height, color, std::move(name), [=](float x, float y) {
+  const std::string key = fmt::format("rounded {}", radius);
+  return Shape(width, height, color, std::move(name), key, [=](float x, float y) {
     const float cx = std::clamp(x, rad, w - rad), cy = std::clamp(y, rad, h - rad);
     const float dx = x - cx, dy = y - cy;
     return dx * dx + dy * dy <= rad * rad;
-  }, fmt::format("rounded {}", radius));
+  });
 }
 
 std::shared_ptr<Sprite> ProceduralSprites::Star(int size, Color32 color, std::string name) {
@@ -82,14 +83,14 @@ std::shared_ptr<Sprite> ProceduralSprites::Star(int size, Color32 color, std::st
     const float r = i % 2 == 0 ? outer : inner;
     pts[static_cast<size_t>(i)] = {c + r * std::cos(a), c - r * std::sin(a)};  // image rows go down
   }
-  return Shape(size, size, color, std::move(name), [pts](float x, float y) {
+  return Shape(size, size, color, std::move(name), "star", [pts](float x, float y) {
     bool in = false;  // even-odd rule
     for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
       if ((pts[i].y > y) != (pts[j].y > y) &&
           x < (pts[j].x - pts[i].x) * (y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
         in = !in;
     return in;
-  }, "star");
+  });
 }
 
 std::shared_ptr<const Sprite> ProceduralSprites::DefaultParticle() {

@@ -14,9 +14,7 @@ void RectTransform::InstallFactory() { GameObject::SetRectTransformFactory(&Make
 
 RectTransform::RectTransform(GameObject* owner) : Transform(owner) { _isRect = true; }
 
-RectTransform* RectTransform::Of(const GameObject* go) {
-  return go ? AsRect(go->transform()) : nullptr;
-}
+RectTransform* RectTransform::Of(const GameObject* go) { return go ? AsRect(go->transform()) : nullptr; }
 
 RectTransform* RectTransform::Of(const Component* c) { return c ? Of(c->gameObject()) : nullptr; }
 

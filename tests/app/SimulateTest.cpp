@@ -1,6 +1,7 @@
-// `facedrop simulate` through the real binary: the same seed gives the same report, workers merge to the
-// totals of one process, returning players continue a data folder, a broken continuation is caught and
-// named by its seed, and bad option values are refused with status 2.
+// `facedrop simulate` through the real binary: the same seed gives the same
+// report, workers merge to the totals of one process, returning players
+// continue a data folder, a broken continuation is caught and named by its
+// seed, and bad option values are refused with status 2.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,13 +20,14 @@ struct Outcome {
   nlohmann::json report;
 };
 
-Outcome Simulate(const std::string& args) {
-  const fs::path json = fs::temp_directory_path() / ("facedrop-simtest-" + std::to_string(::getpid()) + ".json");
+Outcome Simulate(const std::string &args) {
+  const fs::path json =
+      fs::temp_directory_path() / ("facedrop-simtest-" + std::to_string(::getpid()) + ".json");
   fs::remove(json);
-  const std::string cmd = std::string("'") + FACEDROP_BINARY + "' simulate " + args + " --json '" + json.string() +
-                          "' 2>&1";
+  const std::string cmd =
+      std::string("'") + FACEDROP_BINARY + "' simulate " + args + " --json '" + json.string() + "' 2>&1";
   Outcome o;
-  FILE* p = popen(cmd.c_str(), "r");
+  FILE *p = popen(cmd.c_str(), "r");
   if (!p) return o;
   std::array<char, 4096> buf{};
   while (fgets(buf.data(), buf.size(), p)) o.output += buf.data();
@@ -45,8 +47,9 @@ nlohmann::json Stable(nlohmann::json r) {
 }  // namespace
 
 TEST(Simulate, SameSeedSameReportAndWorkersMergeToTheSameTotals) {
-  // Seed 4 plans two returning sessions. (Their status is not asserted here: a returning launch can meet
-  // the lost interstitial continuation the simulator reports; the report must still be reproducible.)
+  // Seed 4 plans two returning sessions. (Their status is not asserted here: a
+  // returning launch can meet the lost interstitial continuation the simulator
+  // reports; the report must still be reproducible.)
   const std::string args = "--sessions 4 --stages 2 --returning 0.5 --seed 4";
   const Outcome a = Simulate(args);
   ASSERT_TRUE(a.status == 0 || a.status == 1) << a.output;
@@ -65,9 +68,10 @@ TEST(Simulate, SameSeedSameReportAndWorkersMergeToTheSameTotals) {
   EXPECT_EQ(Stable(a.report), Stable(j.report)) << "two workers must merge to the totals of one";
   EXPECT_EQ(j.report["performance"]["jobs"], 2);
 
-  // Returning sessions continue an earlier player's folder: its launch counter has moved on.
+  // Returning sessions continue an earlier player's folder: its launch counter
+  // has moved on.
   int returning = 0;
-  for (const auto& s : a.report["perSession"]) {
+  for (const auto &s : a.report["perSession"]) {
     if (!s["returning"].get<bool>()) {
       EXPECT_EQ(s["launchCount"], 1) << s;
       continue;
@@ -79,12 +83,15 @@ TEST(Simulate, SameSeedSameReportAndWorkersMergeToTheSameTotals) {
 }
 
 TEST(Simulate, ABrokenContinuationFailsTheRunAndNamesTheSeed) {
-  for (const char* mode : {"twice", "never"}) {
-    const Outcome o = Simulate(std::string("--sessions 1 --stages 2 --skill 1 --seed 11 --break-continuation ") + mode);
+  for (const char *mode : {"twice", "never"}) {
+    const Outcome o = Simulate(std::string("--sessions 1 --stages 2 --skill 1 "
+                                           "--seed 11 --break-continuation ") +
+                               mode);
     EXPECT_EQ(o.status, 1) << mode << "\n" << o.output;
     EXPECT_NE(o.output.find("FAILED session 0 (seed 11)"), std::string::npos) << o.output;
     EXPECT_NE(o.output.find(std::string("continuation #1")), std::string::npos) << o.output;
-    EXPECT_NE(o.output.find("replay: facedrop simulate --sessions 1 --seed 11"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("replay: facedrop simulate --sessions 1 --seed 11"), std::string::npos)
+        << o.output;
     ASSERT_TRUE(o.report.is_object());
     EXPECT_EQ(o.report["invariants"]["failedSessions"], 1);
   }
@@ -92,8 +99,8 @@ TEST(Simulate, ABrokenContinuationFailsTheRunAndNamesTheSeed) {
 
 TEST(Simulate, BadOptionValuesAreRefusedWithStatus2) {
   struct Case {
-    const char* args;
-    const char* says;
+    const char *args;
+    const char *says;
   } cases[] = {
       {"--sessions 0", "--sessions"},
       {"--sessions 2 --skill 1.5", "--skill"},
@@ -104,7 +111,7 @@ TEST(Simulate, BadOptionValuesAreRefusedWithStatus2) {
       {"--stages 2", "--sessions"},
       {"--sessions 1 --sandbox /nonexistent/profile.json", "cannot read"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     const Outcome o = Simulate(c.args);
     EXPECT_EQ(o.status, 2) << c.args << "\n" << o.output;
     EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;

@@ -6,7 +6,20 @@ namespace ads_facade {
 namespace {
 using TavroGames::TavroAdsManager::TavroAdsManager;
 TavroAdsManager* Live() { return TavroAdsManager::Existing(); }
+InterstitialHook& interstitialHook() {
+  static InterstitialHook h;
+  return h;
+}
+RewardHook& rewardHook() {
+  static RewardHook h;
+  return h;
+}
 }  // namespace
+
+void SetContinuationHooks(InterstitialHook interstitial, RewardHook reward) {
+  interstitialHook() = std::move(interstitial);
+  rewardHook() = std::move(reward);
+}
 
 bool IsInitialized() {
   TavroAdsManager* m = Live();
@@ -23,11 +36,13 @@ void HideBanner() {
 }
 
 void ShowInterstitial(const std::string& placementID, std::function<void()> onAdClosed) {
+  if (interstitialHook()) onAdClosed = interstitialHook()(placementID, std::move(onAdClosed));
   if (TavroAdsManager* m = Live()) return m->ShowInterstitial(placementID, std::move(onAdClosed));
   if (onAdClosed) onAdClosed();
 }
 
 void ShowReward(const std::string& placementID, std::function<void(bool)> rewardCallback) {
+  if (rewardHook()) rewardCallback = rewardHook()(placementID, std::move(rewardCallback));
   if (TavroAdsManager* m = Live()) return m->ShowReward(placementID, std::move(rewardCallback));
   if (rewardCallback) rewardCallback(false);
 }

@@ -26,4 +26,13 @@ void ShowReward(const std::string& placementID, std::function<void(bool)> reward
 void SetRemoveAd(bool removeAd);
 void OpenDebuggerMenu();
 
+// Wrappers around the continuations handed to ShowInterstitial and ShowReward, applied before the request
+// goes on (the simulator counts their calls to check that each runs exactly once). nullptr: none. Kept
+// across Statics resets; the installer removes them.
+using InterstitialHook =
+    std::function<std::function<void()>(const std::string& placementID, std::function<void()>)>;
+using RewardHook =
+    std::function<std::function<void(bool)>(const std::string& placementID, std::function<void(bool)>)>;
+void SetContinuationHooks(InterstitialHook interstitial, RewardHook reward);
+
 }  // namespace ads_facade

@@ -27,8 +27,15 @@ constexpr float BELOW_LINE = 0.3f;     // "well below" the controllable line, wo
 constexpr int LEAD_FRAMES = 2;         // a tap stops the part up to two frames of fall later
 
 GameplayController* Controller() {
+  // Found once per screen: searching every object each frame would cost more than the frame itself.
+  static engine::Ref<GameplayController> last;
+  if (GameplayController* c = last.get();
+      c && !c->gameObject()->IsDestroyed() && c->gameObject()->activeInHierarchy())
+    return c;
   engine::World* w = engine::World::Current();
-  return w ? w->FindObjectOfType<GameplayController>() : nullptr;
+  GameplayController* c = w ? w->FindObjectOfType<GameplayController>() : nullptr;
+  last = engine::Ref<GameplayController>(c);
+  return c;
 }
 
 // -1: perfect; otherwise the number of parts to place.
@@ -36,8 +43,9 @@ int Quota(const Line& l) {
   return l.args[0] == "perfect" ? -1 : l.args[0] == "none" ? 0 : std::stoi(l.args[0]);
 }
 
-Result Play(ScriptPlayer& p, const Line& l) {
-  const int quota = Quota(l);
+}  // namespace
+
+Result PlayStage(ScriptPlayer& p, const PartAim& aim, const std::string& label) {
   GameplayController* c = nullptr;
   if (!p.StepUntil([&] { return (c = Controller()) && c->state() == State::Playing; }, BEGIN_TIMEOUT))
     return "play: the stage did not begin within 10 s";
@@ -47,6 +55,8 @@ Result Play(ScriptPlayer& p, const Line& l) {
   int taps = 0;
   double stepStarted = engine::Time::realtimeSinceStartupAsDouble();
   int lastIndex = -1;
+  int aimedIndex = -1;
+  std::optional<float> error;
   for (;;) {
     c = Controller();
     if (!c) return "play: the gameplay screen went away";
@@ -58,9 +68,13 @@ Result Play(ScriptPlayer& p, const Line& l) {
     } else if (engine::Time::realtimeSinceStartupAsDouble() - stepStarted > STEP_TIMEOUT) {
       return fmt::format("play: part {} did not end within {} s", i + 1, STEP_TIMEOUT);
     }
-    const bool wanted = quota < 0 || i < quota;
-    if (c->state() == State::Playing && wanted && i < static_cast<int>(n) &&
-        !tapped[static_cast<size_t>(i)]) {
+    if (c->state() == State::Playing && i < static_cast<int>(n) && !tapped[static_cast<size_t>(i)]) {
+      if (i != aimedIndex) {
+        aimedIndex = i;
+        error = aim(i);
+      }
+    }
+    if (c->state() == State::Playing && error && i < static_cast<int>(n) && !tapped[static_cast<size_t>(i)]) {
       const GameplayController::GameStep& step = c->steps()[static_cast<size_t>(i)];
       const FaceDetailGo* part = step.detailGo.get();
       if (part && step.Initialize() && !step.EndStep()) {
@@ -72,7 +86,10 @@ Result Play(ScriptPlayer& p, const Line& l) {
         const float perFrame = step.fallSpeed * GameplayController::GameStep::MulSpeed *
                                std::max(engine::Time::deltaTime(), 1.f / 60.f);
         const float landing = at.y - perFrame * LEAD_FRAMES;
-        if (landing <= target && c->InScore({at.x, landing})) {
+        // An exact aim also waits for the score rectangle; an imprecise one just taps when its moment comes.
+        const bool due = *error == 0 ? landing <= target && c->InScore({at.x, landing})
+                                     : landing <= target - *error * perFrame;
+        if (due) {
           // The middle of the score rectangle is play area (no control lies over the face).
           engine::Camera* cam = engine::Camera::main();
           const engine::Vector3 screen = cam ? cam->WorldToScreenPoint({at.x, at.y, 0}) : engine::Vector3{};
@@ -99,11 +116,21 @@ Result Play(ScriptPlayer& p, const Line& l) {
   if (!panelUp) return "play: the result panel did not appear";
   p.StepUntil([] { return false; }, 0.5);  // the panel's entrance
   c = Controller();
-  p.Say(fmt::format("play {}: {} of {} parts tapped, {} correct, {}", l.args[0], taps, n,
+  p.Say(fmt::format("play {}: {} of {} parts tapped, {} correct, {}", label, taps, n,
                     c ? c->correctDetailCount() : 0, c && c->won().value_or(false) ? "won" : "lost"));
   return std::nullopt;
 }
 
+namespace {
+Result Play(ScriptPlayer& p, const Line& l) {
+  const int quota = Quota(l);
+  return PlayStage(
+      p,
+      [quota](int i) -> std::optional<float> {
+        return quota < 0 || i < quota ? std::optional<float>(0.f) : std::nullopt;
+      },
+      l.args[0]);
+}
 }  // namespace
 
 void RegisterGameplayScript() {

@@ -8,8 +8,19 @@
 //
 // It waits (up to 10 s) until play has begun, plays, then waits until the result panel is up.
 #pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/ScriptPlayer.h"
 
 namespace facedrop_app {
+
+// How a player aims at each part: the timing error in frames for part i (0: the moment `play perfect`
+// taps; > 0 late, < 0 early; a tap above the controllable line is lost) or nullopt to let it fall.
+using PartAim = std::function<std::optional<float>(int part)>;
+// Plays the current stage as `play` does, aiming with `aim`; `label` names the run in the closing line.
+ScriptPlayer::Result PlayStage(ScriptPlayer& p, const PartAim& aim, const std::string& label);
 
 // Adds `play` to the script player's commands (idempotent). Call before parsing a script.
 void RegisterGameplayScript();

@@ -83,6 +83,31 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   events->add_option("--name", o.eventsName, "Only rows whose name matches this glob");
   events->add_flag("--json", o.eventsJson, "One JSON document instead of a table");
 
+  auto* simulate = app.add_subcommand("simulate", "Bot players play whole sessions headless at full speed; "
+                                                  "prints a report (table, and JSON with --json)");
+  simulate->fallthrough();
+  sim::Settings& sim = o.simulate;
+  simulate->add_option("--sessions", sim.sessions, "Sessions to play")
+      ->required()
+      ->check(CLI::Range(1, 10000000));
+  simulate->add_option("--jobs", sim.jobs, "Worker processes")->check(CLI::Range(1, 512));
+  auto* stages =
+      simulate->add_option("--stages", sim.stages, "Stages per session")->check(CLI::Range(1, 100000));
+  simulate->add_option("--minutes", sim.minutes, "Session length in minutes of game time instead of --stages")
+      ->check(CLI::Range(0.1, 10000.0))
+      ->excludes(stages);
+  simulate->add_option("--skill", sim.skill, "Bot skill, 0 (clumsy) to 1 (exact)")
+      ->check(CLI::Range(0.0, 1.0));
+  simulate->add_option("--returning", sim.returning, "Share of sessions continuing an earlier player's data")
+      ->check(CLI::Range(0.0, 1.0));
+  simulate->add_option("--history", sim.history,
+                       "Seeds of a replayed player's earlier sessions, oldest first (printed with a failure)")
+      ->delimiter(',');
+  simulate->add_option("--json", sim.json, "Also write the report as JSON to this file");
+  simulate->add_option("--break-continuation", sim.breakContinuation, "Test hook: 'twice' or 'never'")
+      ->check(CLI::IsMember({"twice", "never"}))
+      ->group("");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -91,6 +116,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   }
   if (prefs->parsed()) o.command = "prefs";
   if (events->parsed()) o.command = "events";
+  if (simulate->parsed()) o.command = "simulate";
   for (int i = 1; i < argc; ++i) o.args += (i > 1 ? " " : "") + std::string(argv[i]);
   return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/sim/Simulator.h"
+
 namespace facedrop_app {
 
 struct Options {
@@ -31,6 +33,9 @@ struct Options {
   std::string eventsSession = "last";
   std::string eventsName;
   bool eventsJson = false;
+
+  // `facedrop simulate` (the global --seed, --sandbox and --remote-config apply too).
+  sim::Settings simulate;
 
   // Which subcommand ran ("" = play).
   std::string command;

@@ -25,6 +25,7 @@
 #include "app/PrefsCommand.h"
 #include "app/ScriptPlayer.h"
 #include "app/StartupScene.h"
+#include "app/sim/Simulator.h"
 #include "engine/app/Application.h"
 #include "engine/app/Runtime.h"
 #include "engine/audio/AudioSystem.h"
@@ -239,6 +240,22 @@ int RunWindow(const facedrop_app::Options& o) {
   return status;
 }
 
+int RunSimulate(const facedrop_app::Options& o) {
+  facedrop_app::sim::Settings s = o.simulate;
+  s.seed = o.seed.value_or(engine::Random::DEFAULT_SEED);
+  s.sandbox = o.sandbox;
+  s.remoteConfig = o.remoteConfig;
+  s.args = o.args;
+  for (const std::string* f : {&s.sandbox, &s.remoteConfig})
+    if (!f->empty() && !std::ifstream(*f)) {
+      std::cerr << "facedrop simulate: cannot read " << *f << "\n";
+      return 2;
+    }
+  if (!o.dataDir.empty())
+    std::cerr << "facedrop simulate: --data-dir is ignored; every player has a fresh folder\n";
+  return facedrop_app::sim::Run(s, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +284,7 @@ int main(int argc, char** argv) {
   }
   if (!facedrop_app::CheckAssetsRoot(std::cerr)) return 2;
   facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
+  if (o.command == "simulate") return RunSimulate(o);
   if (o.demo) {
     if (!o.headless) std::cerr << "facedrop: the demonstration screen runs headless; add --headless\n";
     // Unnamed, the picture goes to the data folder: nothing is written where the user did not ask.

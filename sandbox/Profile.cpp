@@ -137,6 +137,7 @@ Profile Profile::FromJson(const Json& json, const std::string& name) {
   top.Bool("offline", p.offline);
   top.Member("name");
   top.Member("description");
+  top.Member("simulator");  // the session simulator's own settings (app/sim)
   if (const Json* j = top.Object("analytics")) {
     Reader r(*j, "analytics.");
     r.Latency("readyLatency", p.analytics.readyLatency);

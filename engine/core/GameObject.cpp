@@ -61,6 +61,7 @@ Coroutine Component::StartCoroutine(Routine routine) {
   RoutineSlot* raw = slot.get();
   const uint64_t id = raw->id;
   _routines.push_back(std::move(slot));
+  if (World* w = World::Current(); w && _order != 0) w->MarkRoutines(this);
   // Runs until its first wait; a stop requested meanwhile is applied after it returns.
   const bool outer = !_tickingRoutines;
   _tickingRoutines = true;
@@ -251,9 +252,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (np) {
     np->_children.push_back(keep);
     self->_parent = np;
+    GameObject::HierarchyChanged();
     self->_scene = nullptr;
   } else {
     self->_parent = nullptr;
+    GameObject::HierarchyChanged();
     self->_scene = scene ? scene : World::Current()->activeScene();
     self->_scene->_roots.push_back(keep);
   }
@@ -281,6 +284,7 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, bool rec
   if (parent) {
     GameObject* p = parent->gameObject();
     raw->_parent = p;
+    GameObject::HierarchyChanged();
     if (rect) raw->_layer = 5;
     p->_children.push_back(std::move(obj));
   } else {
@@ -297,9 +301,10 @@ GameObject* GameObject::CreateUI(std::string name, Transform* parent) { return C
 void GameObject::SetRectTransformFactory(TransformFactory f) { rectFactory = f; }
 
 bool GameObject::activeInHierarchy() const {
-  for (const GameObject* g = this; g; g = g->_parent)
-    if (!g->_activeSelf) return false;
-  return true;
+  if (_activeEpoch == s_hierarchyEpoch) return _activeCached;
+  _activeCached = _activeSelf && (!_parent || _parent->activeInHierarchy());
+  _activeEpoch = s_hierarchyEpoch;
+  return _activeCached;
 }
 
 Scene* GameObject::scene() const {
@@ -317,6 +322,7 @@ void GameObject::SetActive(bool active) {
   if (_activeSelf == active) return;
   const bool was = activeInHierarchy();
   _activeSelf = active;
+  GameObject::HierarchyChanged();
   const bool now = activeInHierarchy();
   if (was != now) PropagateActivation(now);
 }

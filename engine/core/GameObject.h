@@ -69,7 +69,8 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
   virtual void OnApplicationQuit() {}
-  // Whether the frame loop should call Update/LateUpdate (saves the call for passive components).
+  // Whether the frame loop should call Update/LateUpdate (saves the call for passive components). Asked
+  // once, when the component joins the world: the answer must not change.
   [[nodiscard]] virtual bool WantsUpdate() const { return true; }
 
  private:
@@ -124,6 +125,11 @@ class Transform {
   // Maps a local point to world space and back.
   [[nodiscard]] Vector3 TransformPoint(Vector3 local) const;
   [[nodiscard]] Vector3 InverseTransformPoint(Vector3 world) const;
+  // Whether this is a RectTransform (the layout asks for every node each frame; cheaper than a cast).
+  [[nodiscard]] bool isRect() const { return _isRect; }
+
+ protected:
+  bool _isRect = false;
 
  private:
   GameObject* _owner;
@@ -235,6 +241,12 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::string _name;
   int _layer = 0;
   bool _activeSelf = true;
+  // activeInHierarchy is asked for every component several times a frame; the answer is kept until any
+  // object's active flag or parent changes (the epoch moves on).
+  mutable bool _activeCached = false;
+  mutable uint64_t _activeEpoch = 0;
+  static inline uint64_t s_hierarchyEpoch = 1;
+  static void HierarchyChanged() { ++s_hierarchyEpoch; }
   bool _destroyed = false;
   bool _dontDestroyOnLoad = false;
   GameObject* _parent = nullptr;

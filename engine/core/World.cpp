@@ -104,6 +104,35 @@ GameObject* World::Find(std::string_view name) const {
 void World::Register(Component* c) {
   c->_order = ++_nextOrder;
   _components.push_back(c);
+  _skip.push_back(c->WantsUpdate() ? 0 : kPassive);
+  _inactiveAt.push_back(0);
+  _orders.push_back(c->_order);
+  const auto index = static_cast<uint32_t>(_components.size() - 1);
+  if (!(_skip.back() & kPassive)) _updateIdx.push_back(index);
+  _startIdx.push_back(index);
+}
+
+void World::RebuildIndexLists() {
+  _updateIdx.clear();
+  _startIdx.clear();
+  for (size_t i = 0; i < _components.size(); ++i) {
+    if (!(_skip[i] & kPassive)) _updateIdx.push_back(static_cast<uint32_t>(i));
+    if (!(_skip[i] & kStarted)) _startIdx.push_back(static_cast<uint32_t>(i));
+  }
+}
+
+void World::MarkRoutines(const Component* c) {
+  const auto it = std::lower_bound(_orders.begin(), _orders.end(), c->_order);
+  const size_t i = static_cast<size_t>(it - _orders.begin());
+  if (i < _components.size() && _components[i] == c) _skip[i] |= kRoutines;
+}
+
+bool World::Inactive(size_t i, const Component* c) {
+  const uint64_t epoch = GameObject::s_hierarchyEpoch;
+  if (_inactiveAt[i] == epoch) return true;
+  if (c->_gameObject->activeInHierarchy()) return false;
+  _inactiveAt[i] = epoch;
+  return true;
 }
 
 void World::Unregister(Component* c) {
@@ -115,7 +144,19 @@ void World::Unregister(Component* c) {
 
 void World::Compact() {
   if (_iterating || _holes * 2 < _components.size()) return;
-  std::erase(_components, nullptr);
+  size_t kept = 0;
+  for (size_t i = 0; i < _components.size(); ++i)
+    if (_components[i]) {
+      _components[kept] = _components[i];
+      _skip[kept] = _skip[i];
+      _orders[kept] = _orders[i];
+      _inactiveAt[kept++] = _inactiveAt[i];
+    }
+  _components.resize(kept);
+  _skip.resize(kept);
+  _orders.resize(kept);
+  _inactiveAt.resize(kept);
+  RebuildIndexLists();
   _holes = 0;
 }
 
@@ -177,6 +218,7 @@ void World::DestroyNow(GameObject* obj) {
   if (obj->_parent) {
     std::erase_if(obj->_parent->_children, [obj](auto& p) { return p.get() == obj; });
     obj->_parent = nullptr;
+    GameObject::HierarchyChanged();
   } else if (obj->_scene) {
     std::erase_if(obj->_scene->_roots, [obj](auto& p) { return p.get() == obj; });
   }
@@ -217,33 +259,65 @@ void World::ForEachActive(F&& f) {
   --_iterating;
 }
 
+// ForEachActive over the components that want updates; those registered meanwhile wait for the next pass.
+template <typename F>
+void World::ForEachUpdating(F&& f) {
+  ++_iterating;
+  const size_t m = _updateIdx.size();
+  for (size_t k = 0; k < m; ++k) {
+    const size_t i = _updateIdx[k];
+    if (_inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
+    Component* c = _components[i];
+    if (!c || c->_destroyed || !c->_enabled || c->_gameObject->_destroyed || Inactive(i, c)) continue;
+    f(c);
+  }
+  --_iterating;
+}
+
 void World::Step() {
   Time::BeginFrame();
   Guard("input", [this] { onInput.Invoke(); });
   MainThread::Drain();
 
-  ForEachActive([](Component* c) {
-    if (!c->_started) {
+  // The cheap per-component tests come before the hierarchy test; the outcome is the same.
+  ++_iterating;
+  {
+    // Entries that can never start (removed, destroyed, started) leave the list as the pass goes.
+    const size_t m = _startIdx.size();
+    size_t kept = 0;
+    for (size_t k = 0; k < m; ++k) {
+      const size_t i = _startIdx[k];
+      Component* c = _components[i];
+      if (!c || c->_destroyed || c->_started) continue;
+      _startIdx[kept++] = static_cast<uint32_t>(i);
+      if (_inactiveAt[i] == GameObject::s_hierarchyEpoch || !c->_enabled || c->_gameObject->_destroyed ||
+          Inactive(i, c))
+        continue;
       c->_started = true;
+      _skip[i] |= kStarted;
+      --kept;
       Guard("Start", [c] { c->Start(); });
     }
-  });
-  ForEachActive([](Component* c) {
-    if (c->WantsUpdate()) Guard("Update", [c] { c->Update(); });
-  });
+    // Components registered by a Start joined the list's end: they stay for the next pass.
+    _startIdx.erase(_startIdx.begin() + static_cast<std::ptrdiff_t>(kept),
+                    _startIdx.begin() + static_cast<std::ptrdiff_t>(m));
+  }
+  --_iterating;
+  ForEachUpdating([](Component* c) { Guard("Update", [c] { c->Update(); }); });
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
   for (size_t i = 0, n = _components.size(); i < n; ++i) {
+    if (!(_skip[i] & kRoutines) || _inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
     Component* c = _components[i];
-    if (c && !c->_destroyed && !c->_routines.empty() && !c->_gameObject->_destroyed &&
-        c->_gameObject->activeInHierarchy())
-      c->TickRoutines();
+    if (c && c->_routines.empty()) {
+      _skip[i] &= static_cast<uint8_t>(~kRoutines);  // StartCoroutine marks it again
+      continue;
+    }
+    if (c && !c->_destroyed && !c->_gameObject->_destroyed && !Inactive(i, c)) c->TickRoutines();
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });
-  ForEachActive([](Component* c) {
-    if (c->WantsUpdate()) Guard("LateUpdate", [c] { c->LateUpdate(); });
-  });
+  ForEachUpdating([](Component* c) { Guard("LateUpdate", [c] { c->LateUpdate(); }); });
   Guard("screen change", [this] { onScreenChange.Invoke(); });
   Guard("render", [this] { onRender.Invoke(); });
   ProcessDestroyQueue();

@@ -91,12 +91,31 @@ class World {
   void Compact();
   template <typename F>
   void ForEachActive(F&& f);
+  template <typename F>
+  void ForEachUpdating(F&& f);
 
   std::vector<std::unique_ptr<Scene>> _scenes;
   Scene* _active = nullptr;
   Scene* _persistent = nullptr;
   int _nextSceneId = 0;
   std::vector<Component*> _components;  // creation order; nullptr = removed
+  // Beside each entry, what the frame passes can skip without touching the component (its memory is the
+  // cost of a frame with thousands of passive UI components).
+  static constexpr uint8_t kPassive = 1;  // WantsUpdate() was false when it joined
+  static constexpr uint8_t kStarted = 2;  // Start has run
+  static constexpr uint8_t kRoutines = 4; // has started a routine since it last had none
+  std::vector<uint8_t> _skip;
+  std::vector<uint64_t> _orders;  // each entry's creation order (kept for holes), to find an entry fast
+  // Ascending entry indices the frame passes visit: those that update, those not yet started. Branching
+  // over every entry costs more than the few that matter.
+  std::vector<uint32_t> _updateIdx;
+  std::vector<uint32_t> _startIdx;
+  void RebuildIndexLists();
+  void MarkRoutines(const Component* c);
+  // The hierarchy epoch at which the entry's object was found inactive: until any object's active flag or
+  // parent changes, it still is, and no pass needs to look at it (pools and hidden panels are most of them).
+  std::vector<uint64_t> _inactiveAt;
+  [[nodiscard]] bool Inactive(size_t i, const Component* c);
   size_t _holes = 0;
   int _iterating = 0;
   std::vector<std::weak_ptr<GameObject>> _pendingObjects;

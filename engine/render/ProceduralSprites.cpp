@@ -1,17 +1,34 @@
 #include "engine/render/ProceduralSprites.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace engine {
 namespace {
 // Fills a texture from a coverage function (0..1 per pixel centre, 4×4 samples per pixel).
-std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name,
+// The coverage of a shape is the same every time it is asked for (screens rebuild their pills and stars on
+// every load): the pixels are kept by shape, size and colour; each call still gets its own texture.
+std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name, const std::string& shapeKey,
                               const std::function<bool(float, float)>& inside) {
   w = std::max(1, w);
   h = std::max(1, h);
+  static std::mutex mutex;
+  static std::unordered_map<std::string, PixelBuffer> cache;
+  const std::string key = fmt::format("{} {}x{} {:08x}", shapeKey, w, h, color.ToARGB());
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = cache.find(key); it != cache.end()) {
+      auto tex = Texture2D::FromPixels(PixelBuffer(it->second), name);
+      return Sprite::Create(tex, {}, {0.5f, 0.5f}, 100.f, std::move(name));
+    }
+  }
   PixelBuffer px(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -24,6 +41,10 @@ std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name,
       c.a = static_cast<uint8_t>((int(color.a) * hits + 8) / 16);
       px.argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = c.ToARGB();
     }
+  {
+    std::lock_guard lock(mutex);
+    cache.emplace(key, px);
+  }
   auto tex = Texture2D::FromPixels(std::move(px), name);
   return Sprite::Create(tex, {}, {0.5f, 0.5f}, 100.f, std::move(name));
 }
@@ -36,7 +57,7 @@ std::shared_ptr<Sprite> ProceduralSprites::Rectangle(int width, int height, Colo
 
 std::shared_ptr<Sprite> ProceduralSprites::Circle(int diameter, Color32 color, std::string name) {
   const float r = float(diameter) / 2.f;
-  return Shape(diameter, diameter, color, std::move(name), [r](float x, float y) {
+  return Shape(diameter, diameter, color, std::move(name), "circle", [r](float x, float y) {
     const float dx = x - r, dy = y - r;
     return dx * dx + dy * dy <= r * r;
   });
@@ -46,7 +67,8 @@ std::shared_ptr<Sprite> ProceduralSprites::RoundedRect(int width, int height, in
                                                        std::string name) {
   const float w = float(width), h = float(height);
   const float rad = std::clamp(float(radius), 0.f, std::min(w, h) / 2.f);
-  return Shape(width, height, color, std::move(name), [=](float x, float y) {
+  const std::string key = fmt::format("rounded {}", radius);
+  return Shape(width, height, color, std::move(name), key, [=](float x, float y) {
     const float cx = std::clamp(x, rad, w - rad), cy = std::clamp(y, rad, h - rad);
     const float dx = x - cx, dy = y - cy;
     return dx * dx + dy * dy <= rad * rad;
@@ -61,7 +83,7 @@ std::shared_ptr<Sprite> ProceduralSprites::Star(int size, Color32 color, std::st
     const float r = i % 2 == 0 ? outer : inner;
     pts[static_cast<size_t>(i)] = {c + r * std::cos(a), c - r * std::sin(a)};  // image rows go down
   }
-  return Shape(size, size, color, std::move(name), [pts](float x, float y) {
+  return Shape(size, size, color, std::move(name), "star", [pts](float x, float y) {
     bool in = false;  // even-odd rule
     for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
       if ((pts[i].y > y) != (pts[j].y > y) &&

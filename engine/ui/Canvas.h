@@ -57,8 +57,8 @@ class Canvas : public Component {
   uint64_t _serial = 0;
 };
 
-// Fades, disables or makes click-through a whole subtree.
-class CanvasGroup : public Component {
+// Fades, disables or makes click-through a whole subtree. Final: controls find groups by exact type.
+class CanvasGroup final : public Component {
  public:
   float alpha = 1.f;           // multiplies the alpha of everything below
   bool interactable = true;    // false: selectables below do not react

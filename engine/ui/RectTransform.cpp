@@ -5,19 +5,16 @@ namespace {
 std::unique_ptr<Transform> MakeRect(GameObject* owner) { return std::make_unique<RectTransform>(owner); }
 [[maybe_unused]] const bool factoryInstalled = (GameObject::SetRectTransformFactory(&MakeRect), true);
 
-RectTransform* ParentRT(const Transform* t) {
-  Transform* p = t->parent();
-  return p ? dynamic_cast<RectTransform*>(p) : nullptr;
-}
+RectTransform* AsRect(Transform* t) { return t && t->isRect() ? static_cast<RectTransform*>(t) : nullptr; }
+
+RectTransform* ParentRT(const Transform* t) { return AsRect(t->parent()); }
 }  // namespace
 
 void RectTransform::InstallFactory() { GameObject::SetRectTransformFactory(&MakeRect); }
 
-RectTransform::RectTransform(GameObject* owner) : Transform(owner) {}
+RectTransform::RectTransform(GameObject* owner) : Transform(owner) { _isRect = true; }
 
-RectTransform* RectTransform::Of(const GameObject* go) {
-  return go ? dynamic_cast<RectTransform*>(go->transform()) : nullptr;
-}
+RectTransform* RectTransform::Of(const GameObject* go) { return go ? AsRect(go->transform()) : nullptr; }
 
 RectTransform* RectTransform::Of(const Component* c) { return c ? Of(c->gameObject()) : nullptr; }
 
@@ -33,7 +30,12 @@ Vector2 RectTransform::AnchorReference(const Rect& pr) const {
 
 Rect RectTransform::rect() const {
   const RectTransform* p = ParentRT(this);
-  const Vector2 ps = p ? Vector2{p->rect().width, p->rect().height} : Vector2{};
+  return RectWithin(p ? p->rect() : Rect{});
+}
+
+// Asking the parent once per level: twice would cost 2^depth calls for a deep UI tree.
+Rect RectTransform::RectWithin(const Rect& parentRect) const {
+  const Vector2 ps{parentRect.width, parentRect.height};
   const float w = ps.x * (_anchorMax.x - _anchorMin.x) + _sizeDelta.x;
   const float h = ps.y * (_anchorMax.y - _anchorMin.y) + _sizeDelta.y;
   return {-_pivot.x * w, -_pivot.y * h, w, h};
@@ -62,21 +64,23 @@ void RectTransform::Apply() const {
   _writtenLocal = local;
 }
 
-void RectTransform::ApplyTree(const Rect& parentRect) {
+void RectTransform::ApplyTree(const Rect& parentRect) { ApplyTree(parentRect, rect()); }
+
+// `mine` is this rectangle, handed down so that a subtree is laid out without climbing back to the root.
+void RectTransform::ApplyTree(const Rect& parentRect, const Rect& mine) {
   Absorb();
   const Vector2 local = AnchorReference(parentRect) + _anchored;
   localPosition.x = local.x;
   localPosition.y = local.y;
   _writtenLocal = local;
-  const Rect mine = rect();
   for (auto& ch : gameObject()->children())
-    if (auto* rt = dynamic_cast<RectTransform*>(ch->transform())) rt->ApplyTree(mine);
+    if (auto* rt = AsRect(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
 }
 
 void RectTransform::ApplyChildren() {
   const Rect mine = rect();
   for (auto& ch : gameObject()->children())
-    if (auto* rt = dynamic_cast<RectTransform*>(ch->transform())) rt->ApplyTree(mine);
+    if (auto* rt = AsRect(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
 }
 
 void RectTransform::ApplyChain() const {

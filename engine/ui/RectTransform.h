@@ -68,6 +68,8 @@ class RectTransform : public Transform {
   void Absorb() const;  // folds direct writes of localPosition into the anchored position
   void Apply() const;   // local position from the layout
   void ApplyTree(const Rect& parentRect);
+  void ApplyTree(const Rect& parentRect, const Rect& mine);
+  [[nodiscard]] Rect RectWithin(const Rect& parentRect) const;  // this rectangle inside the parent's
   void ApplyChildren();
   void ApplyChain() const;  // ancestors first, so world positions are current
   Vector2 _anchorMin{0.5f, 0.5f}, _anchorMax{0.5f, 0.5f}, _pivot{0.5f, 0.5f}, _sizeDelta{100.f, 100.f};

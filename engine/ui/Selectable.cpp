@@ -1,6 +1,7 @@
 #include "engine/ui/Selectable.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
@@ -28,8 +29,11 @@ void Selectable::SetInteractable(bool on) {
 
 bool Selectable::IsInteractable() const {
   if (!_interactable) return false;
+  // Asked by every control each frame: walks the components in place rather than collecting them.
   for (const GameObject* g = gameObject(); g; g = g->parent())
-    for (auto* group : g->GetComponents<CanvasGroup>()) {
+    for (const auto& c : g->components()) {
+      if (c->IsDestroyed() || typeid(*c) != typeid(CanvasGroup)) continue;
+      auto* group = static_cast<const CanvasGroup*>(c.get());
       if (!group->enabled()) continue;
       if (!group->interactable) return false;
       if (group->ignoreParentGroups) return true;

@@ -1,0 +1,398 @@
+// The simulate command: the plan of sessions and players, the worker processes,
+// the merge and the report.
+#include "app/sim/Simulator.h"
+
+#include <fmt/format.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+
+#include "app/sim/AssetCache.h"
+#include "engine/core/Random.h"
+
+namespace facedrop_app::sim {
+namespace fs = std::filesystem;
+
+nlohmann::json ToJson(const SessionResult &r) {
+  nlohmann::json ads = nlohmann::json::object();
+  for (const auto &[k, a] : r.ads)
+    ads[k] = {{"requested", a.requested},
+              {"shown", a.shown},
+              {"failed", a.failed},
+              {"loadErrors", a.loadErrors},
+              {"revenue", a.revenue}};
+  return {{"index", r.index},
+          {"seed", r.seed},
+          {"returning", r.returning},
+          {"history", r.history},
+          {"launchCount", r.launchCount},
+          {"stagesPlayed", r.stagesPlayed},
+          {"stagesWon", r.stagesWon},
+          {"interstitialsShown", r.interstitialsShown},
+          {"revenue", r.revenue},
+          {"sessionSeconds", r.sessionSeconds},
+          {"overlaySeconds", r.overlaySeconds},
+          {"analyticsEvents", r.analyticsEvents},
+          {"frames", r.frames},
+          {"ads", ads},
+          {"violations", r.violations}};
+}
+
+SessionResult SessionFromJson(const nlohmann::json &j) {
+  SessionResult r;
+  r.index = j.at("index");
+  r.seed = j.at("seed");
+  r.returning = j.at("returning");
+  r.history = j.at("history").get<std::vector<uint64_t>>();
+  r.launchCount = j.at("launchCount");
+  r.stagesPlayed = j.at("stagesPlayed");
+  r.stagesWon = j.at("stagesWon");
+  r.interstitialsShown = j.at("interstitialsShown");
+  r.revenue = j.at("revenue");
+  r.sessionSeconds = j.at("sessionSeconds");
+  r.overlaySeconds = j.at("overlaySeconds");
+  r.analyticsEvents = j.at("analyticsEvents");
+  r.frames = j.at("frames");
+  for (const auto &[k, a] : j.at("ads").items())
+    r.ads[k] = {a.at("requested"), a.at("shown"), a.at("failed"), a.at("loadErrors"), a.at("revenue")};
+  r.violations = j.at("violations").get<std::vector<std::string>>();
+  return r;
+}
+
+namespace {
+
+struct Planned {
+  int index = 0;
+  uint64_t seed = 0;
+  int player = 0;
+  std::vector<uint64_t> history;  // earlier sessions of the player (seeds), oldest first
+};
+
+uint64_t SplitMix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Session 0 has the run's seed, so `--seed X --sessions 1` replays a session
+// whose seed is X.
+std::vector<Planned> Plan(const Settings &s) {
+  std::vector<Planned> plan;
+  std::vector<std::vector<uint64_t>> players;
+  engine::Rng rng(s.seed, engine::Rng::StreamOf("sim.plan"));
+  for (int i = 0; i < s.sessions; ++i) {
+    Planned p;
+    p.index = i;
+    p.seed = i == 0 ? s.seed : SplitMix(s.seed + static_cast<uint64_t>(i)) & 0xFFFFFFFFFFFFull;
+    const bool returning = i > 0 && rng.Value() < s.returning;
+    if (i == 0 && !s.history.empty()) {
+      players.push_back(s.history);
+      p.player = 0;
+    } else if (returning && !players.empty()) {
+      p.player = rng.Range(0, static_cast<int>(players.size()));
+    } else {
+      p.player = static_cast<int>(players.size());
+      players.emplace_back();
+    }
+    p.history = players[static_cast<size_t>(p.player)];
+    players[static_cast<size_t>(p.player)].push_back(p.seed);
+    plan.push_back(std::move(p));
+  }
+  return plan;
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6 + double(u.ru_stime.tv_sec) +
+         u.ru_stime.tv_usec / 1e6;
+}
+
+// Plays the planned sessions of one worker in index order; each player's folder
+// lives under `root`.
+std::vector<SessionResult> RunPlanned(const Settings &s, const std::vector<Planned> &mine,
+                                      const fs::path &root) {
+  std::vector<SessionResult> out;
+  std::set<int> started;
+  for (const Planned &p : mine) {
+    const fs::path dir = root / fmt::format("player{}", p.player);
+    if (started.insert(p.player).second) {
+      fs::create_directories(dir);
+      // A replayed player's earlier sessions rebuild its data folder; they are
+      // not reported.
+      for (uint64_t h : p.history) RunSession(s, -1, h, dir.string());
+    }
+    SessionResult r = RunSession(s, p.index, p.seed, dir.string());
+    r.returning = !p.history.empty();
+    r.history = p.history;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t rank = static_cast<size_t>(std::ceil(q * double(v.size())));
+  return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+std::string ReplayLine(const Settings &s, const SessionResult &r) {
+  std::string line = fmt::format("facedrop simulate --sessions 1 --seed {}", r.seed);
+  if (!r.history.empty()) {
+    line += " --history ";
+    for (size_t i = 0; i < r.history.size(); ++i) line += (i ? "," : "") + std::to_string(r.history[i]);
+  }
+  if (s.minutes)
+    line += fmt::format(" --minutes {}", *s.minutes);
+  else
+    line += fmt::format(" --stages {}", s.stages);
+  line += fmt::format(" --skill {}", s.skill);
+  if (!s.sandbox.empty()) line += " --sandbox " + s.sandbox;
+  if (!s.remoteConfig.empty()) line += " --remote-config " + s.remoteConfig;
+  return line;
+}
+
+}  // namespace
+
+nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult> &sessions,
+                              double cpuSeconds, double wallSeconds) {
+  using OJ = nlohmann::ordered_json;
+  const double n = std::max<double>(1, double(sessions.size()));
+  double played = 0, won = 0, seconds = 0, overlay = 0, events = 0, inters = 0, frames = 0;
+  int returning = 0;
+  std::vector<double> revenue;
+  std::map<std::string, AdCounts> ads;
+  OJ failures = OJ::array(), perSession = OJ::array();
+  for (const auto &r : sessions) {
+    played += r.stagesPlayed;
+    won += r.stagesWon;
+    seconds += r.sessionSeconds;
+    overlay += r.overlaySeconds;
+    events += r.analyticsEvents;
+    inters += r.interstitialsShown;
+    frames += double(r.frames);
+    returning += r.returning;
+    revenue.push_back(r.revenue);
+    for (const auto &[k, a] : r.ads) {
+      AdCounts &t = ads[k];
+      t.requested += a.requested;
+      t.shown += a.shown;
+      t.failed += a.failed;
+      t.loadErrors += a.loadErrors;
+      t.revenue += a.revenue;
+    }
+    perSession.push_back({{"index", r.index},
+                          {"seed", r.seed},
+                          {"returning", r.returning},
+                          {"launchCount", r.launchCount},
+                          {"stagesPlayed", r.stagesPlayed},
+                          {"stagesWon", r.stagesWon},
+                          {"revenue", r.revenue},
+                          {"analyticsEvents", r.analyticsEvents},
+                          {"minutes", r.sessionSeconds / 60}});
+    if (!r.violations.empty())
+      failures.push_back(
+          {{"index", r.index}, {"seed", r.seed}, {"replay", ReplayLine(s, r)}, {"violations", r.violations}});
+  }
+  OJ adRows = OJ::array();
+  for (const auto &[k, a] : ads) {
+    const size_t sp = k.find(' ');
+    adRows.push_back({{"format", k.substr(0, sp)},
+                      {"placement", k.substr(sp + 1)},
+                      {"requested", a.requested},
+                      {"shown", a.shown},
+                      {"failed", a.failed},
+                      {"loadErrors", a.loadErrors},
+                      {"revenue", a.revenue}});
+  }
+  double revenueTotal = 0;
+  for (double v : revenue) revenueTotal += v;
+  OJ report;
+  report["sessions"] = sessions.size();
+  report["returningSessions"] = returning;
+  report["stagesPerSession"] = {{"played", played / n}, {"won", won / n}};
+  report["winRate"] = played > 0 ? won / played : 0;
+  report["sessionMinutes"] = seconds / n / 60;
+  report["ads"] = adRows;
+  report["interstitialsPer10Minutes"] = seconds > 0 ? inters / (seconds / 600) : 0;
+  report["revenuePerSession"] = {{"mean", revenueTotal / n},
+                                 {"p50", Percentile(revenue, 0.5)},
+                                 {"p90", Percentile(revenue, 0.9)},
+                                 {"p99", Percentile(revenue, 0.99)},
+                                 {"max", Percentile(revenue, 1.0)}};
+  report["overlaySecondsPerSession"] = overlay / n;
+  report["analyticsEventsPerSession"] = events / n;
+  report["invariants"] = {
+      {"checked",
+       {"every interstitial continuation ran exactly once",
+        "every accepted rewarded callback ran exactly once",
+        "no screen stuck longer than the time-outs allow", "no error lines but those the profile expects"}},
+      {"failedSessions", failures.size()},
+      {"failures", failures}};
+  report["perSession"] = perSession;
+  report["performance"] = {
+      {"jobs", s.jobs},
+      {"cpuSeconds", cpuSeconds},
+      {"wallSeconds", wallSeconds},
+      {"frames", frames},
+      {"sessionsPerSecondPerCore", cpuSeconds > 0 ? double(sessions.size()) / cpuSeconds : 0},
+      {"sessionsPerSecond", wallSeconds > 0 ? double(sessions.size()) / wallSeconds : 0},
+      {"microsecondsPerFrame", frames > 0 ? cpuSeconds * 1e6 / frames : 0}};
+  return report;
+}
+
+void PrintTable(const nlohmann::ordered_json &j, std::ostream &out) {
+  out << fmt::format("sessions                      {} ({} returning)\n", j["sessions"].get<int>(),
+                     j["returningSessions"].get<int>());
+  out << fmt::format(
+      "stages per session            {:.2f} played, {:.2f} won "
+      "(win rate {:.1f} %)\n",
+      j["stagesPerSession"]["played"].get<double>(), j["stagesPerSession"]["won"].get<double>(),
+      100 * j["winRate"].get<double>());
+  out << fmt::format("session length                {:.2f} min\n", j["sessionMinutes"].get<double>());
+  out << fmt::format("interstitials per 10 min      {:.2f}\n", j["interstitialsPer10Minutes"].get<double>());
+  const auto &rv = j["revenuePerSession"];
+  out << fmt::format(
+      "revenue per session (USD)     mean {:.5f}  p50 {:.5f}  "
+      "p90 {:.5f}  p99 {:.5f}  max {:.5f}\n",
+      rv["mean"].get<double>(), rv["p50"].get<double>(), rv["p90"].get<double>(), rv["p99"].get<double>(),
+      rv["max"].get<double>());
+  out << fmt::format("ad loading overlay            {:.2f} s per session\n",
+                     j["overlaySecondsPerSession"].get<double>());
+  out << fmt::format("analytics events per session  {:.1f}\n", j["analyticsEventsPerSession"].get<double>());
+  out << "\nads by format and placement\n";
+  out << fmt::format("  {:<13} {:<28} {:>9} {:>7} {:>7} {:>10} {:>11}\n", "format", "placement", "requested",
+                     "shown", "failed", "loadErrors", "revenue");
+  for (const auto &a : j["ads"])
+    out << fmt::format("  {:<13} {:<28} {:>9} {:>7} {:>7} {:>10} {:>11.5f}\n", a["format"].get<std::string>(),
+                       a["placement"].get<std::string>(), a["requested"].get<int>(), a["shown"].get<int>(),
+                       a["failed"].get<int>(), a["loadErrors"].get<int>(), a["revenue"].get<double>());
+  const auto &inv = j["invariants"];
+  out << fmt::format("\ninvariants                    {}\n",
+                     inv["failedSessions"].get<int>() == 0
+                         ? std::string("held in every session")
+                         : fmt::format("FAILED in {} session(s)", inv["failedSessions"].get<int>()));
+  for (const auto &c : inv["checked"]) out << "  - " << c.get<std::string>() << "\n";
+  const auto &p = j["performance"];
+  out << fmt::format(
+      "\nspeed                         {:.1f} sessions/s per "
+      "core ({:.1f} µs per frame, {} job(s), "
+      "{:.1f} sessions/s wall)\n",
+      p["sessionsPerSecondPerCore"].get<double>(), p["microsecondsPerFrame"].get<double>(),
+      p["jobs"].get<int>(), p["sessionsPerSecond"].get<double>());
+}
+
+int Run(const Settings &s, std::ostream &out, std::ostream &err) {
+  const std::vector<Planned> plan = Plan(s);
+  CacheAssetFiles();
+  // Every screen reloads its music (about a megabyte): keep such blocks in the
+  // heap for the next one instead of mapping fresh zeroed pages each time.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // The players' folders are scratch: in memory when the system offers it, so
+  // that the stores' durable commits cost no disk flushes ($FACEDROP_SIM_TMP
+  // chooses another place).
+  fs::path scratch = fs::temp_directory_path();
+  std::error_code ec;
+  if (const char *env = std::getenv("FACEDROP_SIM_TMP"); env && *env)
+    scratch = env;
+  else if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0)
+    scratch = "/dev/shm";
+  std::string tmpl = (scratch / "facedrop-sim-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    err << "facedrop simulate: cannot create a temporary folder\n";
+    return 2;
+  }
+  const fs::path root = tmpl;
+  const int jobs = std::max(1, std::min(s.jobs, s.sessions));
+  std::vector<std::vector<Planned>> work(static_cast<size_t>(jobs));
+  for (const Planned &p : plan) work[static_cast<size_t>(p.player % jobs)].push_back(p);
+
+  const auto wall0 = std::chrono::steady_clock::now();
+  std::vector<SessionResult> results;
+  double cpu = 0;
+  int status = 0;
+  if (jobs == 1) {
+    const double cpu0 = CpuSeconds();
+    results = RunPlanned(s, work[0], root);
+    cpu = CpuSeconds() - cpu0;
+  } else {
+    // Workers are forked before any session has started a thread; each writes
+    // its results to a file.
+    out.flush();
+    err.flush();
+    std::vector<pid_t> pids;
+    for (int w = 0; w < jobs; ++w) {
+      const pid_t pid = fork();
+      if (pid < 0) {
+        err << "facedrop simulate: cannot start a worker process\n";
+        status = 2;
+        break;
+      }
+      if (pid == 0) {
+        const double cpu0 = CpuSeconds();
+        auto mine = RunPlanned(s, work[static_cast<size_t>(w)], root);
+        std::ofstream f(root / fmt::format("worker{}.json", w));
+        nlohmann::json doc = {{"cpu", CpuSeconds() - cpu0}, {"sessions", nlohmann::json::array()}};
+        for (const auto &r : mine) doc["sessions"].push_back(ToJson(r));
+        f << doc.dump();
+        f.close();
+        _exit(f ? 0 : 3);
+      }
+      pids.push_back(pid);
+    }
+    for (size_t w = 0; w < pids.size(); ++w) {
+      int ws = 0;
+      waitpid(pids[w], &ws, 0);
+      std::ifstream f(root / fmt::format("worker{}.json", w));
+      auto doc = nlohmann::json::parse(f, nullptr, false);
+      if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0 || doc.is_discarded()) {
+        std::string seeds;
+        for (const auto &p : work[w]) seeds += " " + std::to_string(p.seed);
+        err << fmt::format(
+            "facedrop simulate: worker {} ended abnormally "
+            "({}); its session seeds:{}\n",
+            w, WIFSIGNALED(ws) ? fmt::format("signal {}", WTERMSIG(ws)) : "exit status", seeds);
+        status = 1;
+        continue;
+      }
+      cpu += doc["cpu"].get<double>();
+      for (const auto &j : doc["sessions"]) results.push_back(SessionFromJson(j));
+    }
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  fs::remove_all(root, ec);
+  std::sort(results.begin(), results.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
+
+  const auto report = Report(s, results, cpu, wall);
+  PrintTable(report, out);
+  if (!s.json.empty()) {
+    std::ofstream f(s.json);
+    f << report.dump(2) << "\n";
+    if (!f) {
+      err << "facedrop simulate: cannot write " << s.json << "\n";
+      status = std::max(status, 2);
+    }
+  }
+  for (const auto &fail : report["invariants"]["failures"]) {
+    err << fmt::format("FAILED session {} (seed {}):\n", fail["index"].get<int>(),
+                       fail["seed"].get<uint64_t>());
+    for (const auto &v : fail["violations"]) err << "  " << v.get<std::string>() << "\n";
+    err << "  replay: " << fail["replay"].get<std::string>() << "\n";
+    status = std::max(status, 1);
+  }
+  return status;
+}
+
+}  // namespace facedrop_app::sim

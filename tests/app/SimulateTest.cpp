@@ -1,0 +1,119 @@
+// `facedrop simulate` through the real binary: the same seed gives the same
+// report, workers merge to the totals of one process, returning players
+// continue a data folder, a broken continuation is caught and named by its
+// seed, and bad option values are refused with status 2.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Outcome {
+  int status = -1;
+  std::string output;
+  nlohmann::json report;
+};
+
+Outcome Simulate(const std::string &args) {
+  const fs::path json =
+      fs::temp_directory_path() / ("facedrop-simtest-" + std::to_string(::getpid()) + ".json");
+  fs::remove(json);
+  const std::string cmd =
+      std::string("'") + FACEDROP_BINARY + "' simulate " + args + " --json '" + json.string() + "' 2>&1";
+  Outcome o;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return o;
+  std::array<char, 4096> buf{};
+  while (fgets(buf.data(), buf.size(), p)) o.output += buf.data();
+  const int status = pclose(p);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(json);
+  if (in) o.report = nlohmann::json::parse(in, nullptr, false);
+  fs::remove(json);
+  return o;
+}
+
+// The report without what depends on the machine (timings).
+nlohmann::json Stable(nlohmann::json r) {
+  r.erase("performance");
+  return r;
+}
+}  // namespace
+
+TEST(Simulate, SameSeedSameReportAndWorkersMergeToTheSameTotals) {
+  // Seed 4 plans two returning sessions. (Their status is not asserted here: a
+  // returning launch can meet the lost interstitial continuation the simulator
+  // reports; the report must still be reproducible.)
+  const std::string args = "--sessions 4 --stages 2 --returning 0.5 --seed 4";
+  const Outcome a = Simulate(args);
+  ASSERT_TRUE(a.status == 0 || a.status == 1) << a.output;
+  ASSERT_TRUE(a.report.is_object()) << a.output;
+  EXPECT_EQ(a.report["sessions"], 4);
+  EXPECT_GT(a.report["stagesPerSession"]["played"].get<double>(), 0);
+  EXPECT_GT(a.report["analyticsEventsPerSession"].get<double>(), 0);
+  EXPECT_NE(a.output.find("ads by format and placement"), std::string::npos) << a.output;
+
+  const Outcome b = Simulate(args);
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(Stable(a.report), Stable(b.report)) << "the same seed must give the same report";
+
+  const Outcome j = Simulate(args + " --jobs 2");
+  EXPECT_EQ(j.status, a.status) << j.output;
+  EXPECT_EQ(Stable(a.report), Stable(j.report)) << "two workers must merge to the totals of one";
+  EXPECT_EQ(j.report["performance"]["jobs"], 2);
+
+  // Returning sessions continue an earlier player's folder: its launch counter
+  // has moved on.
+  int returning = 0;
+  for (const auto &s : a.report["perSession"]) {
+    if (!s["returning"].get<bool>()) {
+      EXPECT_EQ(s["launchCount"], 1) << s;
+      continue;
+    }
+    ++returning;
+    EXPECT_GT(s["launchCount"].get<int>(), 1) << s;
+  }
+  EXPECT_GT(returning, 0) << "the plan for seed 4 has returning sessions";
+}
+
+TEST(Simulate, ABrokenContinuationFailsTheRunAndNamesTheSeed) {
+  for (const char *mode : {"twice", "never"}) {
+    const Outcome o = Simulate(std::string("--sessions 1 --stages 2 --skill 1 "
+                                           "--seed 11 --break-continuation ") +
+                               mode);
+    EXPECT_EQ(o.status, 1) << mode << "\n" << o.output;
+    EXPECT_NE(o.output.find("FAILED session 0 (seed 11)"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(std::string("continuation #1")), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("replay: facedrop simulate --sessions 1 --seed 11"), std::string::npos)
+        << o.output;
+    ASSERT_TRUE(o.report.is_object());
+    EXPECT_EQ(o.report["invariants"]["failedSessions"], 1);
+  }
+}
+
+TEST(Simulate, BadOptionValuesAreRefusedWithStatus2) {
+  struct Case {
+    const char *args;
+    const char *says;
+  } cases[] = {
+      {"--sessions 0", "--sessions"},
+      {"--sessions 2 --skill 1.5", "--skill"},
+      {"--sessions 2 --returning -0.1", "--returning"},
+      {"--sessions 2 --jobs 0", "--jobs"},
+      {"--sessions 2 --stages 3 --minutes 2", "--minutes"},
+      {"--sessions x", "--sessions"},
+      {"--stages 2", "--sessions"},
+      {"--sessions 1 --sandbox /nonexistent/profile.json", "cannot read"},
+  };
+  for (const auto &c : cases) {
+    const Outcome o = Simulate(c.args);
+    EXPECT_EQ(o.status, 2) << c.args << "\n" << o.output;
+    EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;
+  }
+}

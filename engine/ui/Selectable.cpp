@@ -32,7 +32,8 @@ bool Selectable::IsInteractable() const {
   // Asked by every control each frame: walks the components in place rather than collecting them.
   for (const GameObject* g = gameObject(); g; g = g->parent())
     for (const auto& c : g->components()) {
-      if (c->IsDestroyed() || typeid(*c) != typeid(CanvasGroup)) continue;
+      const Component& component = *c;
+      if (component.IsDestroyed() || typeid(component) != typeid(CanvasGroup)) continue;
       auto* group = static_cast<const CanvasGroup*>(c.get());
       if (!group->enabled()) continue;
       if (!group->interactable) return false;

@@ -43,6 +43,8 @@ nlohmann::json ToJson(const SessionResult &r) {
           {"overlaySeconds", r.overlaySeconds},
           {"analyticsEvents", r.analyticsEvents},
           {"frames", r.frames},
+          {"worker", r.worker},
+          {"residentKB", r.residentKB},
           {"ads", ads},
           {"violations", r.violations}};
 }
@@ -62,6 +64,8 @@ SessionResult SessionFromJson(const nlohmann::json &j) {
   r.overlaySeconds = j.at("overlaySeconds");
   r.analyticsEvents = j.at("analyticsEvents");
   r.frames = j.at("frames");
+  r.worker = j.value("worker", 0);
+  r.residentKB = j.value("residentKB", 0L);
   for (const auto &[k, a] : j.at("ads").items())
     r.ads[k] = {a.at("requested"), a.at("shown"), a.at("failed"), a.at("loadErrors"), a.at("revenue")};
   r.violations = j.at("violations").get<std::vector<std::string>>();
@@ -111,6 +115,15 @@ std::vector<Planned> Plan(const Settings &s) {
   return plan;
 }
 
+// The resident set of this process, from /proc (0 where it cannot be read).
+long ResidentKB() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -121,7 +134,7 @@ double CpuSeconds() {
 // Plays the planned sessions of one worker in index order; each player's folder
 // lives under `root`.
 std::vector<SessionResult> RunPlanned(const Settings &s, const std::vector<Planned> &mine,
-                                      const fs::path &root) {
+                                      const fs::path &root, int worker) {
   std::vector<SessionResult> out;
   std::set<int> started;
   for (const Planned &p : mine) {
@@ -135,6 +148,8 @@ std::vector<SessionResult> RunPlanned(const Settings &s, const std::vector<Plann
     SessionResult r = RunSession(s, p.index, p.seed, dir.string());
     r.returning = !p.history.empty();
     r.history = p.history;
+    r.worker = worker;
+    r.residentKB = ResidentKB();
     out.push_back(std::move(r));
   }
   return out;
@@ -218,6 +233,25 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
   }
   double revenueTotal = 0;
   for (double v : revenue) revenueTotal += v;
+  // Resident size of each worker after its first and its last session: a leak shows as growth.
+  std::map<int, std::pair<long, long>> resident;  // worker -> (first, last), sessions in index order
+  long residentMax = 0;
+  OJ series = OJ::array();  // [session index, worker, resident KB]
+  for (const auto &r : sessions) {
+    series.push_back({r.index, r.worker, r.residentKB});
+    auto [it, fresh] = resident.try_emplace(r.worker, r.residentKB, r.residentKB);
+    if (!fresh) it->second.second = r.residentKB;
+    residentMax = std::max(residentMax, r.residentKB);
+  }
+  double firstMB = 0, lastMB = 0;
+  for (const auto &[w, fl] : resident) {
+    firstMB += double(fl.first) / 1024;
+    lastMB += double(fl.second) / 1024;
+  }
+  if (!resident.empty()) {
+    firstMB /= double(resident.size());
+    lastMB /= double(resident.size());
+  }
   OJ report;
   report["sessions"] = sessions.size();
   report["returningSessions"] = returning;
@@ -248,7 +282,10 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
       {"frames", frames},
       {"sessionsPerSecondPerCore", cpuSeconds > 0 ? double(sessions.size()) / cpuSeconds : 0},
       {"sessionsPerSecond", wallSeconds > 0 ? double(sessions.size()) / wallSeconds : 0},
-      {"microsecondsPerFrame", frames > 0 ? cpuSeconds * 1e6 / frames : 0}};
+      {"microsecondsPerFrame", frames > 0 ? cpuSeconds * 1e6 / frames : 0},
+      {"residentMB",
+       {{"afterFirstSession", firstMB}, {"afterLastSession", lastMB}, {"max", double(residentMax) / 1024},
+        {"bySession", series}}}};
   return report;
 }
 
@@ -291,6 +328,11 @@ void PrintTable(const nlohmann::ordered_json &j, std::ostream &out) {
       "{:.1f} sessions/s wall)\n",
       p["sessionsPerSecondPerCore"].get<double>(), p["microsecondsPerFrame"].get<double>(),
       p["jobs"].get<int>(), p["sessionsPerSecond"].get<double>());
+  const auto &m = p["residentMB"];
+  out << fmt::format("resident memory per worker    {:.1f} MB after its first session, {:.1f} MB after its last "
+                     "(max {:.1f} MB)\n",
+                     m["afterFirstSession"].get<double>(), m["afterLastSession"].get<double>(),
+                     m["max"].get<double>());
 }
 
 int Run(const Settings &s, std::ostream &out, std::ostream &err) {
@@ -325,7 +367,7 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
   int status = 0;
   if (jobs == 1) {
     const double cpu0 = CpuSeconds();
-    results = RunPlanned(s, work[0], root);
+    results = RunPlanned(s, work[0], root, 0);
     cpu = CpuSeconds() - cpu0;
   } else {
     // Workers are forked before any session has started a thread; each writes
@@ -342,7 +384,7 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
       }
       if (pid == 0) {
         const double cpu0 = CpuSeconds();
-        auto mine = RunPlanned(s, work[static_cast<size_t>(w)], root);
+        auto mine = RunPlanned(s, work[static_cast<size_t>(w)], root, w);
         std::ofstream f(root / fmt::format("worker{}.json", w));
         nlohmann::json doc = {{"cpu", CpuSeconds() - cpu0}, {"sessions", nlohmann::json::array()}};
         for (const auto &r : mine) doc["sessions"].push_back(ToJson(r));

@@ -108,7 +108,8 @@ class Probes {
     auto on = [this](cb::AdEvent &e, void (Probes::*f)(cb::AdData &)) {
       _subs.push_back(e.Add([this, f](cb::AdData &d) { (this->*f)(d); }));
     };
-    on(C::Banner::OnBannerDisplayedEvent, &Probes::Shown);
+    // A banner is on screen as soon as it loads (and on every refresh); the mediation sends no display report.
+    on(C::Banner::OnBannerLoadedEvent, &Probes::Shown);
     on(C::Banner::OnBannerFailedToDisplayEvent, &Probes::Failed);
     on(C::Banner::OnBannerLoadedFailedEvent, &Probes::LoadFailed);
     on(C::Banner::OnBannerPaidEvent, &Probes::Paid);

@@ -324,6 +324,7 @@ void GameObject::SetActive(bool active) {
   _activeSelf = active;
   GameObject::HierarchyChanged();
   const bool now = activeInHierarchy();
+  if (active && now && _transform) _transform->OnActivated();
   if (was != now) PropagateActivation(now);
 }
 

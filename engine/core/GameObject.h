@@ -127,6 +127,8 @@ class Transform {
   [[nodiscard]] Vector3 InverseTransformPoint(Vector3 world) const;
   // Whether this is a RectTransform (the layout asks for every node each frame; cheaper than a cast).
   [[nodiscard]] bool isRect() const { return _isRect; }
+  // Called when its object is switched on and is now active in the hierarchy.
+  virtual void OnActivated() {}
 
  protected:
   bool _isRect = false;

@@ -73,8 +73,10 @@ void RectTransform::ApplyTree(const Rect& parentRect, const Rect& mine) {
   localPosition.x = local.x;
   localPosition.y = local.y;
   _writtenLocal = local;
+  // Inactive subtrees neither draw nor take input; they are laid out by the first pass after they wake up.
   for (auto& ch : gameObject()->children())
-    if (auto* rt = AsRect(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
+    if (ch->activeSelf())
+      if (auto* rt = AsRect(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
 }
 
 void RectTransform::ApplyChildren() {

@@ -60,6 +60,8 @@ class RectTransform : public Transform {
 
   // Refreshes the local positions of this subtree from the layout (what the canvas does each frame).
   void UpdateLayout();
+  // The layout pass skips switched-off subtrees, so one that is switched on catches up at once.
+  void OnActivated() override { UpdateLayout(); }
 
  private:
   friend class Canvas;  // lays out root canvases without a pass per property

@@ -221,6 +221,23 @@ TEST_F(UITest, AnchoredLayoutFollowsTheScreenSize) {
   EXPECT_EQ(child->rectTransform()->anchoredPosition(), (Vector2{30, 50}));
 }
 
+TEST_F(UITest, ASwitchedOffSubtreeIsLaidOutAgainTheMomentItIsSwitchedOn) {
+  Image* panel = DefaultControls::CreatePanel(root(), "Panel", Color::white());
+  RectTransform* prt = panel->rectTransform();
+  prt->Stretch(40, 100, 40, 200);
+  Image* child = DefaultControls::CreateImage(prt, "Child", Color::white(), {200, 100}, {0, 50});
+  child->rectTransform()->SetAnchors({0, 0}, {0, 0});  // at the panel's corner, which moves with the screen
+  panel->gameObject()->SetActive(false);
+  auto screen = RenderSystem::CreateNull(540, 1200);  // the screen changes while the panel is off
+  w.Step();
+  panel->gameObject()->SetActive(true);
+  // Read through the plain transform before any layout pass of the frame: already where the new screen
+  // puts it (the child's centre: the panel's corner (20, 50) plus (0, 50) design units at scale 0.5).
+  const Vector3 centre = child->gameObject()->transform()->position();
+  EXPECT_NEAR(centre.x, 20, 1e-3);
+  EXPECT_NEAR(centre.y, 75, 1e-3);
+}
+
 TEST_F(UITest, FilledImageDrawsItsShareOfTheWidth) {
   auto render = RenderSystem::CreateHeadless(540, 960);  // canvas scale 0.5: the image is 400 px wide
   DefaultControls::CreatePanel(root(), "Back", Color::black());

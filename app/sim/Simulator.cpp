@@ -16,6 +16,13 @@
 #include <ostream>
 #include <set>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define FACEDROP_SIM_LEAK_CHECK 1
+#endif
+#endif
+
 #include "app/sim/AssetCache.h"
 #include "engine/core/Random.h"
 
@@ -390,6 +397,10 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
         for (const auto &r : mine) doc["sessions"].push_back(ToJson(r));
         f << doc.dump();
         f.close();
+#ifdef FACEDROP_SIM_LEAK_CHECK
+        // _exit skips the sanitizer's exit-time leak check: a worker's sessions are checked here.
+        __lsan_do_leak_check();
+#endif
         _exit(f ? 0 : 3);
       }
       pids.push_back(pid);

@@ -8,6 +8,8 @@
 
 #include "engine/resources/Resources.h"
 
+#include <stdexcept>
+
 namespace fuzz {
 
 // Once per process (later calls do nothing): console log off, a fresh temporary data folder, and the
@@ -23,6 +25,16 @@ void CopyRealAsset(const std::string& relativePathWithExt);
 
 inline std::string Text(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// Runs a typed read that throws on a text not of its type; the remote-config helper answers the caller's
+// default then, so a throw is an answer, not a fault.
+template <typename F>
+void Absorbed(F&& read) {
+  try {
+    read();
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace fuzz

@@ -24,18 +24,6 @@ State& state() {
 
 FACEDROP_ON_RESET(User) { state() = State{}; }
 
-const JsonSerializerSettings& jsonSetting() {
-  // Leaves the vectors' computed members out, so every vector is written as exactly x and y.
-  static const JsonSerializerSettings settings = [] {
-    JsonSerializerSettings s;
-    s.ContractResolver = std::make_shared<IgnoreSpecifiedPropertiesResolver>(
-        std::vector<std::string>{"magnitude", "sqrMagnitude", "normalized"});
-    s.referenceLoopHandling = ReferenceLoopHandling::Ignore;
-    return s;
-  }();
-  return settings;
-}
-
 UserData Fresh() {
   UserData d;
   d.version = User::Version;
@@ -102,6 +90,18 @@ void Load(State& s) {
 }
 
 }  // namespace
+
+const JsonSerializerSettings& User::jsonSetting() {
+  // Leaves the vectors' computed members out, so every vector is written as exactly x and y.
+  static const JsonSerializerSettings settings = [] {
+    JsonSerializerSettings s;
+    s.ContractResolver = std::make_shared<IgnoreSpecifiedPropertiesResolver>(
+        std::vector<std::string>{"magnitude", "sqrMagnitude", "normalized"});
+    s.referenceLoopHandling = ReferenceLoopHandling::Ignore;
+    return s;
+  }();
+  return settings;
+}
 
 UserData& User::data() {
   State& s = state();

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/services/JsonContract.h"
 #include "game/UserData.h"
 
 class User {
@@ -32,6 +33,8 @@ class User {
   static StageSaveTable& StageSaveInfo();
   // Writes the document (vectors as exactly x and y) under "UserData"; the store's flush is the engine's.
   static void Save();
+  // The writer settings of Save(): vectors' computed members left out, reference loops ignored.
+  static const JsonSerializerSettings& jsonSetting();
 
  private:
   static UserData& data();

@@ -9,16 +9,6 @@
 
 using Brevant::FirebaseManagerNS::CacheRemoteConfig;
 
-namespace {
-template <typename F>
-void Absorbed(F&& read) {
-  try {
-    read();
-  } catch (const std::exception&) {
-  }
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Setup();
   std::string error;
@@ -28,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& value = entry.second;
     (void)value.StringValue();
     // Each throws on a text that is not of its type; the remote-config helper then answers the default.
-    Absorbed([&] { (void)value.LongValue(); });
-    Absorbed([&] { (void)value.DoubleValue(); });
-    Absorbed([&] { (void)value.BooleanValue(); });
+    fuzz::Absorbed([&] { (void)value.LongValue(); });
+    fuzz::Absorbed([&] { (void)value.DoubleValue(); });
+    fuzz::Absorbed([&] { (void)value.BooleanValue(); });
   }
   const std::string saved = CacheRemoteConfig::ToJson(*cache);
   const auto again = CacheRemoteConfig::FromJson(saved, &error);

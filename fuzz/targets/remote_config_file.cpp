@@ -6,17 +6,6 @@
 #include "fuzz/FuzzSupport.h"
 #include "sandbox/remoteconfig/RemoteConfig.h"
 
-namespace {
-template <typename F>
-void Absorbed(F&& read) {
-  // The remote-config helper turns any conversion failure into the caller's default.
-  try {
-    read();
-  } catch (const std::exception&) {
-  }
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Setup();
   const std::string text = fuzz::Text(data, size);
@@ -25,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto doc = nlohmann::ordered_json::parse(text);
   for (const auto& [key, served] : sandbox::RemoteConfig::ServedValues(doc)) {
     const sandbox::ConfigValue sdk{served, sandbox::ValueSource::RemoteValue};
-    Absorbed([&] { (void)sdk.LongValue(); });
-    Absorbed([&] { (void)sdk.DoubleValue(); });
-    Absorbed([&] { (void)sdk.BooleanValue(); });
+    fuzz::Absorbed([&] { (void)sdk.LongValue(); });
+    fuzz::Absorbed([&] { (void)sdk.DoubleValue(); });
+    fuzz::Absorbed([&] { (void)sdk.BooleanValue(); });
     const Brevant::FirebaseManagerNS::CacheConfigValue cached{key, served};
-    Absorbed([&] { (void)cached.LongValue(); });
-    Absorbed([&] { (void)cached.DoubleValue(); });
-    Absorbed([&] { (void)cached.BooleanValue(); });
+    fuzz::Absorbed([&] { (void)cached.LongValue(); });
+    fuzz::Absorbed([&] { (void)cached.DoubleValue(); });
+    fuzz::Absorbed([&] { (void)cached.BooleanValue(); });
   }
   return 0;
 }

@@ -9,21 +9,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
 #include "fuzz/FuzzSupport.h"
+#include "game/User.h"
 
 namespace {
 
-// The progress store's writer settings (User::Save).
+// Written as User::Save writes it.
 std::string Write(const UserData& data) {
-  static const JsonSerializerSettings settings = [] {
-    JsonSerializerSettings s;
-    s.ContractResolver = std::make_shared<IgnoreSpecifiedPropertiesResolver>(
-        std::vector<std::string>{"magnitude", "sqrMagnitude", "normalized"});
-    s.referenceLoopHandling = ReferenceLoopHandling::Ignore;
-    return s;
-  }();
-  JsonContractWriter writer(settings);
+  JsonContractWriter writer(User::jsonSetting());
   return writer.Serialize(data);
 }
 

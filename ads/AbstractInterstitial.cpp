@@ -35,11 +35,16 @@ void AbstractInterstitial::Update() { interShownTimeCD += engine::Time::deltaTim
 
 void AbstractInterstitial::PreloadInterstitial() {
   // A show request waiting for its ad keeps its continuation across the fresh record; dropping it would
-  // leave the game waiting for a hand-back that never comes.
+  // leave the game waiting for a hand-back that never comes. Its placement stays too, so the impression
+  // is reported where the game asked for it.
   auto pending = std::move(interstitialAdData->OnAdClosedCallBack);
+  const std::string placement = interstitialAdData->AdData.PlacementID;
   interstitialAdData = std::make_shared<InterstitialAdData>();
-  interstitialAdData->OnAdClosedCallBack = std::move(pending);
   LoadInterstitial("");
+  if (pending) {
+    interstitialAdData->OnAdClosedCallBack = std::move(pending);
+    interstitialAdData->AdData.PlacementID = placement;
+  }
 }
 
 void AbstractInterstitial::LoadInterstitial(const std::string& placementID) {

@@ -194,16 +194,20 @@ class SdlRenderDevice final : public RenderDevice {
   static constexpr int NONE = 1 << 20;
   static constexpr int MAX_LEVEL = 4;
   static constexpr int64_t MIN_LEVELLED_TEXELS = 128 * 128;  // smaller textures are not worth shrinking
+  // A level may have this much fewer texels than the drawn pixels: a box-filtered level stretched by a
+  // few percent looks the same, and a card drawn at 0.52 of its size then takes half the memory.
+  static constexpr float LEVEL_SLACK = 1.f / 1.08f;
 
   // A texture drawn much smaller than its size need not be uploaded whole: this is the coarsest level
-  // that still has a texel per drawn pixel, so the picture loses nothing (and is better filtered than
-  // the full texture sampled sparsely). A part of the texture (an atlas cell, a sliced border) takes a
-  // level only where its edges fall on whole texels of it.
+  // that still has about a texel per drawn pixel (LEVEL_SLACK), so the picture loses nothing (and is
+  // better filtered than the full texture sampled sparsely). A part of the texture (an atlas cell, a
+  // sliced border) takes a level only where its edges fall on whole texels of it.
   [[nodiscard]] static int WantedLevel(const Texture& tex, const SDL_Rect& src, const Rect& dest) {
     if (tex.IsRenderTexture() || tex.filterMode != FilterMode::Bilinear ||
         int64_t(tex.width()) * tex.height() < MIN_LEVELLED_TEXELS)
       return 0;
-    const float scale = std::max(std::abs(dest.width) / float(src.w), std::abs(dest.height) / float(src.h));
+    const float scale = LEVEL_SLACK * std::max(std::abs(dest.width) / float(src.w),
+                                               std::abs(dest.height) / float(src.h));
     if (!(scale > 0) || scale > 0.5f) return 0;
     int level = std::min(MAX_LEVEL, static_cast<int>(std::floor(std::log2(1.f / scale))));
     if (Whole(tex, src)) return level;

@@ -1,6 +1,8 @@
 #include "engine/render/Texture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "engine/log/Log.h"
 #include "engine/render/Graphics.h"
@@ -38,6 +40,73 @@ PixelBuffer PixelBuffer::Region(int x, int y, int w, int h) const {
   PixelBuffer out(w, h);
   for (int j = 0; j < out.height; ++j)
     for (int i = 0; i < out.width; ++i) out.SetPixel(i, j, GetPixel(x + i, y + j));
+  return out;
+}
+
+namespace {
+struct Span {
+  int first = 0, count = 0;
+  float w[2]{};  // weights of the first and last source pixels; those between weigh 1
+};
+
+// The source pixels [x·ratio, (x+1)·ratio) of each output pixel x.
+std::vector<Span> Spans(int srcSize, int outSize) {
+  std::vector<Span> spans(static_cast<size_t>(outSize));
+  const double ratio = double(srcSize) / outSize;
+  for (int x = 0; x < outSize; ++x) {
+    const double a = x * ratio, b = std::min(double(srcSize), (x + 1) * ratio);
+    Span& s = spans[size_t(x)];
+    s.first = static_cast<int>(a);
+    const int last = std::max(s.first, static_cast<int>(std::ceil(b)) - 1);
+    s.count = last - s.first + 1;
+    s.w[0] = float(std::min(b, double(s.first + 1)) - a);
+    s.w[1] = s.count > 1 ? float(b - last) : s.w[0];
+  }
+  return spans;
+}
+
+float Weight(const Span& s, int i) { return i == 0 ? s.w[0] : i == s.count - 1 ? s.w[1] : 1.f; }
+}  // namespace
+
+PixelBuffer Downscale(const PixelBuffer& src, int width, int height) {
+  if (src.empty()) return {};
+  width = std::clamp(width, 1, src.width);
+  height = std::clamp(height, 1, src.height);
+  if (width == src.width && height == src.height) return src;
+  const std::vector<Span> xs = Spans(src.width, width), ys = Spans(src.height, height);
+  const float norm = float(width) * float(height) / (float(src.width) * float(src.height));
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v + 0.5f, 0.f, 255.f)); };
+  PixelBuffer out(width, height);
+  std::vector<float> acc(static_cast<size_t>(width) * 4);
+  for (int y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.f);
+    const Span& sy = ys[size_t(y)];
+    for (int j = 0; j < sy.count; ++j) {
+      const float wy = Weight(sy, j);
+      const uint32_t* row = &src.argb[static_cast<size_t>(sy.first + j) * static_cast<size_t>(src.width)];
+      for (int x = 0; x < width; ++x) {
+        const Span& sx = xs[size_t(x)];
+        float a = 0, r = 0, g = 0, b = 0;
+        for (int i = 0; i < sx.count; ++i) {
+          const uint32_t p = row[sx.first + i];
+          const float pa = float(p >> 24) * Weight(sx, i);
+          a += pa;
+          r += pa * float((p >> 16) & 0xFF);
+          g += pa * float((p >> 8) & 0xFF);
+          b += pa * float(p & 0xFF);
+        }
+        float* o = &acc[size_t(x) * 4];
+        o[0] += a * wy, o[1] += r * wy, o[2] += g * wy, o[3] += b * wy;
+      }
+    }
+    for (int x = 0; x < width; ++x) {
+      const float* o = &acc[size_t(x) * 4];
+      if (o[0] <= 0) continue;  // wholly transparent: transparent black, as the buffer starts
+      out.argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          (byte(o[0] * norm) << 24) | (byte(o[1] / o[0]) << 16) | (byte(o[2] / o[0]) << 8) |
+          byte(o[3] / o[0]);
+    }
+  }
   return out;
 }
 

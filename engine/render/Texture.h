@@ -48,6 +48,11 @@ struct PixelBuffer {
   [[nodiscard]] PixelBuffer Region(int x, int y, int w, int h) const;
 };
 
+// A width × height copy of `src`, each pixel the area average of the part of `src` it covers
+// (alpha-weighted, so transparent pixels do not darken edges). For shrinking only: sizes at most the
+// source's.
+PixelBuffer Downscale(const PixelBuffer& src, int width, int height);
+
 enum class FilterMode { Point, Bilinear };
 
 class Texture : public std::enable_shared_from_this<Texture> {

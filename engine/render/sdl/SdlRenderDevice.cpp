@@ -117,15 +117,17 @@ class SdlRenderDevice final : public RenderDevice {
       SDL_RenderFillRectF(_r, &dst);
       return;
     }
-    SDL_Texture* t = q.texture ? Acquire(*q.texture) : _white;
-    if (!t) return;
-    SDL_SetTextureColorMod(t, Byte(q.color.r), Byte(q.color.g), Byte(q.color.b));
-    SDL_SetTextureAlphaMod(t, Byte(q.color.a));
     SDL_Rect src{0, 0, 1, 1};
     if (q.texture)
       src = {static_cast<int>(std::lround(q.source.x)), static_cast<int>(std::lround(q.source.y)),
              static_cast<int>(std::lround(q.source.width)), static_cast<int>(std::lround(q.source.height))};
     if (src.w <= 0 || src.h <= 0) return;
+    int level = 0;
+    SDL_Texture* t = q.texture ? Acquire(*q.texture, WantedLevel(*q.texture, src, q.dest), &level) : _white;
+    if (!t) return;
+    if (level > 0) src = LevelRect(*q.texture, src, level);
+    SDL_SetTextureColorMod(t, Byte(q.color.r), Byte(q.color.g), Byte(q.color.b));
+    SDL_SetTextureAlphaMod(t, Byte(q.color.a));
     if (plain) {
       SDL_RenderCopyF(_r, t, &src, &dst);
     } else {
@@ -172,6 +174,7 @@ class SdlRenderDevice final : public RenderDevice {
   [[nodiscard]] Stats stats() const override {
     Stats s = _stats;
     s.residentTextures = static_cast<int>(_cache.size());
+    for (const auto& [id, e] : _cache) s.residentBytes += int64_t(e.w) * e.h * 4;
     return s;
   }
 
@@ -182,8 +185,50 @@ class SdlRenderDevice final : public RenderDevice {
     uint64_t version = 0;
     int64_t lastUsed = 0;
     bool target = false;
-    int w = 0, h = 0;
+    int w = 0, h = 0;              // of the upload
+    int nativeW = 0, nativeH = 0;  // of the texture when uploaded
+    int level = 0;                 // the upload is the texture shrunk 2^level times
+    int wanted = NONE;             // the finest level drawn since the last sweep
+    int shrinkTo = NONE;           // a coarser level, all that was drawn between the last two sweeps
   };
+  static constexpr int NONE = 1 << 20;
+  static constexpr int MAX_LEVEL = 4;
+  static constexpr int64_t MIN_LEVELLED_TEXELS = 128 * 128;  // smaller textures are not worth shrinking
+  // A level may have this much fewer texels than the drawn pixels: a box-filtered level stretched by a
+  // few percent looks the same, and a card drawn at 0.52 of its size then takes half the memory.
+  static constexpr float LEVEL_SLACK = 1.f / 1.08f;
+
+  // A texture drawn much smaller than its size need not be uploaded whole: this is the coarsest level
+  // that still has about a texel per drawn pixel (LEVEL_SLACK), so the picture loses nothing (and is
+  // better filtered than the full texture sampled sparsely). A part of the texture (an atlas cell, a
+  // sliced border) takes a level only where its edges fall on whole texels of it.
+  [[nodiscard]] static int WantedLevel(const Texture& tex, const SDL_Rect& src, const Rect& dest) {
+    if (tex.IsRenderTexture() || tex.filterMode != FilterMode::Bilinear ||
+        int64_t(tex.width()) * tex.height() < MIN_LEVELLED_TEXELS)
+      return 0;
+    const float scale = LEVEL_SLACK * std::max(std::abs(dest.width) / float(src.w),
+                                               std::abs(dest.height) / float(src.h));
+    if (!(scale > 0) || scale > 0.5f) return 0;
+    int level = std::min(MAX_LEVEL, static_cast<int>(std::floor(std::log2(1.f / scale))));
+    if (Whole(tex, src)) return level;
+    for (; level > 0; --level) {
+      const int m = (1 << level) - 1;
+      if (((src.x | src.y | src.w | src.h | tex.width() | tex.height()) & m) == 0) break;
+    }
+    return level;
+  }
+
+  [[nodiscard]] static bool Whole(const Texture& tex, const SDL_Rect& src) {
+    return src.x == 0 && src.y == 0 && src.w == tex.width() && src.h == tex.height();
+  }
+  [[nodiscard]] static int LevelSize(int size, int level) {
+    return std::max(1, (size + (1 << level) - 1) >> level);
+  }
+  // A source rectangle of the texture in texels of a level of it (see WantedLevel).
+  [[nodiscard]] static SDL_Rect LevelRect(const Texture& tex, const SDL_Rect& src, int level) {
+    if (Whole(tex, src)) return {0, 0, LevelSize(tex.width(), level), LevelSize(tex.height(), level)};
+    return {src.x >> level, src.y >> level, std::max(1, src.w >> level), std::max(1, src.h >> level)};
+  }
 
   // Whether the quad's bounds meet the current target (and clip). Conservative for turned quads.
   [[nodiscard]] bool Visible(const DrawQuad& q) const {
@@ -212,8 +257,10 @@ class SdlRenderDevice final : public RenderDevice {
     SDL_RenderSetViewport(_r, &vp);
   }
 
-  // The upload of a texture, made or refreshed now when needed; nullptr when it cannot be made.
-  SDL_Texture* Acquire(const Texture& tex) {
+  // The upload of a texture, made or refreshed now when needed; nullptr when it cannot be made. A 2D
+  // texture's upload is at `wantedLevel` or finer; *level tells which.
+  SDL_Texture* Acquire(const Texture& tex, int wantedLevel = 0, int* level = nullptr) {
+    if (level) *level = 0;
     auto it = _cache.find(tex.id());
     if (tex.IsRenderTexture()) {
       if (it != _cache.end()) {
@@ -243,14 +290,28 @@ class SdlRenderDevice final : public RenderDevice {
       return t;
     }
     const auto& t2 = static_cast<const Texture2D&>(tex);
-    if (it != _cache.end() && it->second.version == t2.version() && it->second.w == tex.width() &&
-        it->second.h == tex.height()) {
-      it->second.lastUsed = _frame;
-      return it->second.texture;
+    int uploadLevel = wantedLevel;
+    if (it != _cache.end() && it->second.version == t2.version() && it->second.nativeW == tex.width() &&
+        it->second.nativeH == tex.height()) {
+      Entry& e = it->second;
+      e.lastUsed = _frame;
+      e.wanted = std::min(e.wanted, wantedLevel);
+      const bool shrink = e.shrinkTo != NONE && e.shrinkTo > e.level && wantedLevel >= e.shrinkTo;
+      if (wantedLevel >= e.level && !shrink) {
+        if (level) *level = e.level;
+        return e.texture;
+      }
+      // Drawn larger than the upload can show, or only drawn small for a while: the texels go back.
+      uploadLevel = wantedLevel < e.level ? wantedLevel : e.shrinkTo;
     }
     if (t2.broken() || tex.width() <= 0 || tex.height() <= 0) return nullptr;
     SDL_Texture* result = nullptr;
-    t2.WithPixels([&](const PixelBuffer& p) {
+    t2.WithPixels([&](const PixelBuffer& decoded) {
+      PixelBuffer shrunk;
+      if (uploadLevel > 0)
+        shrunk = Downscale(decoded, LevelSize(decoded.width, uploadLevel),
+                           LevelSize(decoded.height, uploadLevel));
+      const PixelBuffer& p = uploadLevel > 0 ? shrunk : decoded;
       SDL_Texture* t = nullptr;
       if (it != _cache.end() && it->second.w == p.width && it->second.h == p.height) {
         t = it->second.texture;
@@ -271,15 +332,20 @@ class SdlRenderDevice final : public RenderDevice {
       SDL_UpdateTexture(t, nullptr, p.argb.data(), p.width * 4);
       SDL_SetTextureScaleMode(
           t, tex.filterMode == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-      _cache[tex.id()] = Entry{tex.weak_from_this(), t, t2.version(), _frame, false, p.width, p.height};
+      Entry e{tex.weak_from_this(), t, t2.version(), _frame, false, p.width, p.height};
+      e.nativeW = tex.width(), e.nativeH = tex.height();
+      e.level = uploadLevel;
+      e.wanted = wantedLevel;
+      _cache[tex.id()] = e;
       ++_stats.uploads;
+      if (level) *level = uploadLevel;
       result = t;
     });
     return result;
   }
 
   // Frees uploads whose texture is gone, and 2D textures not drawn for a while (render textures keep
-  // their content while they live).
+  // their content while they live); marks uploads drawn only smaller since the last sweep for shrinking.
   void Sweep() {
     for (auto it = _cache.begin(); it != _cache.end();) {
       Entry& e = it->second;
@@ -290,6 +356,8 @@ class SdlRenderDevice final : public RenderDevice {
         SDL_DestroyTexture(e.texture);
         it = _cache.erase(it);
       } else {
+        e.shrinkTo = e.wanted != NONE && e.wanted > e.level ? e.wanted : NONE;
+        e.wanted = NONE;
         ++it;
       }
     }

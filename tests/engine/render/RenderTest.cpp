@@ -297,3 +297,49 @@ TEST_F(RenderTest, ScreenshotWritesWhatIsOnScreen) {
   none.reset();
   EXPECT_EQ(Graphics::screenWidth(), 200);
 }
+
+TEST(Downscale, AveragesCoveredAreaWeightedByAlpha) {
+  // Opaque red beside transparent black: half-covered red, not a darker red.
+  PixelBuffer pair(2, 1);
+  pair.SetPixel(0, 0, RED);
+  EXPECT_EQ(Downscale(pair, 1, 1).GetPixel(0, 0), (Color32{255, 0, 0, 128}));
+  // Three columns into two: each output takes one whole pixel and half of the middle one.
+  PixelBuffer row(3, 1);
+  row.SetPixel(0, 0, RED), row.SetPixel(1, 0, GREEN), row.SetPixel(2, 0, BLUE);
+  const PixelBuffer two = Downscale(row, 2, 1);
+  EXPECT_EQ(two.GetPixel(0, 0), (Color32{170, 85, 0, 255}));
+  EXPECT_EQ(two.GetPixel(1, 0), (Color32{0, 85, 170, 255}));
+  // One colour stays exactly that colour, whatever the ratio.
+  const PixelBuffer flat = Downscale(PixelBuffer(37, 23, Color32{12, 200, 99, 255}), 5, 4);
+  for (uint32_t p : flat.argb) EXPECT_EQ(Color32::FromARGB(p), (Color32{12, 200, 99, 255}));
+}
+
+TEST_F(RenderTest, TexturesDrawnSmallAreUploadedSmallAndGrowWhenDrawnLarge) {
+  // 256 × 256: red left half, blue right half; 2.56 world units, so 256 screen pixels at scale 1.
+  PixelBuffer px(256, 256, RED);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 128; x < 256; ++x) px.SetPixel(x, y, BLUE);
+  GameObject* go = GameObject::Create("big");
+  go->AddComponent<SpriteRenderer>(Sprite::Create(Texture2D::FromPixels(px, "Big")));
+  go->transform()->localScale = {0.25f, 0.25f, 1.f};  // drawn 64 pixels wide: a quarter-size upload
+  w.Step();
+  EXPECT_EQ(render->device().stats().residentBytes, 64 * 64 * 4);
+  PixelBuffer p = render->ReadScreen();
+  EXPECT_EQ(At(p, {-0.2f, 0}), RED);
+  EXPECT_EQ(At(p, {0.2f, 0}), BLUE);
+
+  go->transform()->localScale = {0.75f, 0.75f, 1.f};  // 192 pixels: the full texture again
+  w.Step();
+  EXPECT_EQ(render->device().stats().residentBytes, 256 * 256 * 4);
+  p = render->ReadScreen();
+  EXPECT_EQ(At(p, {-0.9f, 0.9f}), RED);
+  EXPECT_EQ(At(p, {0.9f, -0.9f}), BLUE);
+
+  // Drawn small again, it gives the texels back once a whole sweep interval has drawn it only small.
+  go->transform()->localScale = {0.25f, 0.25f, 1.f};
+  w.Step(130);
+  EXPECT_EQ(render->device().stats().residentBytes, 64 * 64 * 4);
+  p = render->ReadScreen();
+  EXPECT_EQ(At(p, {-0.2f, 0}), RED);
+  EXPECT_EQ(At(p, {0.2f, 0}), BLUE);
+}

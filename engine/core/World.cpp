@@ -115,16 +115,21 @@ void World::Register(Component* c) {
 void World::RebuildIndexLists() {
   _updateIdx.clear();
   _startIdx.clear();
+  _routineIdx.clear();
   for (size_t i = 0; i < _components.size(); ++i) {
     if (!(_skip[i] & kPassive)) _updateIdx.push_back(static_cast<uint32_t>(i));
     if (!(_skip[i] & kStarted)) _startIdx.push_back(static_cast<uint32_t>(i));
+    if (_skip[i] & kRoutines) _routineIdx.push_back(static_cast<uint32_t>(i));
   }
 }
 
 void World::MarkRoutines(const Component* c) {
   const auto it = std::lower_bound(_orders.begin(), _orders.end(), c->_order);
   const size_t i = static_cast<size_t>(it - _orders.begin());
-  if (i < _components.size() && _components[i] == c) _skip[i] |= kRoutines;
+  if (i >= _components.size() || _components[i] != c || (_skip[i] & kRoutines)) return;
+  _skip[i] |= kRoutines;
+  const auto index = static_cast<uint32_t>(i);
+  _routineIdx.insert(std::lower_bound(_routineIdx.begin(), _routineIdx.end(), index), index);
 }
 
 bool World::Inactive(size_t i, const Component* c) {
@@ -306,14 +311,21 @@ void World::Step() {
   ForEachUpdating([](Component* c) { Guard("Update", [c] { c->Update(); }); });
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
-  for (size_t i = 0, n = _components.size(); i < n; ++i) {
-    if (!(_skip[i] & kRoutines) || _inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
+  // In creation order; a routine that marks a later component gets it ticked in this pass, as a scan of
+  // every entry would.
+  for (size_t k = 0; k < _routineIdx.size();) {
+    const uint32_t i = _routineIdx[k];
     Component* c = _components[i];
-    if (c && c->_routines.empty()) {
+    if (!c || c->_routines.empty()) {
       _skip[i] &= static_cast<uint8_t>(~kRoutines);  // StartCoroutine marks it again
+      _routineIdx.erase(_routineIdx.begin() + static_cast<std::ptrdiff_t>(k));
       continue;
     }
-    if (c && !c->_destroyed && !c->_gameObject->_destroyed && !Inactive(i, c)) c->TickRoutines();
+    if (_inactiveAt[i] != GameObject::s_hierarchyEpoch && !c->_destroyed && !c->_gameObject->_destroyed &&
+        !Inactive(i, c))
+      c->TickRoutines();
+    // A tick may have marked others, before or after this one.
+    k = static_cast<size_t>(std::upper_bound(_routineIdx.begin(), _routineIdx.end(), i) - _routineIdx.begin());
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });

@@ -110,6 +110,7 @@ class World {
   // over every entry costs more than the few that matter.
   std::vector<uint32_t> _updateIdx;
   std::vector<uint32_t> _startIdx;
+  std::vector<uint32_t> _routineIdx;  // those marked kRoutines
   void RebuildIndexLists();
   void MarkRoutines(const Component* c);
   // The hierarchy epoch at which the entry's object was found inactive: until any object's active flag or

@@ -292,12 +292,15 @@ void World::Step() {
     size_t kept = 0;
     for (size_t k = 0; k < m; ++k) {
       const size_t i = _startIdx[k];
+      // Known inactive (pools, hidden panels): kept for later without touching the component.
+      if (_inactiveAt[i] == GameObject::s_hierarchyEpoch) {
+        _startIdx[kept++] = static_cast<uint32_t>(i);
+        continue;
+      }
       Component* c = _components[i];
       if (!c || c->_destroyed || c->_started) continue;
       _startIdx[kept++] = static_cast<uint32_t>(i);
-      if (_inactiveAt[i] == GameObject::s_hierarchyEpoch || !c->_enabled || c->_gameObject->_destroyed ||
-          Inactive(i, c))
-        continue;
+      if (!c->_enabled || c->_gameObject->_destroyed || Inactive(i, c)) continue;
       c->_started = true;
       _skip[i] |= kStarted;
       --kept;

@@ -1,4 +1,4 @@
-#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
+#include "common/services/IgnoreListResolver.h"
 
 IgnoreSpecifiedPropertiesResolver::IgnoreSpecifiedPropertiesResolver(std::vector<std::string> propNamesToIgnore)
     : _ignoreProps(propNamesToIgnore.begin(), propNamesToIgnore.end()) {}

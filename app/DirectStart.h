@@ -19,8 +19,8 @@ struct StartTarget {
 // nullopt with the reason when it is malformed, names no registered screen or no stage asset.
 std::optional<StartTarget> ParseStartTarget(const std::string& text, std::string* error);
 
-// After BuildStartupScene(): checks the target text and makes it the start-up flow's first screen. False (nothing
-// changed) with the reason when text is not valid; main() prints it and exits with status 2.
+// After BuildStartupScene(): checks the target text and makes it the start-up flow's first screen. False
+// (nothing changed) with the reason when text is not valid; main() prints it and exits with status 2.
 bool DirectStart(const std::string& text, std::string* error);
 
 }  // namespace facedrop_app

@@ -1,7 +1,6 @@
 #include "app/Options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -43,17 +42,20 @@ std::string CheckWindow(const std::string& s) {
 }  // namespace
 
 std::optional<int> Parse(int argc, char** argv, Options& o) {
-  CLI::App app{"Facedrop: assemble cartoon faces from falling parts.\n"
-               "Without a command, plays the game in a window (or headless with --headless)."};
+  CLI::App app{
+      "Facedrop: assemble cartoon faces from falling parts.\n"
+      "Without a command, plays the game in a window (or headless with --headless)."};
   app.set_version_flag("--version", std::string("facedrop ") + FACEDROP_VERSION);
   app.option_defaults()->always_capture_default();
 
-  app.add_option("--data-dir", o.dataDir, "Data folder (default: $XDG_DATA_HOME/facedrop or ~/.local/share/facedrop)");
+  app.add_option("--data-dir", o.dataDir,
+                 "Data folder (default: $XDG_DATA_HOME/facedrop or ~/.local/share/facedrop)");
   app.add_option("--seed", o.seed, "Random seed (same seed, same run)")->check([](const std::string& s) {
     return CheckUnsigned(s, std::numeric_limits<uint64_t>::max());
   });
   app.add_option("--sandbox", o.sandbox, "Sandbox profile of the stand-in vendor services (JSON)");
-  app.add_option("--remote-config", o.remoteConfig, "Remote configuration document served by the sandbox (JSON)");
+  app.add_option("--remote-config", o.remoteConfig,
+                 "Remote configuration document served by the sandbox (JSON)");
   app.add_flag("--offline", o.offline, "Report the network as unreachable");
   auto* dev = app.add_flag("--dev", o.dev, "Development build behaviour (debug checks, overlays)");
   auto* rel = app.add_flag("--release", o.release, "Release build behaviour");
@@ -70,7 +72,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   app.add_option("--script", o.script,
                  "Drive the game by a script file, headless or in the window ('-' = standard input)");
   app.add_option("--window", o.window, "Window size WxH")->check(CheckWindow);
-  app.add_option("--start", o.start, "Open SCREEN[:FACE[:DIFFICULTY]] after start-up instead of the face list");
+  app.add_option("--start", o.start,
+                 "Open SCREEN[:FACE[:DIFFICULTY]] after start-up instead of the face list");
   app.add_flag("--demo", o.demo, "Show the engine's demonstration screen");
 
   app.fallthrough();  // global options are accepted after a subcommand too
@@ -83,8 +86,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   events->add_option("--name", o.eventsName, "Only rows whose name matches this glob");
   events->add_flag("--json", o.eventsJson, "One JSON document instead of a table");
 
-  auto* simulate = app.add_subcommand("simulate", "Bot players play whole sessions headless at full speed; "
-                                                  "prints a report (table, and JSON with --json)");
+  auto* simulate = app.add_subcommand("simulate",
+                                      "Bot players play whole sessions headless at full speed; "
+                                      "prints a report (table, and JSON with --json)");
   simulate->fallthrough();
   sim::Settings& sim = o.simulate;
   simulate->add_option("--sessions", sim.sessions, "Sessions to play")
@@ -100,8 +104,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
       ->check(CLI::Range(0.0, 1.0));
   simulate->add_option("--returning", sim.returning, "Share of sessions continuing an earlier player's data")
       ->check(CLI::Range(0.0, 1.0));
-  simulate->add_option("--history", sim.history,
-                       "Seeds of a replayed player's earlier sessions, oldest first (printed with a failure)")
+  simulate
+      ->add_option("--history", sim.history,
+                   "Seeds of a replayed player's earlier sessions, oldest first (printed with a failure)")
       ->delimiter(',');
   simulate->add_option("--json", sim.json, "Also write the report as JSON to this file");
   simulate->add_option("--break-continuation", sim.breakContinuation, "Test hook: 'twice' or 'never'")

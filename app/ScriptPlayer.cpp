@@ -74,7 +74,8 @@ void RegisterBuiltins(std::map<std::string, Command>& r) {
                   const std::string& name = l.args[0];
                   std::optional<engine::Vector2> at;
                   std::string why;
-                  p.StepUntil([&] { return (at = p.device().PressTarget(name, &why)).has_value(); }, ArgOr(l, 1, 10));
+                  p.StepUntil([&] { return (at = p.device().PressTarget(name, &why)).has_value(); },
+                              ArgOr(l, 1, 10));
                   if (!at) return fmt::format("cannot press '{}': {}", name, why);
                   p.device().TouchDown(*at);
                   p.StepFrame();
@@ -120,25 +121,28 @@ void RegisterBuiltins(std::map<std::string, Command>& r) {
                        if (!p.device().Screenshot(l.args[0], &why)) return "screenshot failed: " + why;
                        return std::nullopt;
                      }};
-  r["wait-screen"] = {1, 2, [](const Line& l) { return RequireNumber(l, 1, 0, 86400); },
-                      [](ScriptPlayer& p, const Line& l) -> Result {
-                        const std::string& name = l.args[0];
-                        if (!p.StepUntil([&] { return engine::ScreenManager::TopName() == name; }, ArgOr(l, 1, 30)))
-                          return fmt::format("screen '{}' did not appear (top is '{}')", name,
-                                             engine::ScreenManager::TopName());
-                        return std::nullopt;
-                      }};
-  r["wait-load"] = {1, 2, [](const Line& l) { return RequireNumber(l, 1, 0, 86400); },
-                    [](ScriptPlayer& p, const Line& l) -> Result {
-                      const std::string& name = l.args[0];
-                      const int before = engine::ScreenManager::OpenCount(name);
-                      if (!p.StepUntil([&] { return engine::ScreenManager::OpenCount(name) > before; }, ArgOr(l, 1, 30)))
-                        return fmt::format("screen '{}' was not loaded", name);
-                      return std::nullopt;
-                    }};
+  r["wait-screen"] = {
+      1, 2, [](const Line& l) { return RequireNumber(l, 1, 0, 86400); },
+      [](ScriptPlayer& p, const Line& l) -> Result {
+        const std::string& name = l.args[0];
+        if (!p.StepUntil([&] { return engine::ScreenManager::TopName() == name; }, ArgOr(l, 1, 30)))
+          return fmt::format("screen '{}' did not appear (top is '{}')", name,
+                             engine::ScreenManager::TopName());
+        return std::nullopt;
+      }};
+  r["wait-load"] = {
+      1, 2, [](const Line& l) { return RequireNumber(l, 1, 0, 86400); },
+      [](ScriptPlayer& p, const Line& l) -> Result {
+        const std::string& name = l.args[0];
+        const int before = engine::ScreenManager::OpenCount(name);
+        if (!p.StepUntil([&] { return engine::ScreenManager::OpenCount(name) > before; }, ArgOr(l, 1, 30)))
+          return fmt::format("screen '{}' was not loaded", name);
+        return std::nullopt;
+      }};
   r["expect-screen"] = {1, 1, nullptr, [](ScriptPlayer&, const Line& l) -> Result {
                           const std::string top = engine::ScreenManager::TopName();
-                          if (top != l.args[0]) return fmt::format("expected screen '{}', top is '{}'", l.args[0], top);
+                          if (top != l.args[0])
+                            return fmt::format("expected screen '{}', top is '{}'", l.args[0], top);
                           return std::nullopt;
                         }};
   r["echo"] = {0, 1 << 20, nullptr, [](ScriptPlayer& p, const Line& l) -> Result {
@@ -178,7 +182,9 @@ std::optional<double> ParseNumber(const std::string& s) {
 ScriptPlayer::ScriptPlayer(engine::Runtime& runtime, ScriptDevice& device, std::ostream& out)
     : _runtime(runtime), _device(device), _out(out) {}
 
-void ScriptPlayer::RegisterCommand(const std::string& name, Command command) { registry()[name] = std::move(command); }
+void ScriptPlayer::RegisterCommand(const std::string& name, Command command) {
+  registry()[name] = std::move(command);
+}
 
 bool ScriptPlayer::Parse(const std::string& text, std::string* error) {
   _lines.clear();

@@ -4,11 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/resources/Resources.h"
-
-#include <stdexcept>
 
 namespace fuzz {
 

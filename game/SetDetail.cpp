@@ -55,10 +55,10 @@ void ReadFloat(const Json& json, const char* name, float& out, const std::string
 void ReadInt(const Json& json, const char* name, int32_t& out, const std::string& where) {
   if (const Json* m = Member(json, name)) {
     if (!m->is_number_integer()) Fail(where, name, "an integer", *m);
-    const bool fits = m->is_number_unsigned() ? m->get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
-                                              : m->get<int64_t>() >= INT32_MIN && m->get<int64_t>() <= INT32_MAX;
-    if (!fits)
-      throw std::runtime_error(where + "member '" + name + "' is out of range");
+    const bool fits = m->is_number_unsigned()
+                          ? m->get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                          : m->get<int64_t>() >= INT32_MIN && m->get<int64_t>() <= INT32_MAX;
+    if (!fits) throw std::runtime_error(where + "member '" + name + "' is out of range");
     out = m->get<int32_t>();
   }
 }
@@ -68,7 +68,8 @@ void RequireObject(const Json& json, const std::string& what) {
 }
 
 void ReadFaceDetail(const Json& json, FaceDetail& detail, const std::string& where) {
-  if (!json.is_object()) throw std::runtime_error(where + "a face part must be a JSON object, not " + json.type_name());
+  if (!json.is_object())
+    throw std::runtime_error(where + "a face part must be a JSON object, not " + json.type_name());
   ReadString(json, "d_name", detail.d_name, where);
   ReadPath(json, "spr", detail.spr, where);
   if (const Json* pos = Member(json, "pos")) {

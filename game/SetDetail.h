@@ -23,17 +23,17 @@ struct SetDetail {
   // The speed gameplay uses for an asset whose own is absent, zero or negative (the slowest shipped face's).
   static constexpr float DEFAULT_FALL_SPEED = 2.2f;
 
-  std::string faceName;                              // display name
-  AssetRef<engine::Sprite> emptyFace;                // the blank face; its pixel size sets the layout scale
-  std::string faceId;                                // asset face id, e.g. "s_7" or "c_3"
-  float fallSpeed = 0.f;                             // world units per second before the difficulty factor
-  bool rewardFace = false;                           // locked until one rewarded ad is watched
-  bool hotFace = false;                              // featured on the face list
-  bool newFace = false;                              // shows the new-face tag
-  AssetRef<engine::AnimatorController> gameplayAnim; // face animator's controller in play; may be empty
-  AssetRef<engine::AnimatorController> uiAnim;       // kept with the asset; not read by the game logic
+  std::string faceName;                               // display name
+  AssetRef<engine::Sprite> emptyFace;                 // the blank face; its pixel size sets the layout scale
+  std::string faceId;                                 // asset face id, e.g. "s_7" or "c_3"
+  float fallSpeed = 0.f;                              // world units per second before the difficulty factor
+  bool rewardFace = false;                            // locked until one rewarded ad is watched
+  bool hotFace = false;                               // featured on the face list
+  bool newFace = false;                               // shows the new-face tag
+  AssetRef<engine::AnimatorController> gameplayAnim;  // face animator's controller in play; may be empty
+  AssetRef<engine::AnimatorController> uiAnim;        // kept with the asset; not read by the game logic
   std::vector<std::pair<std::string, float>> animInfo;  // state name -> seconds held, in stored order
-  std::vector<FaceDetail> details;                   // the parts, in falling order
+  std::vector<FaceDetail> details;                      // the parts, in falling order
 
   // Registers the JSON loader with the resources (idempotent; GameDatabase does it on first use).
   static void RegisterAsset();

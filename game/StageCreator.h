@@ -9,12 +9,12 @@
 
 class StageCreator : public engine::Component {
  public:
-  engine::Ref<engine::GameObject> rootObj;                        // object under which a stage is laid out
-  std::string stageId;                                            // the stage being authored
-  std::string texturesPath = "Assets/_Project/Textures/Gameplay";  // folder of the stage textures
-  std::string jsonPath = "Assets/_Project/Textures/Gameplay/Json"; // folder of the authoring documents
-  std::string mode;                                               // face family being authored
-  engine::Vector2 canvasSize;                                     // authoring canvas size
+  engine::Ref<engine::GameObject> rootObj;                          // object under which a stage is laid out
+  std::string stageId;                                              // the stage being authored
+  std::string texturesPath = "Assets/_Project/Textures/Gameplay";   // folder of the stage textures
+  std::string jsonPath = "Assets/_Project/Textures/Gameplay/Json";  // folder of the authoring documents
+  std::string mode;                                                 // face family being authored
+  engine::Vector2 canvasSize;                                       // authoring canvas size
 
   // rootObj's transform, or nullptr when it is unset or destroyed.
   [[nodiscard]] engine::Transform* RootObj() const;

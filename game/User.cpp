@@ -80,9 +80,10 @@ void Load(State& s) {
       // Keep what was there so that it can be looked at or repaired; the game goes on from a fresh
       // document and the next Save() replaces the bad text.
       engine::Prefs::SetString(User::CorruptKey, text);
-      engine::Log::Errorf("User: the stored progress \"{}\" cannot be read ({}); kept a copy under \"{}\" and "
-                          "started from fresh progress",
-                          User::Key, LogText(e.what(), 300), User::CorruptKey);
+      engine::Log::Errorf(
+          "User: the stored progress \"{}\" cannot be read ({}); kept a copy under \"{}\" and "
+          "started from fresh progress",
+          User::Key, LogText(e.what(), 300), User::CorruptKey);
       s.data = Fresh();
     }
   }

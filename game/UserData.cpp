@@ -129,7 +129,8 @@ UserData ReadUserData(std::string_view text, UserDataIssues* issues) {
   } catch (const Json::exception& e) {  // parse_error, and out_of_range for a number like 1e400
     throw std::runtime_error(std::string("not JSON: ") + e.what());
   }
-  if (!json.is_object()) throw std::runtime_error(std::string("the document must be an object, not ") + json.type_name());
+  if (!json.is_object())
+    throw std::runtime_error(std::string("the document must be an object, not ") + json.type_name());
 
   UserData data;
   if (const auto it = json.find("version"); it != json.end() && !it->is_null())

@@ -108,7 +108,8 @@ class Probes {
     auto on = [this](cb::AdEvent &e, void (Probes::*f)(cb::AdData &)) {
       _subs.push_back(e.Add([this, f](cb::AdData &d) { (this->*f)(d); }));
     };
-    // A banner is on screen as soon as it loads (and on every refresh); the mediation sends no display report.
+    // A banner is on screen as soon as it loads (and on every refresh); the mediation sends no display
+    // report.
     on(C::Banner::OnBannerLoadedEvent, &Probes::Shown);
     on(C::Banner::OnBannerFailedToDisplayEvent, &Probes::Failed);
     on(C::Banner::OnBannerLoadedFailedEvent, &Probes::LoadFailed);
@@ -617,7 +618,7 @@ class Bot {
     for (;;) {
       if (!Press("TapToPlay", "start overlay")) return false;
       const double sigma = 100.0 * (1.0 - _settings.skill);  // frames of timing error (0.5 s at 0.7)
-      const double lapse = 0.25 * (1.0 - _settings.skill);  // share of parts not tapped at all
+      const double lapse = 0.25 * (1.0 - _settings.skill);   // share of parts not tapped at all
       auto aim = [this, sigma, lapse](int) -> std::optional<float> {
         if (Chance(lapse)) return std::nullopt;
         if (sigma <= 0) return 0.f;

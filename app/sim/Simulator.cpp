@@ -291,7 +291,9 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
       {"sessionsPerSecond", wallSeconds > 0 ? double(sessions.size()) / wallSeconds : 0},
       {"microsecondsPerFrame", frames > 0 ? cpuSeconds * 1e6 / frames : 0},
       {"residentMB",
-       {{"afterFirstSession", firstMB}, {"afterLastSession", lastMB}, {"max", double(residentMax) / 1024},
+       {{"afterFirstSession", firstMB},
+        {"afterLastSession", lastMB},
+        {"max", double(residentMax) / 1024},
         {"bySession", series}}}};
   return report;
 }
@@ -336,10 +338,10 @@ void PrintTable(const nlohmann::ordered_json &j, std::ostream &out) {
       p["sessionsPerSecondPerCore"].get<double>(), p["microsecondsPerFrame"].get<double>(),
       p["jobs"].get<int>(), p["sessionsPerSecond"].get<double>());
   const auto &m = p["residentMB"];
-  out << fmt::format("resident memory per worker    {:.1f} MB after its first session, {:.1f} MB after its last "
-                     "(max {:.1f} MB)\n",
-                     m["afterFirstSession"].get<double>(), m["afterLastSession"].get<double>(),
-                     m["max"].get<double>());
+  out << fmt::format(
+      "resident memory per worker    {:.1f} MB after its first session, {:.1f} MB after its last "
+      "(max {:.1f} MB)\n",
+      m["afterFirstSession"].get<double>(), m["afterLastSession"].get<double>(), m["max"].get<double>());
 }
 
 int Run(const Settings &s, std::ostream &out, std::ostream &err) {

@@ -64,8 +64,8 @@ struct SessionResult {
   double overlaySeconds = 0;  // real time behind the ads manager's loading overlay
   int analyticsEvents = 0;
   long frames = 0;
-  int worker = 0;         // the process that played it
-  long residentKB = 0;    // that process's resident size right after the session
+  int worker = 0;                       // the process that played it
+  long residentKB = 0;                  // that process's resident size right after the session
   std::map<std::string, AdCounts> ads;  // "format placement" -> counts
   std::vector<std::string> violations;  // failed invariants, in the order found
 };

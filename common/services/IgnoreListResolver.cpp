@@ -1,6 +1,7 @@
 #include "common/services/IgnoreListResolver.h"
 
-IgnoreSpecifiedPropertiesResolver::IgnoreSpecifiedPropertiesResolver(std::vector<std::string> propNamesToIgnore)
+IgnoreSpecifiedPropertiesResolver::IgnoreSpecifiedPropertiesResolver(
+    std::vector<std::string> propNamesToIgnore)
     : _ignoreProps(propNamesToIgnore.begin(), propNamesToIgnore.end()) {}
 
 IgnoreSpecifiedPropertiesResolver::IgnoreSpecifiedPropertiesResolver(

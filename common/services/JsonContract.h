@@ -96,7 +96,9 @@ template <typename T>
 struct JsonContract {};
 
 template <typename T>
-concept HasJsonContract = requires(JsonMembers<T>& m) { JsonContract<T>::Describe(m); };
+concept HasJsonContract = requires(JsonMembers<T>& m) {
+  JsonContract<T>::Describe(m);
+};
 
 // A per-type converter, the writer's other hook: specialise with
 // `static nlohmann::ordered_json Write(const T&, JsonContractWriter&)` and the writer writes every T through
@@ -229,10 +231,11 @@ void JsonMembers<T>::Field(std::string_view name, M T::*field) {
 template <typename T>
 template <typename F>
 void JsonMembers<T>::Property(std::string_view name, F getter) {
-  _members.push_back({std::string(name), [getter = std::move(getter)](const T& object, JsonContractWriter& w) {
-                        const auto value = getter(object);
-                        return w.WriteMember(value);
-                      }});
+  _members.push_back(
+      {std::string(name), [getter = std::move(getter)](const T& object, JsonContractWriter& w) {
+         const auto value = getter(object);
+         return w.WriteMember(value);
+       }});
 }
 
 template <typename T>
@@ -247,7 +250,9 @@ nlohmann::ordered_json JsonContractWriter::ToJson(const T& value) {
     const auto& members = MembersOf<T>();
     bool (*same)(const void*, const void*) = nullptr;
     if constexpr (std::equality_comparable<T>)
-      same = [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
+      same = [](const void* a, const void* b) {
+        return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+      };
     _stack.push_back({typeid(T), &value, same});
     struct Pop {
       std::vector<Frame>& s;

@@ -12,7 +12,7 @@
 
 class ServicesDispatch {
   template <typename T>
-  static constexpr bool IsService = std::is_base_of_v<BaseService<T>, T> && std::is_default_constructible_v<T>;
+  static constexpr bool IsService = std::is_base_of_v<BaseService<T>, T>&& std::is_default_constructible_v<T>;
 
  public:
   // Appends action to the service `name` of type T, creating the service when missing.

@@ -19,7 +19,7 @@ class ZeltTouch;
 
 class ZeltFinger : public Common::ZeltPool<ZeltFinger> {
  public:
-  [[nodiscard]] int Id() const { return _id; }                // platform finger id; 0 for the mouse
+  [[nodiscard]] int Id() const { return _id; }                  // platform finger id; 0 for the mouse
   [[nodiscard]] float BirthTime() const { return _birthTime; }  // game time when it went down
   [[nodiscard]] TouchPhase Phase() const { return _phase; }
   [[nodiscard]] engine::Vector2 StartScreenPosition() const { return _startScreenPosition; }

@@ -75,13 +75,15 @@ bool Any(Pred pred) {
 // The first tracked finger with this id that is neither lifted nor finished.
 ZeltFinger* ActiveFinger(int id) {
   for (auto& f : state().fingers)
-    if (f->Id() == id && f->Phase() != TouchPhase::Ended && f->Phase() != TouchPhase::Canceled) return f.get();
+    if (f->Id() == id && f->Phase() != TouchPhase::Ended && f->Phase() != TouchPhase::Canceled)
+      return f.get();
   return nullptr;
 }
 
 void Drop(const ZeltFinger* finger, std::vector<std::unique_ptr<ZeltFinger>>& dropped) {
   auto& fingers = state().fingers;
-  const auto it = std::find_if(fingers.begin(), fingers.end(), [finger](auto& f) { return f.get() == finger; });
+  const auto it =
+      std::find_if(fingers.begin(), fingers.end(), [finger](auto& f) { return f.get() == finger; });
   if (it == fingers.end()) return;
   dropped.push_back(std::move(*it));
   fingers.erase(it);
@@ -176,7 +178,8 @@ engine::Camera* ZeltTouch::Camera() {
   engine::Camera* cam = go ? go->GetComponent<engine::Camera>() : nullptr;
   if (!cam) {
     cam = engine::Camera::main();
-    _cameraObject = cam ? engine::Ref<engine::GameObject>(cam->gameObject()) : engine::Ref<engine::GameObject>();
+    _cameraObject =
+        cam ? engine::Ref<engine::GameObject>(cam->gameObject()) : engine::Ref<engine::GameObject>();
   }
   return cam;
 }

@@ -95,17 +95,18 @@ class ZeltTouch : public engine::Component {
   void Update() override;
 
  private:
-  static constexpr float DEFAULT_TAP_THRESHOLD = 0.2f;      // seconds: the tap window
-  static constexpr float DEFAULT_SWIPE_THRESHOLD = 100.f;   // pixels; compared squared (10000)
+  static constexpr float DEFAULT_TAP_THRESHOLD = 0.2f;     // seconds: the tap window
+  static constexpr float DEFAULT_SWIPE_THRESHOLD = 100.f;  // pixels; compared squared (10000)
   static constexpr float DEFAULT_REFERENCE_DPI = 200.f;
-  static constexpr uint32_t DEFAULT_GUI_LAYERS = 32;        // layer mask: layer 5 "UI" only
+  static constexpr uint32_t DEFAULT_GUI_LAYERS = 32;  // layer mask: layer 5 "UI" only
 
   static void FingerDown(int id, engine::Vector2 position);
   static void UpdateHeld(ZeltFinger& finger, engine::Vector2 position, TouchPhase phase);
   static void FingerUp(ZeltFinger& finger, engine::Vector2 position, bool doubleTapCarriesFirst);
   static void Ageing();
   static void InputPass();
-  static const std::vector<engine::RaycastResult>& RaycastGui(engine::Vector2 screenPosition, uint32_t layerMask);
+  static const std::vector<engine::RaycastResult>& RaycastGui(engine::Vector2 screenPosition,
+                                                              uint32_t layerMask);
 
   engine::Ref<engine::GameObject> _cameraObject;  // the cached main camera's object
 };

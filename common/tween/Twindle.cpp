@@ -24,8 +24,8 @@ std::string NewGuid() {
   // Ids only need to be unique, not reproducible: a process-wide generator seeded from the device.
   static std::mt19937_64 rng{std::random_device{}()};
   const uint64_t hi = rng(), lo = rng();
-  const uint64_t version = (hi & ~0xF000ull) | 0x4000ull;            // version 4
-  const uint64_t variant = (lo & ~(3ull << 62)) | (2ull << 62);      // RFC 4122 variant
+  const uint64_t version = (hi & ~0xF000ull) | 0x4000ull;        // version 4
+  const uint64_t variant = (lo & ~(3ull << 62)) | (2ull << 62);  // RFC 4122 variant
   return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", version >> 32, (version >> 16) & 0xFFFF,
                      version & 0xFFFF, variant >> 48, variant & 0xFFFFFFFFFFFFull);
 }

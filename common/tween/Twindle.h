@@ -34,9 +34,9 @@ class Twindle : public engine::Component {
   };
 
   struct Settings {
-    std::string id;                                  // empty: a new random GUID
+    std::string id;  // empty: a new random GUID
     PlayAtTime playAtTime = PlayAtTime::Manual;
-    bool hideOnCreate = false;                       // deactivate the object once built
+    bool hideOnCreate = false;                        // deactivate the object once built
     std::vector<std::shared_ptr<TwindleStep>> steps;  // in order; null entries are skipped
   };
 

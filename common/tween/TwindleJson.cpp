@@ -92,7 +92,9 @@ T* ResolveTarget(const Json& j, engine::GameObject* root, const char* member) {
 
 template <typename T>
 struct ValueReader<TargetRef<T>> {
-  static TargetRef<T> Read(const Json& j, engine::GameObject* root) { return ResolveTarget<T>(j, root, "value"); }
+  static TargetRef<T> Read(const Json& j, engine::GameObject* root) {
+    return ResolveTarget<T>(j, root, "value");
+  }
 };
 
 TweenLink ReadLink(const Json& j) {
@@ -137,7 +139,8 @@ std::shared_ptr<TwindleStep> ReadStep(const Json& j, engine::GameObject* root) {
   ReadCommon(j, *step);
   using V = typename S::Value;
   try {
-    if (const Json* m = Member(j, "target")) step->SetComponent(ResolveTarget<typename S::Target>(*m, root, "target"));
+    if (const Json* m = Member(j, "target"))
+      step->SetComponent(ResolveTarget<typename S::Target>(*m, root, "target"));
     if (const Json* m = Member(j, "start")) step->SetStartValue(ValueReader<V>::Read(*m, root));
     if (const Json* m = Member(j, "end")) step->SetEndValue(ValueReader<V>::Read(*m, root));
   } catch (const std::exception& e) {
@@ -212,7 +215,8 @@ engine::GameObject* FindRelative(engine::GameObject* root, std::string_view path
   size_t start = 0;
   while (at && start <= path.size()) {
     const size_t slash = path.find('/', start);
-    const std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view segment =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (segment == "..") {
       at = at->parent();
     } else if (!segment.empty() && segment != ".") {

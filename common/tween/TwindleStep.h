@@ -51,7 +51,8 @@ class TargetRef {
   TargetRef(T* target) { Set(target); }  // NOLINT: implicit, like assigning a reference
   void Set(T* target) {
     if constexpr (std::is_base_of_v<engine::Transform, T>)
-      _object = target ? engine::Ref<engine::GameObject>(target->gameObject()) : engine::Ref<engine::GameObject>();
+      _object =
+          target ? engine::Ref<engine::GameObject>(target->gameObject()) : engine::Ref<engine::GameObject>();
     else
       _ref = target;
   }

@@ -49,8 +49,12 @@ Quaternion TransformDORotateQuaternionTween::Get(Transform& t) { return Quaterni
 void TransformDORotateQuaternionTween::Set(Transform& t, Quaternion q) { SetWorldEuler(t, q.eulerAngles()); }
 Vector3 TransformDOLocalRotateTween::Get(Transform& t) { return t.localEulerAngles; }
 void TransformDOLocalRotateTween::Set(Transform& t, Vector3 v) { t.localEulerAngles = v; }
-Quaternion TransformDOLocalRotateQuaternionTween::Get(Transform& t) { return Quaternion::Euler(t.localEulerAngles); }
-void TransformDOLocalRotateQuaternionTween::Set(Transform& t, Quaternion q) { t.localEulerAngles = q.eulerAngles(); }
+Quaternion TransformDOLocalRotateQuaternionTween::Get(Transform& t) {
+  return Quaternion::Euler(t.localEulerAngles);
+}
+void TransformDOLocalRotateQuaternionTween::Set(Transform& t, Quaternion q) {
+  t.localEulerAngles = q.eulerAngles();
+}
 
 Vector3 TransfromDoScaleTween::Get(Transform& t) { return t.localScale; }
 void TransfromDoScaleTween::Set(Transform& t, Vector3 v) { t.localScale = v; }

@@ -51,8 +51,8 @@ struct engine::detail::TweenLerp<Zeltor::Twindle::FastEuler> {
     if (d < -180.f) d += 360.f;
     return a + d * f;
   }
-  static Zeltor::Twindle::FastEuler Apply(const Zeltor::Twindle::FastEuler& a, const Zeltor::Twindle::FastEuler& b,
-                                          float f) {
+  static Zeltor::Twindle::FastEuler Apply(const Zeltor::Twindle::FastEuler& a,
+                                          const Zeltor::Twindle::FastEuler& b, float f) {
     return engine::Vector3{Axis(a.v.x, b.v.x, f), Axis(a.v.y, b.v.y, f), Axis(a.v.z, b.v.z, f)};
   }
 };
@@ -101,13 +101,13 @@ class PropertyStep : public TwindleStepOf<T, T1>, public IModifyValue<T1> {
 engine::Vector3 WorldEuler(const engine::Transform& t);
 void SetWorldEuler(engine::Transform& t, engine::Vector3 degrees);
 
-#define ZELTOR_TWINDLE_STEP(Name, Base, T, T1, ...)                                  \
-  class Name : public Base<Name, T, T1 __VA_OPT__(, ) __VA_ARGS__> {                \
-   public:                                                                           \
-    static constexpr std::string_view kTypeName = #Name;                             \
-    using Base<Name, T, T1 __VA_OPT__(, ) __VA_ARGS__>::Base;                        \
-    static T1 Get(T& t);                                                             \
-    static void Set(T& t, T1 v);                                                     \
+#define ZELTOR_TWINDLE_STEP(Name, Base, T, T1, ...)                  \
+  class Name : public Base<Name, T, T1 __VA_OPT__(, ) __VA_ARGS__> { \
+   public:                                                           \
+    static constexpr std::string_view kTypeName = #Name;             \
+    using Base<Name, T, T1 __VA_OPT__(, ) __VA_ARGS__>::Base;        \
+    static T1 Get(T& t);                                             \
+    static void Set(T& t, T1 v);                                     \
   };
 
 // The transform steps.

@@ -25,9 +25,13 @@ void SpriteRendererFadeTween::Set(engine::SpriteRenderer& r, float a) { SetAlpha
 Vector2 RectTransformAnchorPos::Get(RectTransform& t) { return t.anchoredPosition(); }
 void RectTransformAnchorPos::Set(RectTransform& t, Vector2 v) { t.SetAnchoredPosition(v); }
 float RectTransformAnchorPosX::Get(RectTransform& t) { return t.anchoredPosition().x; }
-void RectTransformAnchorPosX::Set(RectTransform& t, float v) { t.SetAnchoredPosition({v, t.anchoredPosition().y}); }
+void RectTransformAnchorPosX::Set(RectTransform& t, float v) {
+  t.SetAnchoredPosition({v, t.anchoredPosition().y});
+}
 float RectTransformAnchorPosY::Get(RectTransform& t) { return t.anchoredPosition().y; }
-void RectTransformAnchorPosY::Set(RectTransform& t, float v) { t.SetAnchoredPosition({t.anchoredPosition().x, v}); }
+void RectTransformAnchorPosY::Set(RectTransform& t, float v) {
+  t.SetAnchoredPosition({t.anchoredPosition().x, v});
+}
 
 Color ImageColorTween::Get(engine::Image& i) { return i.color(); }
 void ImageColorTween::Set(engine::Image& i, Color c) { i.SetColor(c); }

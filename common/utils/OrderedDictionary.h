@@ -107,7 +107,9 @@ class OrderedDictionary {
     _index.clear();
   }
 
-  friend bool operator==(const OrderedDictionary& a, const OrderedDictionary& b) { return a._items == b._items; }
+  friend bool operator==(const OrderedDictionary& a, const OrderedDictionary& b) {
+    return a._items == b._items;
+  }
 
  private:
   std::vector<value_type> _items;

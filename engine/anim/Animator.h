@@ -17,8 +17,8 @@ namespace engine {
 class Animator : public Component {
  public:
   std::shared_ptr<const AnimatorController> runtimeAnimatorController;  // none: the animator does nothing
-  float speed = 1;                                                // multiplies the time step
-  bool unscaledTime = false;                                      // run on unscaled time (ignores timeScale)
+  float speed = 1;                                                      // multiplies the time step
+  bool unscaledTime = false;  // run on unscaled time (ignores timeScale)
 
   // Restarts the named state at time 0 and applies its first pose at once.
   void Play(std::string_view stateName);

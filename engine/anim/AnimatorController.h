@@ -33,7 +33,7 @@ struct AnimKey {
 struct AnimTrack {
   std::string path;
   AnimProperty property = AnimProperty::Position;
-  Ease ease = Ease::Linear;  // the tween engine's curves
+  Ease ease = Ease::Linear;   // the tween engine's curves
   std::vector<AnimKey> keys;  // at least one, in time order
 
   // The value at time t: the first key's before it, the last key's after it, eased in between.

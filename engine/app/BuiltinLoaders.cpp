@@ -11,7 +11,9 @@
 
 namespace engine {
 namespace {
-std::string Stem(const std::string& logicalPath) { return std::filesystem::path(logicalPath).filename().string(); }
+std::string Stem(const std::string& logicalPath) {
+  return std::filesystem::path(logicalPath).filename().string();
+}
 }  // namespace
 
 void RegisterBuiltinLoaders() {
@@ -21,19 +23,21 @@ void RegisterBuiltinLoaders() {
   Resources::RegisterLoader<Sprite>({".png", ".jpg"}, &LoadSpriteFromBytes);
   Resources::RegisterLoader<Texture2D>({".png", ".jpg"}, &LoadTextureFromBytes);
   Resources::RegisterLoader<Font>({".ttf", ".otf"}, &LoadFontFromBytes);
-  Resources::RegisterLoader<AudioClip>({".wav", ".ogg"}, [](const std::string& path, const std::string& bytes) {
-    // Unloading a clip's data frees its bytes; the reloader reads them again from the same place.
-    AudioClip::Reloader reload = [path]() -> std::vector<uint8_t> {
-      auto fs = Resources::GetFileSystem();
-      for (const char* ext : {".wav", ".ogg"})
-        if (auto b = fs->Read(path + ext)) return {b->begin(), b->end()};
-      return {};
-    };
-    return AudioClip::FromBytes(Stem(path), std::vector<uint8_t>(bytes.begin(), bytes.end()), reload);
-  });
-  Resources::RegisterLoader<AnimatorController>({".json"}, [](const std::string& path, const std::string& bytes) {
-    return AnimatorController::FromJson(bytes, Stem(path));
-  });
+  Resources::RegisterLoader<AudioClip>(
+      {".wav", ".ogg"}, [](const std::string& path, const std::string& bytes) {
+        // Unloading a clip's data frees its bytes; the reloader reads them again from the same place.
+        AudioClip::Reloader reload = [path]() -> std::vector<uint8_t> {
+          auto fs = Resources::GetFileSystem();
+          for (const char* ext : {".wav", ".ogg"})
+            if (auto b = fs->Read(path + ext)) return {b->begin(), b->end()};
+          return {};
+        };
+        return AudioClip::FromBytes(Stem(path), std::vector<uint8_t>(bytes.begin(), bytes.end()), reload);
+      });
+  Resources::RegisterLoader<AnimatorController>({".json"},
+                                                [](const std::string& path, const std::string& bytes) {
+                                                  return AnimatorController::FromJson(bytes, Stem(path));
+                                                });
   Resources::RegisterLoader<AudioMixer>({".json"}, [](const std::string& path, const std::string& bytes) {
     return AudioMixer::FromJson(bytes, Stem(path));
   });

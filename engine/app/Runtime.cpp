@@ -5,13 +5,13 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/InputBridge.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/screens/ScreenManager.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputBridge.h"
 
 namespace engine {
 
@@ -23,7 +23,8 @@ Runtime::Runtime(Options options) : _options(std::move(options)) {
   _world = std::make_unique<World>(World::Options{_options.virtualClock, _options.fixedDt});
   ScreenManager::Install();
   World* w = _world.get();
-  _hooks.push_back(w->onAfterRoutines.Add([] { TweenManager::Update(Time::deltaTime(), Time::unscaledDeltaTime()); }));
+  _hooks.push_back(
+      w->onAfterRoutines.Add([] { TweenManager::Update(Time::deltaTime(), Time::unscaledDeltaTime()); }));
   _hooks.push_back(Input::Install(*w));
   _hooks.push_back(AudioSystem::Install(*w));
   _hooks.push_back(UIInputBridge::Install(*w));

@@ -11,10 +11,10 @@ namespace engine {
 class Runtime {
  public:
   struct Options {
-    bool virtualClock = true;        // headless runs and tests
-    double fixedDt = 1.0 / 60.0;     // the virtual clock's step (--fixed-dt)
-    std::filesystem::path dataDir;   // empty: the default data folder
-    uint64_t seed = 20240531;        // --seed (Random::DEFAULT_SEED)
+    bool virtualClock = true;       // headless runs and tests
+    double fixedDt = 1.0 / 60.0;    // the virtual clock's step (--fixed-dt)
+    std::filesystem::path dataDir;  // empty: the default data folder
+    uint64_t seed = 20240531;       // --seed (Random::DEFAULT_SEED)
   };
 
   explicit Runtime(Options options);

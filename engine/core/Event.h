@@ -16,7 +16,8 @@ namespace engine {
 class Subscription {
  public:
   Subscription() = default;
-  explicit Subscription(std::function<void()> remove) : _remove(std::make_shared<std::function<void()>>(std::move(remove))) {}
+  explicit Subscription(std::function<void()> remove)
+      : _remove(std::make_shared<std::function<void()>>(std::move(remove))) {}
   void Remove() {
     if (_remove && *_remove) {
       auto fn = std::move(*_remove);

@@ -97,7 +97,8 @@ void Component::StopAllCoroutines() {
 }
 
 size_t Component::RunningCoroutines() const {
-  return static_cast<size_t>(std::count_if(_routines.begin(), _routines.end(), [](auto& s) { return !s->stopped; }));
+  return static_cast<size_t>(
+      std::count_if(_routines.begin(), _routines.end(), [](auto& s) { return !s->stopped; }));
 }
 
 void Component::TickRoutines() {
@@ -121,9 +122,7 @@ std::shared_ptr<Transform> Transform::shared_from_this() const {
   return std::shared_ptr<Transform>(_owner->shared_from_this(), const_cast<Transform*>(this));
 }
 
-Transform* Transform::parent() const {
-  return _owner->_parent ? _owner->_parent->transform() : nullptr;
-}
+Transform* Transform::parent() const { return _owner->_parent ? _owner->_parent->transform() : nullptr; }
 
 int Transform::childCount() const { return static_cast<int>(_owner->_children.size()); }
 
@@ -201,7 +200,8 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
       const float c = std::cos(r), s = std::sin(r);
       world = {world.x * c - world.y * s, world.x * s + world.y * c, world.z};
     }
-    world = {t->localScale.x != 0 ? world.x / t->localScale.x : 0, t->localScale.y != 0 ? world.y / t->localScale.y : 0,
+    world = {t->localScale.x != 0 ? world.x / t->localScale.x : 0,
+             t->localScale.y != 0 ? world.y / t->localScale.y : 0,
              t->localScale.z != 0 ? world.z / t->localScale.z : 0};
   }
   return world;
@@ -273,7 +273,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 // --------------------------------------------------------------------------------------- GameObject
 
-GameObject::GameObject(std::string name) : _name(std::move(name)), _transform(std::make_unique<Transform>(this)) {}
+GameObject::GameObject(std::string name)
+    : _name(std::move(name)), _transform(std::make_unique<Transform>(this)) {}
 GameObject::~GameObject() = default;
 
 GameObject* GameObject::CreateWith(std::string name, Transform* parent, bool rect) {
@@ -295,8 +296,12 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, bool rec
   return raw;
 }
 
-GameObject* GameObject::Create(std::string name, Transform* parent) { return CreateWith(std::move(name), parent, false); }
-GameObject* GameObject::CreateUI(std::string name, Transform* parent) { return CreateWith(std::move(name), parent, true); }
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+  return CreateWith(std::move(name), parent, false);
+}
+GameObject* GameObject::CreateUI(std::string name, Transform* parent) {
+  return CreateWith(std::move(name), parent, true);
+}
 
 void GameObject::SetRectTransformFactory(TransformFactory f) { rectFactory = f; }
 

@@ -86,7 +86,7 @@ class Component : public std::enable_shared_from_this<Component> {
   bool _awoken = false;
   bool _enabledCalled = false;  // OnEnable delivered and OnDisable not yet
   bool _started = false;
-  bool _destroyed = false;     // Destroy() requested
+  bool _destroyed = false;  // Destroy() requested
   bool _tickingRoutines = false;
   bool _anyStopped = false;
   void MarkStopped(RoutineSlot& s);

@@ -10,8 +10,8 @@ template <typename T>
 class Ref {
  public:
   Ref() = default;
-  Ref(std::nullptr_t) {}  // NOLINT: implicit, like a null reference
-  Ref(const std::shared_ptr<T>& p) : _p(p) {}  // NOLINT
+  Ref(std::nullptr_t) {}                         // NOLINT: implicit, like a null reference
+  Ref(const std::shared_ptr<T>& p) : _p(p) {}    // NOLINT
   Ref(std::weak_ptr<T> p) : _p(std::move(p)) {}  // NOLINT
   // From a live engine object (anything owned through enable_shared_from_this).
   Ref(T* p) {  // NOLINT

@@ -18,8 +18,8 @@ class Statics {
 // Registers a reset at static-initialisation time: FACEDROP_ON_RESET(MyStore) { _cache.clear(); }
 #define FACEDROP_CONCAT_INNER(a, b) a##b
 #define FACEDROP_CONCAT(a, b) FACEDROP_CONCAT_INNER(a, b)
-#define FACEDROP_ON_RESET(tag)                                                              \
-  static void FACEDROP_CONCAT(FacedropReset_, tag)();                                       \
-  [[maybe_unused]] static const bool FACEDROP_CONCAT(facedropResetRegistered_, tag) =       \
-      (::engine::Statics::OnReset(&FACEDROP_CONCAT(FacedropReset_, tag)), true);            \
+#define FACEDROP_ON_RESET(tag)                                                        \
+  static void FACEDROP_CONCAT(FacedropReset_, tag)();                                 \
+  [[maybe_unused]] static const bool FACEDROP_CONCAT(facedropResetRegistered_, tag) = \
+      (::engine::Statics::OnReset(&FACEDROP_CONCAT(FacedropReset_, tag)), true);      \
   static void FACEDROP_CONCAT(FacedropReset_, tag)()

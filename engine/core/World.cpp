@@ -257,7 +257,8 @@ void World::ForEachActive(F&& f) {
   const size_t n = _components.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = _components[i];
-    if (!c || c->_destroyed || !c->_enabled || c->_gameObject->_destroyed || !c->_gameObject->activeInHierarchy())
+    if (!c || c->_destroyed || !c->_enabled || c->_gameObject->_destroyed ||
+        !c->_gameObject->activeInHierarchy())
       continue;
     f(c);
   }
@@ -328,7 +329,8 @@ void World::Step() {
         !Inactive(i, c))
       c->TickRoutines();
     // A tick may have marked others, before or after this one.
-    k = static_cast<size_t>(std::upper_bound(_routineIdx.begin(), _routineIdx.end(), i) - _routineIdx.begin());
+    k = static_cast<size_t>(std::upper_bound(_routineIdx.begin(), _routineIdx.end(), i) -
+                            _routineIdx.begin());
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });
@@ -341,11 +343,13 @@ void World::Step() {
 
 void World::DispatchPause(bool paused) {
   if (!paused) Time::SkipNextDelta();
-  ForEachActive([paused](Component* c) { Guard("OnApplicationPause", [&] { c->OnApplicationPause(paused); }); });
+  ForEachActive(
+      [paused](Component* c) { Guard("OnApplicationPause", [&] { c->OnApplicationPause(paused); }); });
 }
 
 void World::DispatchFocus(bool focused) {
-  ForEachActive([focused](Component* c) { Guard("OnApplicationFocus", [&] { c->OnApplicationFocus(focused); }); });
+  ForEachActive(
+      [focused](Component* c) { Guard("OnApplicationFocus", [&] { c->OnApplicationFocus(focused); }); });
 }
 
 void World::DispatchQuit() {

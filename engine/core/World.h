@@ -17,8 +17,8 @@ namespace engine {
 class World {
  public:
   struct Options {
-    bool virtualClock = true;      // fixed step, no sleeping (headless runs and tests)
-    double fixedDt = 1.0 / 60.0;   // the virtual clock's step
+    bool virtualClock = true;     // fixed step, no sleeping (headless runs and tests)
+    double fixedDt = 1.0 / 60.0;  // the virtual clock's step
   };
 
   World();
@@ -63,11 +63,11 @@ class World {
   [[nodiscard]] size_t componentCount() const { return _components.size() - _holes; }
 
   // Frame hooks for the backends and the engine's own systems, in frame order.
-  Event<> onInput;         // poll input
-  Event<> onAfterRoutines; // tweens
-  Event<> onScreenChange;  // the screen manager's pending load/close
-  Event<> onRender;        // draw
-  Event<> onEndFrame;      // after deferred destruction
+  Event<> onInput;          // poll input
+  Event<> onAfterRoutines;  // tweens
+  Event<> onScreenChange;   // the screen manager's pending load/close
+  Event<> onRender;         // draw
+  Event<> onEndFrame;       // after deferred destruction
 
   // Application notifications to every active component.
   void DispatchPause(bool paused);
@@ -101,9 +101,9 @@ class World {
   std::vector<Component*> _components;  // creation order; nullptr = removed
   // Beside each entry, what the frame passes can skip without touching the component (its memory is the
   // cost of a frame with thousands of passive UI components).
-  static constexpr uint8_t kPassive = 1;  // WantsUpdate() was false when it joined
-  static constexpr uint8_t kStarted = 2;  // Start has run
-  static constexpr uint8_t kRoutines = 4; // has started a routine since it last had none
+  static constexpr uint8_t kPassive = 1;   // WantsUpdate() was false when it joined
+  static constexpr uint8_t kStarted = 2;   // Start has run
+  static constexpr uint8_t kRoutines = 4;  // has started a routine since it last had none
   std::vector<uint8_t> _skip;
   std::vector<uint64_t> _orders;  // each entry's creation order (kept for holes), to find an entry fast
   // Ascending entry indices the frame passes visit: those that update, those not yet started. Branching

@@ -49,10 +49,18 @@ std::string Log::Shown(std::string_view text, size_t max) {
 void Log::Write(LogLevel level, std::string_view message) {
   if (consoleEnabled.load() && static_cast<int>(level) >= consoleLevel.load()) {
     switch (level) {
-      case LogLevel::Debug: console().debug("{}", message); break;
-      case LogLevel::Info: console().info("{}", message); break;
-      case LogLevel::Warning: console().warn("{}", message); break;
-      case LogLevel::Error: console().error("{}", message); break;
+      case LogLevel::Debug:
+        console().debug("{}", message);
+        break;
+      case LogLevel::Info:
+        console().info("{}", message);
+        break;
+      case LogLevel::Warning:
+        console().warn("{}", message);
+        break;
+      case LogLevel::Error:
+        console().error("{}", message);
+        break;
     }
   }
   std::vector<std::shared_ptr<std::function<void(const LogEntry&)>>> copy;

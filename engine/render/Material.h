@@ -25,7 +25,7 @@ class Material {
   }
 
   std::string name;
-  Color color = Color::white();                // tint multiplied into the renderer's colour
+  Color color = Color::white();  // tint multiplied into the renderer's colour
   // For renderers that take their texture from the material; sprite renderers draw their sprite's.
   std::shared_ptr<const Texture> mainTexture;
 

@@ -36,9 +36,9 @@ struct DrawQuad {
 class RenderDevice {
  public:
   struct Stats {
-    int64_t draws = 0;         // quads drawn since the device was made
-    int64_t uploads = 0;       // textures uploaded (first draws and re-uploads)
-    int residentTextures = 0;  // uploads currently held
+    int64_t draws = 0;          // quads drawn since the device was made
+    int64_t uploads = 0;        // textures uploaded (first draws and re-uploads)
+    int residentTextures = 0;   // uploads currently held
     int64_t residentBytes = 0;  // their size, 4 bytes a texel
   };
 

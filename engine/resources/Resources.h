@@ -138,13 +138,13 @@ void Resources::RegisterLoader(std::vector<std::string> extensions, Loader<T> lo
 
 template <typename T>
 void Resources::RegisterJsonAsset(std::function<void(const nlohmann::ordered_json&, T&)> fromJson) {
-  RegisterLoader<T>(
-      {".json"}, [fromJson = std::move(fromJson)](const std::string&, const std::string& bytes) {
-        const auto json = ParseJsonLimited(bytes);  // throws with the parser's message
-        auto value = std::make_shared<T>();
-        fromJson(json, *value);
-        return value;
-      });
+  RegisterLoader<T>({".json"},
+                    [fromJson = std::move(fromJson)](const std::string&, const std::string& bytes) {
+                      const auto json = ParseJsonLimited(bytes);  // throws with the parser's message
+                      auto value = std::make_shared<T>();
+                      fromJson(json, *value);
+                      return value;
+                    });
 }
 
 template <typename T>

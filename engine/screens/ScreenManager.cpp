@@ -34,7 +34,7 @@ struct Request {
 
 struct State {
   std::vector<Entry> stack;
-  std::optional<Entry> loading;          // the loading screen over a load in progress
+  std::optional<Entry> loading;           // the loading screen over a load in progress
   std::optional<Request> loadInProgress;  // performed on the frame after the loading screen appeared
   std::deque<Request> pending;
   std::string loadingName;
@@ -192,7 +192,9 @@ FACEDROP_ON_RESET(ScreenManager) {
   st() = State{};
 }
 
-void ScreenManager::Register(const std::string& sceneName, Builder builder) { builders()[sceneName] = std::move(builder); }
+void ScreenManager::Register(const std::string& sceneName, Builder builder) {
+  builders()[sceneName] = std::move(builder);
+}
 bool ScreenManager::IsRegistered(const std::string& sceneName) { return builders().count(sceneName) > 0; }
 void ScreenManager::SetLoadingSceneName(const std::string& sceneName) { st().loadingName = sceneName; }
 const std::string& ScreenManager::loadingSceneName() { return st().loadingName; }
@@ -202,7 +204,8 @@ void ScreenManager::Load(const std::string& sceneName, std::any data) {
 }
 
 void ScreenManager::Add(const std::string& sceneName, std::any data, Callback onShown, Callback onHidden) {
-  st().pending.push_back({Request::Kind::Add, sceneName, std::move(data), std::move(onShown), std::move(onHidden)});
+  st().pending.push_back(
+      {Request::Kind::Add, sceneName, std::move(data), std::move(onShown), std::move(onHidden)});
 }
 
 void ScreenManager::Close() { st().pending.push_back({Request::Kind::Close, {}, {}, {}, {}}); }
@@ -281,8 +284,12 @@ void ScreenManager::Process() {
           DoLoad(r);
         }
         break;
-      case Request::Kind::Add: DoAdd(r); break;
-      case Request::Kind::Close: DoClose(); break;
+      case Request::Kind::Add:
+        DoAdd(r);
+        break;
+      case Request::Kind::Close:
+        DoClose();
+        break;
     }
   }
   NotifyTop();

@@ -54,7 +54,8 @@ class ScreenManager {
   // Replaces every screen by sceneName, opened with data.
   static void Load(const std::string& sceneName, std::any data = {});
   // Opens sceneName on top of the current screens.
-  static void Add(const std::string& sceneName, std::any data = {}, Callback onShown = {}, Callback onHidden = {});
+  static void Add(const std::string& sceneName, std::any data = {}, Callback onShown = {},
+                  Callback onHidden = {});
   // Starts closing the top screen.
   static void Close();
 

@@ -10,18 +10,25 @@ namespace engine {
 namespace {
 PointerPhase ToPointer(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return PointerPhase::Began;
-    case TouchPhase::Moved: return PointerPhase::Moved;
-    case TouchPhase::Stationary: return PointerPhase::Stationary;
-    case TouchPhase::Ended: return PointerPhase::Ended;
-    case TouchPhase::Canceled: return PointerPhase::Canceled;
+    case TouchPhase::Began:
+      return PointerPhase::Began;
+    case TouchPhase::Moved:
+      return PointerPhase::Moved;
+    case TouchPhase::Stationary:
+      return PointerPhase::Stationary;
+    case TouchPhase::Ended:
+      return PointerPhase::Ended;
+    case TouchPhase::Canceled:
+      return PointerPhase::Canceled;
   }
   return PointerPhase::Canceled;
 }
 constexpr int kMousePointer = -1;
 }  // namespace
 
-Subscription UIInputBridge::Install(World& world) { return world.onInput.Add([] { Pump(); }); }
+Subscription UIInputBridge::Install(World& world) {
+  return world.onInput.Add([] { Pump(); });
+}
 
 void UIInputBridge::Pump() {
   // Input reports screen pixels of the surface the game is drawn on.

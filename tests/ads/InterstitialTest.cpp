@@ -105,7 +105,8 @@ TEST_F(InterstitialTest, APreloadDuringTheWaitKeepsTheWaitingContinuation) {
   m->ShowInterstitial("301", [&] { ++closed; });
   Advance(1.f);
   Network()->PreloadInterstitial();
-  EXPECT_EQ(Inter()->interstitialAdData->AdData.PlacementID, "301") << "the impression belongs to the request";
+  EXPECT_EQ(Inter()->interstitialAdData->AdData.PlacementID, "301")
+      << "the impression belongs to the request";
   Advance(8.f);
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(m->IsLoadingOn());

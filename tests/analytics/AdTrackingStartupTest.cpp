@@ -1,6 +1,6 @@
 // The tracking in the running game: the start-up scene hands it to the ads manager, whose start-up (run by
-// the start-up flow) subscribes it; an interstitial served by the mediation stand-in is then recorded end to end, so the
-// record tells which placement asked, which ad unit served and what revenue went where.
+// the start-up flow) subscribes it; an interstitial served by the mediation stand-in is then recorded end to
+// end, so the record tells which placement asked, which ad unit served and what revenue went where.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -18,7 +18,8 @@ std::vector<std::string> Keys(const Json& object) {
   return keys;
 }
 
-JsonSerializerSettings Settings(std::shared_ptr<const JsonMemberResolver> resolver, ReferenceLoopHandling loops) {
+JsonSerializerSettings Settings(std::shared_ptr<const JsonMemberResolver> resolver,
+                                ReferenceLoopHandling loops) {
   JsonSerializerSettings s;
   s.ContractResolver = std::move(resolver);
   s.referenceLoopHandling = loops;
@@ -52,7 +53,8 @@ TEST(JsonContractWriter, ARepeatedValueIsAnErrorOrLeftOutAsTheSettingsSay) {
   JsonContractWriter strict(Settings(nullptr, ReferenceLoopHandling::Error));
   EXPECT_THROW(strict.ToJson(Vector2(0, 0)), JsonWriteError);
   JsonContractWriter lenient(Settings(nullptr, ReferenceLoopHandling::Ignore));
-  EXPECT_EQ(Keys(lenient.ToJson(Vector2(0, 0))), (std::vector<std::string>{"x", "y", "magnitude", "sqrMagnitude"}));
+  EXPECT_EQ(Keys(lenient.ToJson(Vector2(0, 0))),
+            (std::vector<std::string>{"x", "y", "magnitude", "sqrMagnitude"}));
   JsonSerializerSettings again = Settings(nullptr, ReferenceLoopHandling::Serialize);
   again.maxDepth = 8;
   JsonContractWriter repeat(again);

@@ -39,7 +39,9 @@ ojson ReadJson(const fs::path& p) {
   return ojson::parse(in);
 }
 
-bool Exists(const std::string& resource, const char* ext) { return fs::is_regular_file(kAssets / (resource + ext)); }
+bool Exists(const std::string& resource, const char* ext) {
+  return fs::is_regular_file(kAssets / (resource + ext));
+}
 
 struct PngSize {
   uint32_t w = 0, h = 0;
@@ -50,8 +52,8 @@ PngSize ReadPngSize(const fs::path& p) {
   PngSize s;
   if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || b.compare(12, 4, "IHDR") != 0) return s;
   auto be = [&](size_t i) {
-    return uint32_t(uint8_t(b[i])) << 24 | uint32_t(uint8_t(b[i + 1])) << 16 | uint32_t(uint8_t(b[i + 2])) << 8 |
-           uint32_t(uint8_t(b[i + 3]));
+    return uint32_t(uint8_t(b[i])) << 24 | uint32_t(uint8_t(b[i + 1])) << 16 |
+           uint32_t(uint8_t(b[i + 2])) << 8 | uint32_t(uint8_t(b[i + 3]));
   };
   s.w = be(16);
   s.h = be(20);
@@ -115,17 +117,22 @@ TEST_P(StageAsset, ParsesWithEveryFieldAndNamesOnlyExistingSprites) {
   ASSERT_TRUE(s.is_object());
   // Fields in declaration order, with their JSON types.
   const std::vector<std::pair<std::string, json::value_t>> fields = {
-      {"faceName", json::value_t::string},   {"emptyFace", json::value_t::string}, {"faceId", json::value_t::string},
-      {"fallSpeed", json::value_t::number_float}, {"rewardFace", json::value_t::boolean},
-      {"hotFace", json::value_t::boolean},   {"newFace", json::value_t::boolean},  {"gameplayAnim", json::value_t::null},
-      {"uiAnim", json::value_t::null},       {"animInfo", json::value_t::object},  {"details", json::value_t::array}};
+      {"faceName", json::value_t::string},    {"emptyFace", json::value_t::string},
+      {"faceId", json::value_t::string},      {"fallSpeed", json::value_t::number_float},
+      {"rewardFace", json::value_t::boolean}, {"hotFace", json::value_t::boolean},
+      {"newFace", json::value_t::boolean},    {"gameplayAnim", json::value_t::null},
+      {"uiAnim", json::value_t::null},        {"animInfo", json::value_t::object},
+      {"details", json::value_t::array}};
   ASSERT_EQ(s.size(), fields.size());
   size_t i = 0;
   for (auto it = s.begin(); it != s.end(); ++it, ++i) {
     EXPECT_EQ(it.key(), fields[i].first) << id;
-    if (fields[i].first == "gameplayAnim") EXPECT_TRUE(it->is_null() || it->is_string()) << id;
-    else if (fields[i].first == "fallSpeed") EXPECT_TRUE(it->is_number()) << id;
-    else EXPECT_EQ(it->type(), fields[i].second) << id << " " << it.key();
+    if (fields[i].first == "gameplayAnim")
+      EXPECT_TRUE(it->is_null() || it->is_string()) << id;
+    else if (fields[i].first == "fallSpeed")
+      EXPECT_TRUE(it->is_number()) << id;
+    else
+      EXPECT_EQ(it->type(), fields[i].second) << id << " " << it.key();
   }
   EXPECT_EQ(s["faceId"], id);
   EXPECT_FALSE(s["faceName"].get<std::string>().empty());
@@ -143,7 +150,8 @@ TEST_P(StageAsset, ParsesWithEveryFieldAndNamesOnlyExistingSprites) {
   std::set<std::string> names;
   std::set<int> layers;
   for (const auto& d : details) {
-    ASSERT_TRUE(d.contains("d_name") && d.contains("spr") && d.contains("pos") && d.contains("orderLayer")) << id;
+    ASSERT_TRUE(d.contains("d_name") && d.contains("spr") && d.contains("pos") && d.contains("orderLayer"))
+        << id;
     std::string name = d["d_name"], spr = d["spr"];
     EXPECT_TRUE(names.insert(name).second) << id << ": duplicate part " << name;
     EXPECT_NE(name, "Blank");
@@ -254,10 +262,14 @@ TEST(Sounds, EveryClipTheGameAsksForExistsAndIsClean) {
     const char* path;
     double minSec, maxSec;
   };
-  const Clip clips[] = {{"Sounds/Bgm/Theme_select_level", 20, 40}, {"Sounds/Bgm/Theme_gameplay", 20, 40},
-                        {"Sounds/Sfx/Tap_item_1", 0.05, 1.5},      {"Sounds/Sfx/Tap_item_2", 0.05, 1.5},
-                        {"Sounds/Sfx/Tap_item_3", 0.05, 1.5},      {"Sounds/Sfx/Countdown", 3.0, 6.0},
-                        {"Sounds/Sfx/Win", 1.0, 5.0},              {"Sounds/Sfx/Lose", 1.0, 5.0},
+  const Clip clips[] = {{"Sounds/Bgm/Theme_select_level", 20, 40},
+                        {"Sounds/Bgm/Theme_gameplay", 20, 40},
+                        {"Sounds/Sfx/Tap_item_1", 0.05, 1.5},
+                        {"Sounds/Sfx/Tap_item_2", 0.05, 1.5},
+                        {"Sounds/Sfx/Tap_item_3", 0.05, 1.5},
+                        {"Sounds/Sfx/Countdown", 3.0, 6.0},
+                        {"Sounds/Sfx/Win", 1.0, 5.0},
+                        {"Sounds/Sfx/Lose", 1.0, 5.0},
                         {"Sounds/Sfx/sfx_button_tap", 0.02, 0.5}};
   for (const auto& c : clips) {
     SCOPED_TRACE(c.path);
@@ -285,9 +297,11 @@ TEST(Sounds, MusicLoopsJoinWithoutAJump) {
     ASSERT_TRUE(w.ok);
     // The step across the seam is no larger than the largest step inside the clip.
     int maxStep = 0;
-    for (size_t i = 1; i < w.samples.size(); ++i) maxStep = std::max(maxStep, std::abs(w.samples[i] - w.samples[i - 1]));
+    for (size_t i = 1; i < w.samples.size(); ++i)
+      maxStep = std::max(maxStep, std::abs(w.samples[i] - w.samples[i - 1]));
     EXPECT_LE(std::abs(w.samples.front() - w.samples.back()), maxStep) << path;
-    EXPECT_NE(ReadFile(kAssets / "Sounds/Bgm/Theme_select_level.wav"), ReadFile(kAssets / "Sounds/Bgm/Theme_gameplay.wav"));
+    EXPECT_NE(ReadFile(kAssets / "Sounds/Bgm/Theme_select_level.wav"),
+              ReadFile(kAssets / "Sounds/Bgm/Theme_gameplay.wav"));
   }
 }
 
@@ -303,15 +317,21 @@ TEST(InterfaceArt, EveryDescribedSpriteExistsAtItsDesignSize) {
     EXPECT_EQ(p.h, s["h"].get<uint32_t>()) << s["path"];
   }
   // The pieces other screens name directly.
-  for (const char* path : {"UI/Toggle/Bg_On", "UI/Toggle/Bg_Off", "UI/Toggle/Handle_On", "UI/Toggle/Handle_Off",
-                           "UI/FaceList/AdBadge", "UI/FaceList/NewTag", "UI/FaceList/HotRibbon", "UI/Common/HintHand",
-                           "UI/FaceList/Won_Easy", "UI/FaceList/Won_Medium", "UI/FaceList/Won_Hard",
-                           "UI/FaceList/NotWon_Easy", "UI/FaceList/NotWon_Medium", "UI/FaceList/NotWon_Hard",
-                           "UI/Bars/Progress_Frame", "UI/Bars/Progress_Fill", "UI/Effects/Star", "UI/Ads/TestAdCard",
-                           "UI/Ads/BannerFrame", "UI/Popup/Panel", "UI/Icons/Settings", "UI/Icons/Home"})
+  for (const char* path : {"UI/Toggle/Bg_On",           "UI/Toggle/Bg_Off",
+                           "UI/Toggle/Handle_On",       "UI/Toggle/Handle_Off",
+                           "UI/FaceList/AdBadge",       "UI/FaceList/NewTag",
+                           "UI/FaceList/HotRibbon",     "UI/Common/HintHand",
+                           "UI/FaceList/Won_Easy",      "UI/FaceList/Won_Medium",
+                           "UI/FaceList/Won_Hard",      "UI/FaceList/NotWon_Easy",
+                           "UI/FaceList/NotWon_Medium", "UI/FaceList/NotWon_Hard",
+                           "UI/Bars/Progress_Frame",    "UI/Bars/Progress_Fill",
+                           "UI/Effects/Star",           "UI/Ads/TestAdCard",
+                           "UI/Ads/BannerFrame",        "UI/Popup/Panel",
+                           "UI/Icons/Settings",         "UI/Icons/Home"})
     EXPECT_TRUE(Exists(path, ".png")) << path;
   // The handle travels +-52 design pixels inside its background.
-  PngSize bg = ReadPngSize(kAssets / "UI/Toggle/Bg_On.png"), handle = ReadPngSize(kAssets / "UI/Toggle/Handle_On.png");
+  PngSize bg = ReadPngSize(kAssets / "UI/Toggle/Bg_On.png"),
+          handle = ReadPngSize(kAssets / "UI/Toggle/Handle_On.png");
   EXPECT_LE(52 + handle.w / 2, bg.w / 2 + 4);
 }
 
@@ -356,12 +376,17 @@ TEST(Config, DefaultConfigValueCoversEveryRemoteKeyOnce) {
     ASSERT_TRUE(v["Key"].is_string() && v["Data"].is_string());
     EXPECT_TRUE(values.emplace(v["Key"], v["Data"]).second) << "duplicate key " << v["Key"];
   }
-  const std::map<std::string, std::string> expected = {
-      {"require_internet", "true"}, {"level_order", ""},          {"show_policy_on_start", "false"},
-      {"show_ad_stage_played", "1"}, {"ad_time_out", "7"},          {"time_between_inter_sec", "20"},
-      {"session_before_first_openAd", "2"}, {"is_using_collapsible", "true"}};
+  const std::map<std::string, std::string> expected = {{"require_internet", "true"},
+                                                       {"level_order", ""},
+                                                       {"show_policy_on_start", "false"},
+                                                       {"show_ad_stage_played", "1"},
+                                                       {"ad_time_out", "7"},
+                                                       {"time_between_inter_sec", "20"},
+                                                       {"session_before_first_openAd", "2"},
+                                                       {"is_using_collapsible", "true"}};
   for (const auto& [k, v] : expected) EXPECT_EQ(values[k], v) << k;
-  // The placement table parses in the shape the ads remote configuration reads: its last member holds the list.
+  // The placement table parses in the shape the ads remote configuration reads: its last member holds the
+  // list.
   ASSERT_TRUE(values.count("ads_placement_config_2"));
   ojson p = ojson::parse(values["ads_placement_config_2"]);
   ASSERT_TRUE(p.is_object() && !p.empty());
@@ -373,7 +398,8 @@ TEST(Config, DefaultConfigValueCoversEveryRemoteKeyOnce) {
     EXPECT_TRUE(e["timeBetweenShow"].is_number());
   }
   EXPECT_EQ(ids, (std::set<int>{101, 200, 201, 300, 301, 302, 303, 400, 401, 402}));
-  for (const char* f : {"config/sandbox.json", "config/remote_config.json"}) EXPECT_NO_THROW(ReadJson(kAssets / f)) << f;
+  for (const char* f : {"config/sandbox.json", "config/remote_config.json"})
+    EXPECT_NO_THROW(ReadJson(kAssets / f)) << f;
 }
 
 // ---------------------------------------------------------------- generators
@@ -399,7 +425,8 @@ TEST(Generators, RegenerateTheCommittedAssetsByteForByte) {
     std::string rel = fs::relative(e.path(), tmp).generic_string();
     generated.insert(rel);
     ASSERT_TRUE(fs::exists(kAssets / rel)) << rel << " is generated but not committed";
-    EXPECT_TRUE(ReadFile(e.path()) == ReadFile(kAssets / rel)) << rel << " differs from what the generators make";
+    EXPECT_TRUE(ReadFile(e.path()) == ReadFile(kAssets / rel))
+        << rel << " differs from what the generators make";
   }
   // Nothing generated-looking may be committed without a description behind it.
   for (const char* dir : {"Sprites", "SetDetail", "Animations", "UI", "Sounds"}) {

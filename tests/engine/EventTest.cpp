@@ -11,8 +11,8 @@ TEST(Event, HandlersMayAddAndRemoveDuringRaise) {
   Subscription second;
   Subscription first = e.Add([&](int v) {
     calls.push_back("first " + std::to_string(v));
-    first.Remove();    // removes itself
-    second.Remove();   // and a later handler of the same raise
+    first.Remove();   // removes itself
+    second.Remove();  // and a later handler of the same raise
     e.Add([&](int w) { calls.push_back("late " + std::to_string(w)); });  // runs from the next raise
   });
   second = e.Add([&](int) { calls.push_back("second"); });

@@ -44,7 +44,8 @@ class SpyFileSystem : public MemoryFileSystem {
 };
 
 std::string Asset(const std::string& faceId) {
-  return Json{{"faceName", "Face " + faceId}, {"faceId", faceId}, {"fallSpeed", 2.5}, {"details", Json::array()}}
+  return Json{
+      {"faceName", "Face " + faceId}, {"faceId", faceId}, {"fallSpeed", 2.5}, {"details", Json::array()}}
       .dump();
 }
 
@@ -52,7 +53,8 @@ class StageData : public ::testing::Test {
  protected:
   void SetUp() override {
     fs = std::make_shared<SpyFileSystem>();
-    for (int n : {1, 2, 7, 9}) fs->Add("SetDetail/Standard/Set_" + std::to_string(n) + ".json", Asset("s_" + std::to_string(n)));
+    for (int n : {1, 2, 7, 9})
+      fs->Add("SetDetail/Standard/Set_" + std::to_string(n) + ".json", Asset("s_" + std::to_string(n)));
     fs->Add("SetDetail/Challenge/Set_3.json", Asset("c_3"));
     Resources::SetFileSystem(fs);
   }
@@ -65,9 +67,9 @@ class StageData : public ::testing::Test {
 TEST_F(StageData, FaceIdsMapToTheirResourcesAndMalformedIdsToNone) {
   struct Case {
     std::string id;
-    std::optional<std::string> path;  // resource path, nullopt = not a face id
+    std::optional<std::string> path;    // resource path, nullopt = not a face id
     std::optional<std::string> loaded;  // faceId of the loaded asset, nullopt = none
-    std::string log;                  // expected log text when none
+    std::string log;                    // expected log text when none
   };
   const std::vector<Case> cases = {
       {"s_7", "SetDetail/Standard/Set_7", "s_7", ""},
@@ -113,7 +115,7 @@ TEST_F(StageData, LevelOrderMapsTheInGameIdOnceAndAssetsAreShared) {
   GameDatabase::LevelRMCF = {{"s_2", "s_9"}, {"s_9", "s_7"}, {"s_3", "s_21"}, {"s_4", "s_abc"}};
   const auto viaSlot = GameDatabase::GetRealFace("s_2");
   ASSERT_NE(viaSlot, nullptr);
-  EXPECT_EQ(viaSlot->faceId, "s_9");  // not mapped again to s_7
+  EXPECT_EQ(viaSlot->faceId, "s_9");                       // not mapped again to s_7
   EXPECT_EQ(viaSlot, GameDatabase::LoadSetDetail("s_9"));  // the same cached asset
   EXPECT_EQ(GameDatabase::GetRealFace("s_9")->faceId, "s_7");
   EXPECT_EQ(GameDatabase::LoadSetDetail("s_2")->faceId, "s_2");  // no map
@@ -147,7 +149,8 @@ TEST_F(StageData, AssetReadsEveryFieldKeepsStateOrderAndIgnoresUnknownMembers) {
   EXPECT_FALSE(set->newFace);
   EXPECT_EQ(set->gameplayAnim.path, "Animations/Faces/S12");
   EXPECT_TRUE(set->uiAnim.empty());
-  const std::vector<std::pair<std::string, float>> states = {{"Idle", 1.5f}, {"Blink", 0.25f}, {"Alpha", 2.f}};
+  const std::vector<std::pair<std::string, float>> states = {
+      {"Idle", 1.5f}, {"Blink", 0.25f}, {"Alpha", 2.f}};
   EXPECT_EQ(set->animInfo, states);
   ASSERT_EQ(set->details.size(), 2u);
   EXPECT_EQ(set->details[0].d_name, "Eyes");
@@ -209,10 +212,12 @@ TEST(StageCreatorPaths, PathsAreBuiltFromTheFolderAndTheStage) {
 TEST(StageAssets, EveryShippedFaceLoads) {
   engine::testing::TestWorld world;
   SetDetail::RegisterAsset();
-  if (!Resources::Exists<SetDetail>("SetDetail/Standard/Set_1")) GTEST_SKIP() << "no stage assets in " << Resources::Root();
+  if (!Resources::Exists<SetDetail>("SetDetail/Standard/Set_1"))
+    GTEST_SKIP() << "no stage assets in " << Resources::Root();
   for (int n = 1; n <= Const::MaxStandard + Const::MaxChallenge; ++n) {
     const bool standard = n <= Const::MaxStandard;
-    const std::string id = standard ? "s_" + std::to_string(n) : "c_" + std::to_string(n - Const::MaxStandard);
+    const std::string id =
+        standard ? "s_" + std::to_string(n) : "c_" + std::to_string(n - Const::MaxStandard);
     SCOPED_TRACE(id);
     const auto set = GameDatabase::LoadSetDetail(id);
     ASSERT_NE(set, nullptr);

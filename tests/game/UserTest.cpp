@@ -90,7 +90,7 @@ TEST(User, StoredDocumentIsUsedAsReadWithItsVersionKept) {
                                R"("StageSaveInfo":{"s_2":{"detailSave":{"Eyes":{"x":1,"y":2,"magnitude":2.2,)"
                                R"("sqrMagnitude":5,"normalized":{"x":0.4,"y":0.9}},"Gone":null}}}})");
   EXPECT_EQ(User::GetValue("Sound"), 0);
-  EXPECT_EQ(User::GetValue("Haptic"), 0);  // not a fresh document
+  EXPECT_EQ(User::GetValue("Haptic"), 0);     // not a fresh document
   EXPECT_EQ(User::GetValue("Big"), INT_MAX);  // clamped, not wrapped
   EXPECT_EQ(User::GetValue("Low"), INT_MIN);
   EXPECT_EQ(User::GetValue("Huge"), INT_MAX);

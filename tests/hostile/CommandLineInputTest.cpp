@@ -35,8 +35,8 @@ struct RunResult {
 RunResult RunBinary(const fs::path& root, std::vector<std::string> args, const fs::path& logs) {
   fs::create_directories(root / "cwd");
   fs::create_directories(root / "home");
-  std::string cmd = "cd " + Quoted((root / "cwd").string()) + " && env -i HOME=" + Quoted((root / "home").string()) +
-                    " PATH=/usr/bin:/bin";
+  std::string cmd = "cd " + Quoted((root / "cwd").string()) +
+                    " && env -i HOME=" + Quoted((root / "home").string()) + " PATH=/usr/bin:/bin";
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = std::getenv(keep)) cmd += std::string(" ") + keep + "=" + Quoted(v);
   cmd += " timeout -s KILL 90 " + Quoted(FACEDROP_BINARY);
@@ -72,8 +72,8 @@ struct Row {
   const char* input;
   std::vector<std::string> args;
   int status;
-  const char* says;                  // part of the output ("" = anything)
-  std::vector<std::string> outputs;  // files the command line names, relative to the root
+  const char* says;                      // part of the output ("" = anything)
+  std::vector<std::string> outputs;      // files the command line names, relative to the root
   std::vector<std::string> before = {};  // a run in the same folders first
 };
 
@@ -88,34 +88,61 @@ TEST(HostileCommandLine, BadValuesAreRefusedOrAbsorbedAndNothingIsWrittenOutside
       {"a NaN frame time", {"--headless", "--fixed-dt", "nan", "--frames", "5"}, 2, "--fixed-dt", {}},
       {"a huge frame time", {"--headless", "--fixed-dt", "1e300", "--frames", "5"}, 2, "--fixed-dt", {}},
       {"a negative seed", {"--headless", "--seed", "-1", "--frames", "5"}, 2, "--seed", {}},
-      {"a seed beyond 64 bits", {"--headless", "--seed", "99999999999999999999999", "--frames", "5"}, 2, "--seed", {}},
+      {"a seed beyond 64 bits",
+       {"--headless", "--seed", "99999999999999999999999", "--frames", "5"},
+       2,
+       "--seed",
+       {}},
       {"a frame count written as a float", {"--headless", "--frames", "1e3"}, 2, "--frames", {}},
       {"a window of no size", {"--window", "0x0"}, 2, "expected WxH", {}},
       {"a huge window", {"--window", "99999999999x99999999999"}, 2, "expected WxH", {}},
       {"a window size that is not one", {"--window", "big"}, 2, "expected WxH", {}},
-      {"a data folder that does not exist yet", {"--headless", "--frames", "5", "--data-dir", "{root}/new/a/b"}, 0,
-       "", {"new/a/b"}},
-      {"a script that does not exist", {"--headless", "--script", "{root}/no-such.script"}, 2,
-       "cannot read the script", {}},
-      {"a sandbox profile that does not exist", {"--headless", "--frames", "5", "--sandbox", "{root}/no.json"}, 0,
-       "sandbox profile: cannot read", {}},
+      {"a data folder that does not exist yet",
+       {"--headless", "--frames", "5", "--data-dir", "{root}/new/a/b"},
+       0,
+       "",
+       {"new/a/b"}},
+      {"a script that does not exist",
+       {"--headless", "--script", "{root}/no-such.script"},
+       2,
+       "cannot read the script",
+       {}},
+      {"a sandbox profile that does not exist",
+       {"--headless", "--frames", "5", "--sandbox", "{root}/no.json"},
+       0,
+       "sandbox profile: cannot read",
+       {}},
       {"a remote-config file that does not exist",
-       {"--headless", "--frames", "5", "--remote-config", "{root}/no.json"}, 0, "sandbox remote config: cannot read",
+       {"--headless", "--frames", "5", "--remote-config", "{root}/no.json"},
+       0,
+       "sandbox remote config: cannot read",
        {}},
       {"a start screen that does not exist", {"--headless", "--start", "Nowhere"}, 2, "Nowhere", {}},
       {"a start face that is a path", {"--headless", "--start", "Gameplay:s_../../x"}, 2, "s_../../x", {}},
       {"a screenshot into a folder that does not exist",
-       {"--headless", "--frames", "2", "--screenshot", "{root}/no/such/dir/x.png"}, 1, "cannot save the screenshot",
+       {"--headless", "--frames", "2", "--screenshot", "{root}/no/such/dir/x.png"},
+       1,
+       "cannot save the screenshot",
        {}},
-      {"a screenshot the user names", {"--headless", "--frames", "2", "--screenshot", "{root}/shot.png"}, 0, "",
+      {"a screenshot the user names",
+       {"--headless", "--frames", "2", "--screenshot", "{root}/shot.png"},
+       0,
+       "",
        {"shot.png"}},
       {"the demo without a screenshot name", {"--headless", "--demo"}, 0, "", {}},
       {"an unknown option", {"--headless", "--frobnicate"}, 2, "frobnicate", {}},
-      {"events of a session that is not a number", {"events", "--session", "abc"}, 2, "--session must be", {}},
+      {"events of a session that is not a number",
+       {"events", "--session", "abc"},
+       2,
+       "--session must be",
+       {}},
       // The filter is a glob matched in the program, never SQL text: nothing matches, and the table is still
       // there for the next command.
-      {"events with SQL in the name filter", {"events", "--name", "x' OR 1=1; DROP TABLE events; --"}, 0,
-       "time  event  parameters  note", {},
+      {"events with SQL in the name filter",
+       {"events", "--name", "x' OR 1=1; DROP TABLE events; --"},
+       0,
+       "time  event  parameters  note",
+       {},
        {"--headless", "--frames", "300"}},
   };
   for (const auto& row : rows) {

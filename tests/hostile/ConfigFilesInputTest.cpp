@@ -32,8 +32,7 @@ void ExpectEarlierWinKept() {
 }
 
 void ExpectLine(const engine::testing::TestWorld& w, const Row& row) {
-  if (*row.line)
-    EXPECT_NE(hostile::LineWith(w, row.line, row.level), "") << hostile::Problems(w);
+  if (*row.line) EXPECT_NE(hostile::LineWith(w, row.line, row.level), "") << hostile::Problems(w);
   hostile::ExpectReadableLog(w);
 }
 
@@ -47,15 +46,16 @@ TEST(HostileNetworkConfig, EachBadSettingAssetIsReportedAndTheGameStartsWithoutT
        "nesting deeper than", LogLevel::Warning},
       {"a list", "[]", "NetworkConfig: the document must be an object"},
       {"another network", R"({"SelectedNework": 3})", "CANT GET SELECTED NETWORK"},
-      {"the network as text", R"({"SelectedNework": "AppLovinMAX"})", "SelectedNework must be a network number"},
+      {"the network as text", R"({"SelectedNework": "AppLovinMAX"})",
+       "SelectedNework must be a network number"},
       {"a network beyond 32 bits", R"({"SelectedNework": 99999999999})", "CANT GET SELECTED NETWORK"},
       {"ad units of the wrong shapes",
        R"({"SelectedNework": 5, "AdsFormatIDs": [7, {"AdType": "Banner"}, {"AdType": 99, "AndroidAdID": 5},
           {"AdType": 4, "AdsPlacementIDs": {"PlacementID": "301"}},
           {"AdType": 4, "AndroidAdID": "x", "AdsPlacementIDs": [3, {"PlacementID": 301}]}]})",
        "AdsFormatIDs[0] must be an object"},
-      {"a 10 MB ad unit", R"({"SelectedNework": 5, "AdsFormatIDs": [{"AdType": 4, "AndroidAdID": )" + big + "}]}",
-       ""},
+      {"a 10 MB ad unit",
+       R"({"SelectedNework": 5, "AdsFormatIDs": [{"AdType": 4, "AndroidAdID": )" + big + "}]}", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.input);
@@ -79,7 +79,8 @@ TEST(HostileSandboxFiles, EachBadProfileIsReportedAndTheServicesKeepTheirDefault
       {"truncated", R"({"analytics": {"readyLatency": 0.)", "is not valid JSON"},
       {"10,000-deep nesting", R"({"mediation": )" + hostile::Deep(10000) + "}", "nesting deeper than"},
       {"a list", "[1]", ""},
-      {"wrong types", R"({"analytics": {"readyLatency": "soon"}, "mediation": {"fill": "full", "bannerWidth": 1.5}})",
+      {"wrong types",
+       R"({"analytics": {"readyLatency": "soon"}, "mediation": {"fill": "full", "bannerWidth": 1.5}})",
        "'analytics.readyLatency' must be a number"},
       {"unknown settings", R"({"analytic": {}, "mediation": {"fil": 1}})", "unknown setting 'analytic'",
        LogLevel::Warning},

@@ -2,7 +2,6 @@
 // start-up scene run on a test world with chosen sandbox files.
 #pragma once
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>

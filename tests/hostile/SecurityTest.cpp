@@ -44,7 +44,8 @@ TEST(HostileSecurity, AReleaseStartUpNeverLogsOrStoresTheAttributionKeyOrTheToke
     ASSERT_GE(secret.size(), 8u);
     for (const auto& e : s.w.log()) EXPECT_EQ(e.message.find(secret), std::string::npos) << e.message;
     for (const auto& e : engine::Prefs::Entries())
-      if (const auto* text = std::get_if<std::string>(&e.value)) EXPECT_EQ(text->find(secret), std::string::npos);
+      if (const auto* text = std::get_if<std::string>(&e.value))
+        EXPECT_EQ(text->find(secret), std::string::npos);
   }
   // Every file of the data folder (the settings store, the sandbox record with its journal, the error log).
   engine::Prefs::Save();

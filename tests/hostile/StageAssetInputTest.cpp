@@ -7,10 +7,10 @@
 
 namespace {
 
+using engine::LogLevel;
 using gameplay_testing::GC;
 using gameplay_testing::Json;
 using gameplay_testing::Stage;
-using engine::LogLevel;
 
 enum class Outcome {
   Refused,  // the asset does not load: no stage (the gameplay screen goes back to the face list)
@@ -35,24 +35,25 @@ TEST(HostileStageAsset, EachBadAssetIsReportedAndPlaysOrIsLeftOutWithoutLosingEa
        "Resources: refused path '../../../../etc/passwd'", LogLevel::Error, Outcome::Win},
       {"a missing blank face", [](Json& a) { a["emptyFace"] = "Sprites/Faces/S01/NoSuchFace"; },
        "'Sprites/Faces/S01/NoSuchFace' not found", LogLevel::Warning, Outcome::Win},
-      {"no parts", [](Json& a) { a["details"] = Json::array(); }, "has no parts; back to the face list", LogLevel::Error,
-       Outcome::Refused},
+      {"no parts", [](Json& a) { a["details"] = Json::array(); }, "has no parts; back to the face list",
+       LogLevel::Error, Outcome::Refused},
       {"parts that are not a list", [](Json& a) { a["details"] = "Eyes"; }, "member 'details' must be",
        LogLevel::Warning, Outcome::Refused},
       {"a NaN position (not JSON)", [&](Json& a) { part(a, 0)["pos"]["x"] = "NaN-placeholder"; },
        "could not be loaded as SetDetail", LogLevel::Warning, Outcome::Refused},
       {"a position beyond the float range", [&](Json& a) { part(a, 0)["pos"]["x"] = 1e300; },
        "within the 32-bit float range", LogLevel::Warning, Outcome::Refused},
-      {"huge positions", [&](Json& a) {
+      {"huge positions",
+       [&](Json& a) {
          for (int i = 0; i < 3; ++i) part(a, i)["pos"] = {{"x", 1e30}, {"y", -1e30}};
        },
        "", LogLevel::Warning, Outcome::Loss},
-      {"zero speed", [](Json& a) { a["fallSpeed"] = 0; }, "has fallSpeed 0, which is not a speed", LogLevel::Error,
-       Outcome::Win},
+      {"zero speed", [](Json& a) { a["fallSpeed"] = 0; }, "has fallSpeed 0, which is not a speed",
+       LogLevel::Error, Outcome::Win},
       {"negative speed", [](Json& a) { a["fallSpeed"] = -3; }, "has fallSpeed -3, which is not a speed",
        LogLevel::Error, Outcome::Win},
-      {"no speed", [](Json& a) { a.erase("fallSpeed"); }, "has fallSpeed 0, which is not a speed", LogLevel::Error,
-       Outcome::Win},
+      {"no speed", [](Json& a) { a.erase("fallSpeed"); }, "has fallSpeed 0, which is not a speed",
+       LogLevel::Error, Outcome::Win},
       {"a huge speed", [](Json& a) { a["fallSpeed"] = 3e38; }, "", LogLevel::Warning, Outcome::Loss},
       {"duplicate part names", [&](Json& a) { part(a, 2)["d_name"] = part(a, 0)["d_name"]; },
        "the part name 'Part0' is used twice", LogLevel::Warning, Outcome::Win},
@@ -71,8 +72,7 @@ TEST(HostileStageAsset, EachBadAssetIsReportedAndPlaysOrIsLeftOutWithoutLosingEa
     std::string text = asset.dump();
     if (std::string(row.input) == "a NaN position (not JSON)")
       text.replace(text.find("\"NaN-placeholder\""), 17, "NaN");
-    if (std::string(row.input) == "duplicate members")
-      text.insert(1, R"("faceName":"twice",)");
+    if (std::string(row.input) == "duplicate members") text.insert(1, R"("faceName":"twice",)");
     s.assets.fs->Add(gameplay_testing::StagePath("s_3"), text);
 
     GC* c = s.Open("s_3", Difficulty::Easy);  // gone again when the face list is registered and opened

@@ -25,8 +25,8 @@ namespace reliability {
 
 namespace fs = std::filesystem;
 
-inline const fs::path kScenarios = fs::path(__FILE__).parent_path().parent_path() / "scenarios";
-inline const fs::path kHere = fs::path(__FILE__).parent_path();
+inline const fs::path kScenarios = fs::path(FACEDROP_TESTS_DIR) / "scenarios";
+inline const fs::path kHere = fs::path(FACEDROP_TESTS_DIR) / "reliability";
 
 constexpr uid_t kNobody = 65534;
 

@@ -29,7 +29,7 @@ using Json = nlohmann::json;
 using sandbox_testing::Query;
 
 namespace {
-const fs::path kScripts = fs::path(__FILE__).parent_path();
+const fs::path kScripts = fs::path(FACEDROP_TESTS_DIR) / "scenarios";
 
 // Runs the game headless on `dataDir` with a script and extra options; returns the exit status.
 int Play(const fs::path& dataDir, const std::string& script, const std::string& options,

@@ -168,8 +168,8 @@ TEST(ScriptOnTheGame, BinaryExitStatusTellsHeldFailedAndMalformed) {
   for (auto& c : cases) {
     const auto file = dir / "s.txt";
     std::ofstream(file) << c.script;
-    const std::string cmd = std::string(FACEDROP_BINARY) + " --headless --data-dir " + (dir / "data").string() +
-                            " --script " + file.string() + " >/dev/null 2>&1";
+    const std::string cmd = std::string(FACEDROP_BINARY) + " --headless --data-dir " +
+                            (dir / "data").string() + " --script " + file.string() + " >/dev/null 2>&1";
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc)) << c.script;
     EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.script;

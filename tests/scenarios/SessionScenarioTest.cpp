@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
-const fs::path kScripts = fs::path(__FILE__).parent_path();
+const fs::path kScripts = fs::path(FACEDROP_TESTS_DIR) / "scenarios";
 
 // Runs the game headless on `dataDir` with a script; returns the exit status and the output.
 int Play(const fs::path& dataDir, const std::string& script, std::string& output) {

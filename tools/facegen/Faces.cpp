@@ -42,7 +42,8 @@ void WriteJson(const ojson& j, const fs::path& file) {
 
 ojson Key(double t, std::vector<double> v) { return ojson{{"t", t}, {"v", v}}; }
 
-ojson Track(const std::string& path, const std::string& prop, const std::string& ease, std::vector<ojson> keys) {
+ojson Track(const std::string& path, const std::string& prop, const std::string& ease,
+            std::vector<ojson> keys) {
   return ojson{{"path", path}, {"property", prop}, {"ease", ease}, {"keys", keys}};
 }
 
@@ -63,7 +64,8 @@ struct Roles {
 ojson BuildState(const std::string& name, const Roles& r, const std::string& faceId) {
   std::vector<ojson> tracks;
   auto need = [&](const std::vector<std::string>& parts) {
-    if (parts.empty()) throw std::runtime_error(faceId + ": animation state " + name + " has no part to move");
+    if (parts.empty())
+      throw std::runtime_error(faceId + ": animation state " + name + " has no part to move");
     return parts;
   };
   if (name == "Idle") return State(true, 2.0, {});
@@ -82,38 +84,50 @@ ojson BuildState(const std::string& name, const Roles& r, const std::string& fac
   }
   if (name == "Smile") {
     for (auto& p : need(r.Of("mouth")))
-      tracks.push_back(Track(p, "scale", "InOutSine", {Key(0, {1, 1}), Key(0.3, {1.18, 1.12}), Key(0.9, {1.18, 1.12}), Key(1.2, {1, 1})}));
+      tracks.push_back(
+          Track(p, "scale", "InOutSine",
+                {Key(0, {1, 1}), Key(0.3, {1.18, 1.12}), Key(0.9, {1.18, 1.12}), Key(1.2, {1, 1})}));
     return State(false, 1.2, tracks);
   }
   if (name == "Surprise") {
     for (auto& p : need(r.Of("eyes")))
-      tracks.push_back(Track(p, "scale", "OutBack", {Key(0, {1, 1}), Key(0.2, {1.15, 1.2}), Key(0.8, {1.15, 1.2}), Key(1.0, {1, 1})}));
+      tracks.push_back(
+          Track(p, "scale", "OutBack",
+                {Key(0, {1, 1}), Key(0.2, {1.15, 1.2}), Key(0.8, {1.15, 1.2}), Key(1.0, {1, 1})}));
     for (auto& p : r.Of("brows"))
-      tracks.push_back(Track(p, "scale", "OutBack", {Key(0, {1, 1}), Key(0.2, {1.1, 1.25}), Key(0.8, {1.1, 1.25}), Key(1.0, {1, 1})}));
+      tracks.push_back(
+          Track(p, "scale", "OutBack",
+                {Key(0, {1, 1}), Key(0.2, {1.1, 1.25}), Key(0.8, {1.1, 1.25}), Key(1.0, {1, 1})}));
     return State(false, 1.0, tracks);
   }
   if (name == "Wobble") {
-    tracks.push_back(Track("", "rotation", "InOutSine", {Key(0, {0}), Key(0.2, {4}), Key(0.45, {-4}), Key(0.7, {2}), Key(0.9, {0})}));
+    tracks.push_back(Track("", "rotation", "InOutSine",
+                           {Key(0, {0}), Key(0.2, {4}), Key(0.45, {-4}), Key(0.7, {2}), Key(0.9, {0})}));
     return State(false, 0.9, tracks);
   }
   if (name == "HatTip") {
     for (auto& p : need(r.Of("hat")))
-      tracks.push_back(Track(p, "rotation", "InOutSine", {Key(0, {0}), Key(0.25, {-9}), Key(0.6, {-9}), Key(0.9, {0})}));
+      tracks.push_back(
+          Track(p, "rotation", "InOutSine", {Key(0, {0}), Key(0.25, {-9}), Key(0.6, {-9}), Key(0.9, {0})}));
     return State(false, 0.9, tracks);
   }
   if (name == "Bounce") {
     for (auto& p : need(r.Of("hair")))
-      tracks.push_back(Track(p, "scale", "InOutSine", {Key(0, {1, 1}), Key(0.2, {1.04, 0.95}), Key(0.45, {0.98, 1.03}), Key(0.7, {1, 1})}));
+      tracks.push_back(
+          Track(p, "scale", "InOutSine",
+                {Key(0, {1, 1}), Key(0.2, {1.04, 0.95}), Key(0.45, {0.98, 1.03}), Key(0.7, {1, 1})}));
     return State(false, 0.7, tracks);
   }
   if (name == "Wiggle") {
     std::vector<std::string> parts;
-    for (const char* k : {"extra_antennae", "extra_horns", "extra_sprout", "extra_tentacles", "extra_whiskers", "eyes_stalk"}) {
+    for (const char* k : {"extra_antennae", "extra_horns", "extra_sprout", "extra_tentacles",
+                          "extra_whiskers", "eyes_stalk"}) {
       auto it = r.byKind.find(k);
       if (it != r.byKind.end()) parts.insert(parts.end(), it->second.begin(), it->second.end());
     }
     for (auto& p : need(parts))
-      tracks.push_back(Track(p, "rotation", "InOutSine", {Key(0, {0}), Key(0.25, {6}), Key(0.75, {-6}), Key(1.0, {0})}));
+      tracks.push_back(
+          Track(p, "rotation", "InOutSine", {Key(0, {0}), Key(0.25, {6}), Key(0.75, {-6}), Key(1.0, {0})}));
     return State(true, 1.0, tracks);
   }
   if (name == "Glow") {
@@ -143,13 +157,15 @@ struct FaceId {
     return buf;
   }
   std::string StagePath() const {
-    return std::string("SetDetail/") + (challenge ? "Challenge" : "Standard") + "/Set_" + std::to_string(number);
+    return std::string("SetDetail/") + (challenge ? "Challenge" : "Standard") + "/Set_" +
+           std::to_string(number);
   }
 };
 
 FaceId ParseId(const std::string& id) {
   FaceId f;
-  if (id.size() < 3 || (id[0] != 's' && id[0] != 'c') || id[1] != '_') throw std::runtime_error("bad face id " + id);
+  if (id.size() < 3 || (id[0] != 's' && id[0] != 'c') || id[1] != '_')
+    throw std::runtime_error("bad face id " + id);
   f.challenge = id[0] == 'c';
   f.number = std::stoi(id.substr(2));
   if (std::to_string(f.number) != id.substr(2)) throw std::runtime_error("bad face id " + id);
@@ -174,7 +190,8 @@ FaceSummary GenerateFace(const nlohmann::json& d, const fs::path& outDir) {
   const auto& parts = d.at("parts");
   size_t lo = fid.challenge ? 8 : 5, hi = fid.challenge ? 12 : 10;
   if (parts.size() < lo || parts.size() > hi)
-    throw std::runtime_error(id + ": " + std::to_string(parts.size()) + " parts, expected " + std::to_string(lo) + ".." + std::to_string(hi));
+    throw std::runtime_error(id + ": " + std::to_string(parts.size()) + " parts, expected " +
+                             std::to_string(lo) + ".." + std::to_string(hi));
 
   ojson details = ojson::array();
   std::set<std::string> names;
@@ -188,7 +205,8 @@ FaceSummary GenerateFace(const nlohmann::json& d, const fs::path& outDir) {
     if (it == Painters().end()) throw std::runtime_error(id + ": unknown part kind " + kind);
     Canvas c(kCanvasW, kCanvasH);
     it->second(c.cr, head, Params{part});
-    if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error(id + ": cairo error drawing " + name);
+    if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS)
+      throw std::runtime_error(id + ": cairo error drawing " + name);
     Box pb = OpaqueBox(c.surface);
     if (pb.Empty()) throw std::runtime_error(id + ": part " + name + " draws nothing");
     if (pb.x0 == 0 || pb.y0 == 0 || pb.x1 == kCanvasW || pb.y1 == kCanvasH)
@@ -198,8 +216,9 @@ FaceSummary GenerateFace(const nlohmann::json& d, const fs::path& outDir) {
     roles.byKind[kind].push_back(name);
     details.push_back(ojson{{"d_name", name},
                             {"spr", spriteDir + "/" + name},
-                            {"pos", {{"x", Round3((pb.Cx() - bb.Cx()) / kPixelsPerUnit)},
-                                     {"y", Round3(-(pb.Cy() - bb.Cy()) / kPixelsPerUnit)}}},
+                            {"pos",
+                             {{"x", Round3((pb.Cx() - bb.Cx()) / kPixelsPerUnit)},
+                              {"y", Round3(-(pb.Cy() - bb.Cy()) / kPixelsPerUnit)}}},
                             {"orderLayer", index}});
     ++index;
   }
@@ -212,7 +231,8 @@ FaceSummary GenerateFace(const nlohmann::json& d, const fs::path& outDir) {
     for (const auto& entry : d["anim"]) {
       std::string state = entry.at(0);
       double hold = entry.at(1);
-      if (animInfo.contains(state)) throw std::runtime_error(id + ": animation state " + state + " listed twice");
+      if (animInfo.contains(state))
+        throw std::runtime_error(id + ": animation state " + state + " listed twice");
       if (first.empty()) first = state;
       states[state] = BuildState(state, roles, id);
       animInfo[state] = hold;
@@ -263,12 +283,13 @@ namespace {
 
 cairo_surface_t* LoadPng(const fs::path& file) {
   cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot read " + file.string());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error("cannot read " + file.string());
   return s;
 }
 
-void DrawFace(cairo_t* cr, const nlohmann::json& stage, const fs::path& assets, double cx, double cy, double scale,
-              const std::vector<double>& yShift) {
+void DrawFace(cairo_t* cr, const nlohmann::json& stage, const fs::path& assets, double cx, double cy,
+              double scale, const std::vector<double>& yShift) {
   cairo_surface_t* blank = LoadPng(assets / (stage["emptyFace"].get<std::string>() + ".png"));
   int bw = cairo_image_surface_get_width(blank), bh = cairo_image_surface_get_height(blank);
   cairo_save(cr);
@@ -292,7 +313,8 @@ void DrawFace(cairo_t* cr, const nlohmann::json& stage, const fs::path& assets, 
 }
 
 void Label(cairo_t* cr, const std::string& text, double cx, double y, double size, bool bold) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
   cairo_text_extents_t ext;
   cairo_text_extents(cr, text.c_str(), &ext);
@@ -302,8 +324,8 @@ void Label(cairo_t* cr, const std::string& text, double cx, double y, double siz
 
 }  // namespace
 
-void RenderContactSheet(const std::vector<FaceSummary>& faces, const fs::path& assetsDir, const fs::path& file,
-                        double zoom, int cols) {
+void RenderContactSheet(const std::vector<FaceSummary>& faces, const fs::path& assetsDir,
+                        const fs::path& file, double zoom, int cols) {
   const int cellW = int(300 * zoom), cellH = int(350 * zoom), top = 90;
   int cells = int(faces.size()) + 1;
   int rows = (cells + cols - 1) / cols;
@@ -316,7 +338,8 @@ void RenderContactSheet(const std::vector<FaceSummary>& faces, const fs::path& a
   cairo_paint(cr);
   cairo_pattern_destroy(bg);
   SetColor(cr, kInk);
-  Label(cr, "Facedrop faces: 20 standard, 10 challenge, and one misplaced", cols * cellW / 2.0, 56, std::min(34.0, cols * cellW / 30.0), true);
+  Label(cr, "Facedrop faces: 20 standard, 10 challenge, and one misplaced", cols * cellW / 2.0, 56,
+        std::min(34.0, cols * cellW / 30.0), true);
   auto cell = [&](int i, const FaceSummary& f, const std::string& caption, const std::vector<double>& shift) {
     double x = (i % cols) * cellW, y = top + (i / cols) * cellH;
     bool challenge = f.id[0] == 'c';
@@ -343,7 +366,8 @@ void RenderContactSheet(const std::vector<FaceSummary>& faces, const fs::path& a
   }
   if (!faces.empty()) {
     // Parts fall straight down, so a miss differs only in height.
-    cell(i, faces.front(), faces.front().id + " misplaced", {0.35, -0.5, 0.9, -0.3, 0.6, -0.8, 0.4, 0.2, -0.4, 0.3});
+    cell(i, faces.front(), faces.front().id + " misplaced",
+         {0.35, -0.5, 0.9, -0.3, 0.6, -0.8, 0.4, 0.2, -0.4, 0.3});
   }
   WritePng(sheet.surface, file);
 }

@@ -19,7 +19,8 @@ struct FaceSummary {
 };
 
 // Generates every face found in contentDir/faces into outDir; returns them in id order.
-std::vector<FaceSummary> GenerateFaces(const std::filesystem::path& contentDir, const std::filesystem::path& outDir);
+std::vector<FaceSummary> GenerateFaces(const std::filesystem::path& contentDir,
+                                       const std::filesystem::path& outDir);
 // All faces as designed, plus the first one as a player might have misplaced it.
 void RenderContactSheet(const std::vector<FaceSummary>& faces, const std::filesystem::path& assetsDir,
                         const std::filesystem::path& file, double zoom = 1, int cols = 6);

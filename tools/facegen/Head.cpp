@@ -97,7 +97,10 @@ Pts FaceWindow(const Head& head, double inset, const std::function<double(double
       P lo = a, hi = b;
       for (int i = 0; i < 30; ++i) {
         P mid{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
-        if (below(mid) == ba) lo = mid; else hi = mid;
+        if (below(mid) == ba)
+          lo = mid;
+        else
+          hi = mid;
       }
       P cross = lo;
       if (ba) {
@@ -139,7 +142,8 @@ void DrawShoulders(cairo_t* cr, const Head& hd, double neckBottom, double neckW)
   }
   Append(body, Bezier({cx + nh, ys}, {cx + W * 0.38, ys}, {cx + W / 2, ys + 20}, {cx + W / 2, yb}));
   DrawShaded(cr, Poly(body), shirt, {.light = 0.18});
-  Pts neckline = collar == "v" ? Pts{{cx - nh, ys}, {cx, ys + dip}, {cx + nh, ys}} : Quad({cx - nh, ys}, {cx, ys + dip * 2}, {cx + nh, ys});
+  Pts neckline = collar == "v" ? Pts{{cx - nh, ys}, {cx, ys + dip}, {cx + nh, ys}}
+                               : Quad({cx - nh, ys}, {cx, ys + dip * 2}, {cx + nh, ys});
   cairo_save(cr);
   Poly(body)(cr);
   cairo_clip(cr);
@@ -152,7 +156,8 @@ void DrawShoulders(cairo_t* cr, const Head& hd, double neckBottom, double neckW)
     }
   } else if (collar == "robot") {
     for (int i = -1; i <= 1; i += 2)
-      DrawShaded(cr, Ellipse(cx + i * W * 0.3, ys + 50, 16, 16), p.Col("accent", "#FF6F61"), {.outline = 3, .gloss = true});
+      DrawShaded(cr, Ellipse(cx + i * W * 0.3, ys + 50, 16, 16), p.Col("accent", "#FF6F61"),
+                 {.outline = 3, .gloss = true});
     DrawShaded(cr, RoundRect(cx - 50, ys + 36, 100, 40, 10), Darken(shirt, 0.3), {.outline = 3});
   }
   cairo_restore(cr);
@@ -162,7 +167,8 @@ void DrawShoulders(cairo_t* cr, const Head& hd, double neckBottom, double neckW)
     Pts r = MirrorX(l, cx);
     DrawShaded(cr, {Poly(l), Poly(r)}, col, {.outline = 3, .light = 0.12});
   } else if (collar == "turtle") {
-    DrawShaded(cr, RoundRect(cx - nh - 4, ys - 34, (nh + 4) * 2, 50, 22), Lighten(shirt, 0.1), {.outline = 3.5});
+    DrawShaded(cr, RoundRect(cx - nh - 4, ys - 34, (nh + 4) * 2, 50, 22), Lighten(shirt, 0.1),
+               {.outline = 3.5});
     for (int i = -2; i <= 2; ++i)
       StrokeInk(cr, {{cx + i * nh * 0.36, ys - 24}, {cx + i * nh * 0.36, ys + 6}}, 3, Darken(shirt, 0.2));
   }
@@ -180,7 +186,10 @@ void DrawNeck(cairo_t* cr, const Head& hd, double top, double bottom, double nw)
       StrokeInk(cr, {{hd.cx - nw / 2 + 4, y}, {hd.cx + nw / 2 - 4, y}}, 3, Darken(metal, 0.35));
     return;
   }
-  Pts n = {{hd.cx - nw / 2, top}, {hd.cx + nw / 2, top}, {hd.cx + nw / 2, bottom + 40}, {hd.cx - nw / 2, bottom + 40}};
+  Pts n = {{hd.cx - nw / 2, top},
+           {hd.cx + nw / 2, top},
+           {hd.cx + nw / 2, bottom + 40},
+           {hd.cx - nw / 2, bottom + 40}};
   DrawShaded(cr, Poly(n), skin, {.light = 0.12});
   // Shadow of the chin on the neck.
   cairo_save(cr);
@@ -204,26 +213,37 @@ void DrawEars(cairo_t* cr, const Head& hd) {
       double k = ears == "big" ? 1.35 : ears == "small" ? 0.75 : 1.0;
       double ex = edge + side * s * 0.35 * k;
       DrawShaded(cr, Ellipse(ex, ey, s * 0.75 * k, s * 1.1 * k), skin);
-      StrokeInk(cr, EllipsePts(ex - side * s * 0.05, ey, s * 0.38 * k, s * 0.6 * k, 30,
-                               side > 0 ? -kPi * 0.55 : kPi * 0.55 + kPi * 0.0, side > 0 ? kPi * 0.55 : kPi * 1.45),
-                5, inner);
+      StrokeInk(
+          cr,
+          EllipsePts(ex - side * s * 0.05, ey, s * 0.38 * k, s * 0.6 * k, 30,
+                     side > 0 ? -kPi * 0.55 : kPi * 0.55 + kPi * 0.0, side > 0 ? kPi * 0.55 : kPi * 1.45),
+          5, inner);
     } else if (ears == "pointy") {
       Pts e = {{edge - side * s * 0.3, ey - s * 0.7}};
-      Append(e, Quad({edge + side * s * 0.9, ey - s * 1.2}, {edge + side * s * 1.9, ey - s * 1.9},
-                     {edge + side * s * 1.7, ey - s * 2.3}), false);
-      Append(e, Quad({edge + side * s * 1.2, ey + s * 0.2}, {edge + side * s * 0.6, ey + s * 1.1},
-                     {edge - side * s * 0.2, ey + s * 0.9}), false);
+      Append(e,
+             Quad({edge + side * s * 0.9, ey - s * 1.2}, {edge + side * s * 1.9, ey - s * 1.9},
+                  {edge + side * s * 1.7, ey - s * 2.3}),
+             false);
+      Append(e,
+             Quad({edge + side * s * 1.2, ey + s * 0.2}, {edge + side * s * 0.6, ey + s * 1.1},
+                  {edge - side * s * 0.2, ey + s * 0.9}),
+             false);
       DrawShaded(cr, Poly(e), skin);
-      StrokeInk(cr, Quad({edge + side * s * 0.3, ey + s * 0.2}, {edge + side * s * 1.1, ey - s * 0.6},
-                         {edge + side * s * 1.45, ey - s * 1.8}), 5, inner);
+      StrokeInk(cr,
+                Quad({edge + side * s * 0.3, ey + s * 0.2}, {edge + side * s * 1.1, ey - s * 0.6},
+                     {edge + side * s * 1.45, ey - s * 1.8}),
+                5, inner);
     } else if (ears == "fin") {
-      Pts e = {{edge - side * s * 0.2, ey - s * 1.2}, {edge + side * s * 1.6, ey - s * 1.6},
-               {edge + side * s * 1.2, ey - s * 0.2}, {edge + side * s * 1.7, ey + s * 0.6},
+      Pts e = {{edge - side * s * 0.2, ey - s * 1.2},
+               {edge + side * s * 1.6, ey - s * 1.6},
+               {edge + side * s * 1.2, ey - s * 0.2},
+               {edge + side * s * 1.7, ey + s * 0.6},
                {edge - side * s * 0.2, ey + s * 1.0}};
       DrawShaded(cr, Poly(e), p.Col("finColor", Darken(hd.skin, 0.12)));
       for (int i = 0; i < 3; ++i)
-        StrokeInk(cr, {{edge + side * s * 0.1, ey - s * 0.6 + i * s * 0.6},
-                       {edge + side * s * (1.0 + (i == 1 ? -0.2 : 0.1)), ey - s * 1.0 + i * s * 0.8}},
+        StrokeInk(cr,
+                  {{edge + side * s * 0.1, ey - s * 0.6 + i * s * 0.6},
+                   {edge + side * s * (1.0 + (i == 1 ? -0.2 : 0.1)), ey - s * 1.0 + i * s * 0.8}},
                   3.5, Darken(hd.skin, 0.3));
     } else if (ears == "headphones") {
       Color c = p.Col("earColor", "#FF6F61");
@@ -242,10 +262,14 @@ void DrawEars(cairo_t* cr, const Head& hd) {
       if (ears == "cat") {
         double sz = hd.w * 0.2 * p.Num("earSize", 1);
         Pts e = {{ax - side * sz * 0.7, ay + sz * 0.3}};
-        Append(e, Quad({ax - side * sz * 0.1, ay - sz * 0.6}, {ax + side * sz * 0.35, ay - sz * 1.25},
-                       {ax + side * sz * 0.45, ay - sz * 1.3}), false);
-        Append(e, Quad({ax + side * sz * 0.7, ay - sz * 0.6}, {ax + side * sz * 0.9, ay},
-                       {ax + side * sz * 0.9, ay + sz * 0.4}), false);
+        Append(e,
+               Quad({ax - side * sz * 0.1, ay - sz * 0.6}, {ax + side * sz * 0.35, ay - sz * 1.25},
+                    {ax + side * sz * 0.45, ay - sz * 1.3}),
+               false);
+        Append(e,
+               Quad({ax + side * sz * 0.7, ay - sz * 0.6}, {ax + side * sz * 0.9, ay},
+                    {ax + side * sz * 0.9, ay + sz * 0.4}),
+               false);
         DrawShaded(cr, Poly(e), skin);
         FillStroke(cr, Poly(ScaleAbout(e, {ax + side * sz * 0.15, ay - sz * 0.05}, 0.55, 0.6)),
                    p.Col("earInner", "#F7A8B8"), 0);
@@ -258,8 +282,10 @@ void DrawEars(cairo_t* cr, const Head& hd) {
         double len = hd.h * 0.55 * p.Num("earSize", 1), wd = hd.w * 0.09;
         Pts e = Transform(EllipsePts(0, -len / 2, wd, len / 2, 60), ax, ay + 20, side * 12);
         DrawShaded(cr, Poly(e), skin);
-        FillStroke(cr, Poly(Transform(EllipsePts(0, -len / 2 + 10, wd * 0.5, len / 2 - 22, 60), ax, ay + 20, side * 12)),
-                   p.Col("earInner", "#F7A8B8"), 0);
+        FillStroke(
+            cr,
+            Poly(Transform(EllipsePts(0, -len / 2 + 10, wd * 0.5, len / 2 - 22, 60), ax, ay + 20, side * 12)),
+            p.Col("earInner", "#F7A8B8"), 0);
       } else if (ears == "horns") {
         double len = hd.h * 0.28;
         Pts e = {{ax - side * 22, ay + 12}};
@@ -291,23 +317,27 @@ void DrawDecor(cairo_t* cr, const Head& hd) {
         DrawShaded(cr, Ellipse(hd.X(side * 0.44), hd.Y(-0.1 + i * 0.18), 6, 6), metal, {.outline = 2});
   } else if (decor == "spots") {
     Color c = p.Col("decorColor", Darken(hd.skin, 0.2));
-    const double spots[][3] = {{-0.33, -0.28, 0.07}, {0.3, -0.33, 0.05}, {0.38, 0.12, 0.06}, {-0.4, 0.14, 0.045},
-                               {0.05, -0.42, 0.045}, {-0.15, 0.4, 0.035}, {0.22, 0.38, 0.04}};
-    for (auto& s : spots) SoftSpot(cr, hd.X(s[0]), hd.Y(s[1]), hd.w * s[2] * 1.3, hd.w * s[2], WithAlpha(c, 0.8));
+    const double spots[][3] = {{-0.33, -0.28, 0.07}, {0.3, -0.33, 0.05},   {0.38, 0.12, 0.06},
+                               {-0.4, 0.14, 0.045},  {0.05, -0.42, 0.045}, {-0.15, 0.4, 0.035},
+                               {0.22, 0.38, 0.04}};
+    for (auto& s : spots)
+      SoftSpot(cr, hd.X(s[0]), hd.Y(s[1]), hd.w * s[2] * 1.3, hd.w * s[2], WithAlpha(c, 0.8));
   } else if (decor == "stripes") {
     Color c = p.Col("decorColor", Darken(hd.skin, 0.25));
     for (int side = -1; side <= 1; side += 2)
       for (int i = 0; i < 3; ++i) {
         double y = hd.Y(-0.12 + i * 0.13);
-        Pts s = {{hd.cx + side * hd.w * 0.52, y - 12}, {hd.cx + side * hd.w * 0.34, y}, {hd.cx + side * hd.w * 0.52, y + 12}};
+        Pts s = {{hd.cx + side * hd.w * 0.52, y - 12},
+                 {hd.cx + side * hd.w * 0.34, y},
+                 {hd.cx + side * hd.w * 0.52, y + 12}};
         FillStroke(cr, Poly(s), c, 0);
       }
     Pts s = {{hd.X(-0.08), hd.Top()}, {hd.cx, hd.Y(-0.32)}, {hd.X(0.08), hd.Top()}};
     FillStroke(cr, Poly(s), c, 0);
   } else if (decor == "muzzle") {
     Color c = p.Col("decorColor", Lighten(hd.skin, 0.45));
-    DrawShaded(cr, Ellipse(hd.cx, hd.Y(p.Num("muzzleY", 0.24)), hd.w * p.Num("muzzleW", 0.25), hd.h * 0.17), c,
-               {.outline = 0, .light = 0.08});
+    DrawShaded(cr, Ellipse(hd.cx, hd.Y(p.Num("muzzleY", 0.24)), hd.w * p.Num("muzzleW", 0.25), hd.h * 0.17),
+               c, {.outline = 0, .light = 0.08});
   } else if (decor == "belly") {
     Color c = p.Col("decorColor", Lighten(hd.skin, 0.4));
     DrawShaded(cr, Ellipse(hd.cx, hd.Y(0.22), hd.w * 0.34, hd.h * 0.28), c, {.outline = 0, .light = 0.08});

@@ -19,12 +19,12 @@ struct Params {
 };
 
 struct Head {
-  double cx = 600, cy = 650;  // canvas position of the head centre (canvas kCanvasW x kCanvasH)
-  double w = 440, h = 470;    // full width and height of the head
+  double cx = 600, cy = 650;     // canvas position of the head centre (canvas kCanvasW x kCanvasH)
+  double w = 440, h = 470;       // full width and height of the head
   double nTop = 2, nBottom = 2;  // superellipse exponents: 2 round, larger squarer
-  double taper = 0;   // > 0 wider jaw (pear), < 0 wider crown (egg)
-  double chin = 0;    // 0..1 pinches the chin towards a point
-  double bump = 0;    // furry or lumpy outline amplitude (fraction of radius)
+  double taper = 0;              // > 0 wider jaw (pear), < 0 wider crown (egg)
+  double chin = 0;               // 0..1 pinches the chin towards a point
+  double bump = 0;               // furry or lumpy outline amplitude (fraction of radius)
   int bumps = 0;
   Color skin;
   nlohmann::json desc;  // the whole head description, for the blank painter

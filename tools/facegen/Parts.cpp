@@ -71,9 +71,7 @@ void Lens(cairo_t* cr, const PathFn& shape, Color tint, double glare) {
   cairo_restore(cr);
 }
 
-void Highlight(cairo_t* cr, double x, double y, double r) {
-  FillStroke(cr, Ellipse(x, y, r, r), kWhite, 0);
-}
+void Highlight(cairo_t* cr, double x, double y, double r) { FillStroke(cr, Ellipse(x, y, r, r), kWhite, 0); }
 
 // ---------------------------------------------------------------- eyes
 
@@ -116,8 +114,10 @@ void EyesDot(cairo_t* cr, const Head& hd, const Params& p) {
     Highlight(cr, ex - R * 0.25, a.y - R * 0.4, R * 0.3);
     Highlight(cr, ex + R * 0.25, a.y + R * 0.3, R * 0.13);
     if (p.Num("lash", 0) > 0)
-      StrokeInk(cr, Quad({ex + side * R * 0.7, a.y - R * 0.5}, {ex + side * R * 1.2, a.y - R * 0.8},
-                         {ex + side * R * 1.4, a.y - R * 1.2}), 5);
+      StrokeInk(cr,
+                Quad({ex + side * R * 0.7, a.y - R * 0.5}, {ex + side * R * 1.2, a.y - R * 0.8},
+                     {ex + side * R * 1.4, a.y - R * 1.2}),
+                5);
   }
 }
 
@@ -134,7 +134,8 @@ void EyesSleepy(cairo_t* cr, const Head& hd, const Params& p) {
   Color iris = p.Col("color", "#6B4F3A");
   for (int side = -1; side <= 1; side += 2) {
     double ex = a.x + side * sp;
-    DrawShaded(cr, Ellipse(ex, a.y, R, R * 0.9), kWhite, {.outline = 3.5, .light = 0.1, .outlineColor = kInk});
+    DrawShaded(cr, Ellipse(ex, a.y, R, R * 0.9), kWhite,
+               {.outline = 3.5, .light = 0.1, .outlineColor = kInk});
     cairo_save(cr);
     Ellipse(ex, a.y, R, R * 0.9)(cr);
     cairo_clip(cr);
@@ -166,7 +167,8 @@ void EyesBig(cairo_t* cr, const Head& hd, const Params& p) {
   Color iris = p.Col("color", "#7A58C9");
   for (int side = -1; side <= 1; side += 2) {
     double ex = a.x + side * sp;
-    DrawShaded(cr, Ellipse(ex, a.y, R * 0.8, R), kWhite, {.outline = 3.5, .light = 0.08, .outlineColor = kInk});
+    DrawShaded(cr, Ellipse(ex, a.y, R * 0.8, R), kWhite,
+               {.outline = 3.5, .light = 0.08, .outlineColor = kInk});
     cairo_save(cr);
     Ellipse(ex, a.y, R * 0.8, R)(cr);
     cairo_clip(cr);
@@ -178,8 +180,10 @@ void EyesBig(cairo_t* cr, const Head& hd, const Params& p) {
     Highlight(cr, ex + R * 0.25, a.y + R * 0.12, R * 0.12);
     StrokeInk(cr, EllipsePts(ex, a.y, R * 0.8, R, 30, kPi * 1.05, kPi * 1.95), 8);
     if (p.Num("lash", 1) > 0)
-      StrokeInk(cr, Quad({ex + side * R * 0.75, a.y - R * 0.45}, {ex + side * R * 1.1, a.y - R * 0.6},
-                         {ex + side * R * 1.2, a.y - R * 0.95}), 6);
+      StrokeInk(cr,
+                Quad({ex + side * R * 0.75, a.y - R * 0.45}, {ex + side * R * 1.1, a.y - R * 0.6},
+                     {ex + side * R * 1.2, a.y - R * 0.95}),
+                6);
   }
 }
 
@@ -216,12 +220,14 @@ void EyesVisor(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.0);
   double W = hd.w * 0.72 * a.s, H = hd.h * 0.17 * a.s;
   Color glow = p.Col("color", "#FF4F6D");
-  DrawShaded(cr, RoundRect(a.x - W / 2, a.y - H / 2, W, H, H / 2), Hex("#202838"), {.outline = 4, .gloss = true,
-             .glossAlpha = 0.2});
+  DrawShaded(cr, RoundRect(a.x - W / 2, a.y - H / 2, W, H, H / 2), Hex("#202838"),
+             {.outline = 4, .gloss = true, .glossAlpha = 0.2});
   SoftSpot(cr, a.x - W * 0.18, a.y, W * 0.22, H * 0.5, WithAlpha(glow, 0.6));
   SoftSpot(cr, a.x + W * 0.18, a.y, W * 0.22, H * 0.5, WithAlpha(glow, 0.6));
-  DrawShaded(cr, RoundRect(a.x - W * 0.3, a.y - H * 0.14, W * 0.22, H * 0.28, H * 0.14), glow, {.outline = 0});
-  DrawShaded(cr, RoundRect(a.x + W * 0.08, a.y - H * 0.14, W * 0.22, H * 0.28, H * 0.14), glow, {.outline = 0});
+  DrawShaded(cr, RoundRect(a.x - W * 0.3, a.y - H * 0.14, W * 0.22, H * 0.28, H * 0.14), glow,
+             {.outline = 0});
+  DrawShaded(cr, RoundRect(a.x + W * 0.08, a.y - H * 0.14, W * 0.22, H * 0.28, H * 0.14), glow,
+             {.outline = 0});
 }
 
 void EyesCat(cairo_t* cr, const Head& hd, const Params& p) {
@@ -231,7 +237,8 @@ void EyesCat(cairo_t* cr, const Head& hd, const Params& p) {
   for (int side = -1; side <= 1; side += 2) {
     double ex = a.x + side * sp;
     Pts almond = Quad({ex - R, a.y + side * R * 0.1}, {ex, a.y - R * 1.35}, {ex + R, a.y - side * R * 0.1});
-    Append(almond, Quad({ex + R, a.y - side * R * 0.1}, {ex, a.y + R * 1.35}, {ex - R, a.y + side * R * 0.1}));
+    Append(almond,
+           Quad({ex + R, a.y - side * R * 0.1}, {ex, a.y + R * 1.35}, {ex - R, a.y + side * R * 0.1}));
     DrawShaded(cr, Poly(almond), iris, {.outline = 4, .light = 0.3, .outlineColor = kInk});
     FillStroke(cr, Ellipse(ex, a.y, R * 0.16, R * 0.55), kInk, 0);
     Highlight(cr, ex - R * 0.35, a.y - R * 0.25, R * 0.15);
@@ -286,7 +293,8 @@ void BrowPair(cairo_t* cr, const Head& hd, const Params& p, double tilt, double 
     P inner{bx - side * L, a.y + tilt * L * 0.5}, outer{bx + side * L, a.y - tilt * L * 0.2};
     P mid{bx, a.y - arch * L};
     Pts spine = Quad(inner, mid, outer, 24);
-    Pts rib = Ribbon(spine, [&](double u) { return thick * (0.75 + 0.5 * std::sin(kPi * (0.3 + 0.7 * u)) - 0.35 * u); });
+    Pts rib = Ribbon(
+        spine, [&](double u) { return thick * (0.75 + 0.5 * std::sin(kPi * (0.3 + 0.7 * u)) - 0.35 * u); });
     DrawShaded(cr, Poly(rib), c, {.outline = 2.5, .light = 0.2});
   }
 }
@@ -295,9 +303,11 @@ void BrowUni(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, -0.15);
   double sp = Spacing(hd, p), L = hd.w * 0.12 * a.s;
   Color c = p.Col("color", "#3B2A22");
-  Pts spine = Bezier({a.x - sp - L, a.y + 6}, {a.x - sp * 0.5, a.y - L * 0.6}, {a.x + sp * 0.5, a.y - L * 0.6},
-                     {a.x + sp + L, a.y + 6}, 40);
-  Pts rib = Ribbon(spine, [](double u) { return 14 + 8 * std::sin(kPi * u * 4) * std::sin(kPi * u * 4) - 6 * Sq(2 * u - 1); });
+  Pts spine = Bezier({a.x - sp - L, a.y + 6}, {a.x - sp * 0.5, a.y - L * 0.6},
+                     {a.x + sp * 0.5, a.y - L * 0.6}, {a.x + sp + L, a.y + 6}, 40);
+  Pts rib = Ribbon(spine, [](double u) {
+    return 14 + 8 * std::sin(kPi * u * 4) * std::sin(kPi * u * 4) - 6 * Sq(2 * u - 1);
+  });
   DrawShaded(cr, Poly(rib), c, {.outline = 2.5, .light = 0.2});
 }
 
@@ -314,8 +324,8 @@ void NoseButton(cairo_t* cr, const Head& hd, const Params& p) {
 void NoseRound(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.13);
   double r = hd.w * 0.075 * a.s;
-  DrawShaded(cr, Ellipse(a.x, a.y, r, r * 0.95), p.Col("color", "#E8453C"), {.light = 0.3, .gloss = true,
-             .glossAlpha = 0.55});
+  DrawShaded(cr, Ellipse(a.x, a.y, r, r * 0.95), p.Col("color", "#E8453C"),
+             {.light = 0.3, .gloss = true, .glossAlpha = 0.55});
 }
 
 void NoseTriangle(cairo_t* cr, const Head& hd, const Params& p) {
@@ -324,8 +334,11 @@ void NoseTriangle(cairo_t* cr, const Head& hd, const Params& p) {
   int dir = p.Num("dir", 1) >= 0 ? 1 : -1;
   Color line = OutlineOf(hd.skin);
   SoftSpot(cr, a.x + dir * L * 0.12, a.y + L * 0.15, L * 0.3, L * 0.6, WithAlpha(Darken(hd.skin, 0.4), 0.25));
-  StrokeInk(cr, {{a.x - dir * 2, a.y - L}, {a.x + dir * L * 0.42, a.y + L * 0.45},
-                 {a.x - dir * L * 0.2, a.y + L * 0.5}}, 5, line);
+  StrokeInk(cr,
+            {{a.x - dir * 2, a.y - L},
+             {a.x + dir * L * 0.42, a.y + L * 0.45},
+             {a.x - dir * L * 0.2, a.y + L * 0.5}},
+            5, line);
 }
 
 void NoseLong(cairo_t* cr, const Head& hd, const Params& p) {
@@ -338,8 +351,10 @@ void NoseLong(cairo_t* cr, const Head& hd, const Params& p) {
                    {a.x + L * 0.12, a.y - L}));
   DrawShaded(cr, Poly(n), c, {.outline = 3.5, .light = 0.2});
   Highlight(cr, a.x - L * 0.12, a.y + L * 0.1, L * 0.08);
-  StrokeInk(cr, EllipsePts(a.x - L * 0.22, a.y + L * 0.42, L * 0.1, L * 0.06, 12, 0, 2 * kPi), 3, OutlineOf(c));
-  StrokeInk(cr, EllipsePts(a.x + L * 0.22, a.y + L * 0.42, L * 0.1, L * 0.06, 12, 0, 2 * kPi), 3, OutlineOf(c));
+  StrokeInk(cr, EllipsePts(a.x - L * 0.22, a.y + L * 0.42, L * 0.1, L * 0.06, 12, 0, 2 * kPi), 3,
+            OutlineOf(c));
+  StrokeInk(cr, EllipsePts(a.x + L * 0.22, a.y + L * 0.42, L * 0.1, L * 0.06, 12, 0, 2 * kPi), 3,
+            OutlineOf(c));
 }
 
 void NoseHook(cairo_t* cr, const Head& hd, const Params& p) {
@@ -366,7 +381,8 @@ void NoseDot(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.13);
   double r = hd.w * 0.018 * a.s;
   Color c = p.Col("color", Darken(hd.skin, 0.5));
-  for (int side = -1; side <= 1; side += 2) FillStroke(cr, Ellipse(a.x + side * r * 1.6, a.y, r, r * 1.3), c, 0);
+  for (int side = -1; side <= 1; side += 2)
+    FillStroke(cr, Ellipse(a.x + side * r * 1.6, a.y, r, r * 1.3), c, 0);
 }
 
 void NoseCat(cairo_t* cr, const Head& hd, const Params& p) {
@@ -384,8 +400,10 @@ void NoseDog(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.1);
   double r = hd.w * 0.085 * a.s;
   Color c = p.Col("color", "#2D2430");
-  Pts n = Bezier({a.x - r, a.y - r * 0.35}, {a.x - r, a.y + r * 0.5}, {a.x - r * 0.3, a.y + r * 0.7}, {a.x, a.y + r * 0.7});
-  Append(n, Bezier({a.x, a.y + r * 0.7}, {a.x + r * 0.3, a.y + r * 0.7}, {a.x + r, a.y + r * 0.5}, {a.x + r, a.y - r * 0.35}));
+  Pts n = Bezier({a.x - r, a.y - r * 0.35}, {a.x - r, a.y + r * 0.5}, {a.x - r * 0.3, a.y + r * 0.7},
+                 {a.x, a.y + r * 0.7});
+  Append(n, Bezier({a.x, a.y + r * 0.7}, {a.x + r * 0.3, a.y + r * 0.7}, {a.x + r, a.y + r * 0.5},
+                   {a.x + r, a.y - r * 0.35}));
   Append(n, Quad({a.x + r, a.y - r * 0.35}, {a.x, a.y - r * 0.85}, {a.x - r, a.y - r * 0.35}));
   DrawShaded(cr, Poly(n), c, {.outline = 3, .light = 0.3, .gloss = true, .glossAlpha = 0.45});
   StrokeInk(cr, {{a.x, a.y + r * 0.7}, {a.x, a.y + r * 1.5}}, 5);
@@ -396,25 +414,31 @@ void NoseDog(cairo_t* cr, const Head& hd, const Params& p) {
 void MouthSmile(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.28);
   double mw = hd.w * 0.14 * a.s, d = mw * p.Num("curve", 0.55);
-  StrokeInk(cr, Bezier({a.x - mw, a.y - d * 0.3}, {a.x - mw * 0.5, a.y + d}, {a.x + mw * 0.5, a.y + d},
-                       {a.x + mw, a.y - d * 0.3}), 7.5);
+  StrokeInk(cr,
+            Bezier({a.x - mw, a.y - d * 0.3}, {a.x - mw * 0.5, a.y + d}, {a.x + mw * 0.5, a.y + d},
+                   {a.x + mw, a.y - d * 0.3}),
+            7.5);
   for (int side = -1; side <= 1; side += 2)
-    StrokeInk(cr, Quad({a.x + side * mw * 0.88, a.y - d * 0.55}, {a.x + side * mw * 1.1, a.y - d * 0.3},
-                       {a.x + side * mw * 0.95, a.y - d * 0.0}), 5);
+    StrokeInk(cr,
+              Quad({a.x + side * mw * 0.88, a.y - d * 0.55}, {a.x + side * mw * 1.1, a.y - d * 0.3},
+                   {a.x + side * mw * 0.95, a.y - d * 0.0}),
+              5);
 }
 
-void OpenMouth(cairo_t* cr, const Head& hd, const Params& p, double open, bool teeth, bool tongue, bool fangs) {
+void OpenMouth(cairo_t* cr, const Head& hd, const Params& p, double open, bool teeth, bool tongue,
+               bool fangs) {
   auto a = At(hd, p, 0.27);
   double mw = hd.w * 0.15 * a.s, depth = mw * open;
   Pts m = Quad({a.x - mw, a.y - depth * 0.1}, {a.x, a.y + depth * 0.12}, {a.x + mw, a.y - depth * 0.1}, 24);
-  Append(m, Bezier({a.x + mw, a.y - depth * 0.1}, {a.x + mw * 0.9, a.y + depth * 0.9}, {a.x - mw * 0.9, a.y + depth * 0.9},
-                   {a.x - mw, a.y - depth * 0.1}, 30));
+  Append(m, Bezier({a.x + mw, a.y - depth * 0.1}, {a.x + mw * 0.9, a.y + depth * 0.9},
+                   {a.x - mw * 0.9, a.y + depth * 0.9}, {a.x - mw, a.y - depth * 0.1}, 30));
   FillStroke(cr, Poly(m), kMouthIn, 0);
   cairo_save(cr);
   Poly(m)(cr);
   cairo_clip(cr);
-  if (tongue) DrawShaded(cr, Ellipse(a.x + mw * 0.1, a.y + depth * 0.78, mw * 0.55, depth * 0.38), kTongue,
-                         {.outline = 0, .light = 0.2});
+  if (tongue)
+    DrawShaded(cr, Ellipse(a.x + mw * 0.1, a.y + depth * 0.78, mw * 0.55, depth * 0.38), kTongue,
+               {.outline = 0, .light = 0.2});
   if (teeth) {
     SetColor(cr, kWhite);
     cairo_rectangle(cr, a.x - mw, a.y - depth * 0.3, mw * 2, depth * 0.42);
@@ -425,7 +449,8 @@ void OpenMouth(cairo_t* cr, const Head& hd, const Params& p, double open, bool t
   if (fangs)
     for (int side = -1; side <= 1; side += 2) {
       double fx = a.x + side * mw * 0.55;
-      Pts f = {{fx - mw * 0.14, a.y - 2}, {fx + mw * 0.14, a.y - 2}, {fx + side * mw * 0.02, a.y + depth * 0.5}};
+      Pts f = {
+          {fx - mw * 0.14, a.y - 2}, {fx + mw * 0.14, a.y - 2}, {fx + side * mw * 0.02, a.y + depth * 0.5}};
       FillStroke(cr, Poly(f), kWhite, 3);
     }
   cairo_save(cr);
@@ -452,9 +477,14 @@ void MouthO(cairo_t* cr, const Head& hd, const Params& p) {
 void MouthSmirk(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.28);
   double mw = hd.w * 0.12 * a.s;
-  StrokeInk(cr, Bezier({a.x - mw, a.y + 4}, {a.x - mw * 0.2, a.y + mw * 0.3}, {a.x + mw * 0.6, a.y + mw * 0.1},
-                       {a.x + mw * 1.05, a.y - mw * 0.35}), 7.5);
-  StrokeInk(cr, Quad({a.x + mw * 0.9, a.y - mw * 0.55}, {a.x + mw * 1.15, a.y - mw * 0.4}, {a.x + mw * 1.2, a.y - mw * 0.1}), 5);
+  StrokeInk(cr,
+            Bezier({a.x - mw, a.y + 4}, {a.x - mw * 0.2, a.y + mw * 0.3}, {a.x + mw * 0.6, a.y + mw * 0.1},
+                   {a.x + mw * 1.05, a.y - mw * 0.35}),
+            7.5);
+  StrokeInk(cr,
+            Quad({a.x + mw * 0.9, a.y - mw * 0.55}, {a.x + mw * 1.15, a.y - mw * 0.4},
+                 {a.x + mw * 1.2, a.y - mw * 0.1}),
+            5);
 }
 
 void MouthCat(cairo_t* cr, const Head& hd, const Params& p) {
@@ -470,19 +500,24 @@ void MouthBuck(cairo_t* cr, const Head& hd, const Params& p) {
   double tw = mw * 0.22;
   for (int side = -1; side <= 1; side += 2)
     FillStroke(cr, RoundRect(a.x + (side < 0 ? -tw - 1 : 1), a.y + mw * 0.2, tw, mw * 0.36, 4), kWhite, 3.5);
-  StrokeInk(cr, Bezier({a.x - mw, a.y - mw * 0.1}, {a.x - mw * 0.5, a.y + mw * 0.35}, {a.x + mw * 0.5, a.y + mw * 0.35},
-                       {a.x + mw, a.y - mw * 0.1}), 7.5);
+  StrokeInk(cr,
+            Bezier({a.x - mw, a.y - mw * 0.1}, {a.x - mw * 0.5, a.y + mw * 0.35},
+                   {a.x + mw * 0.5, a.y + mw * 0.35}, {a.x + mw, a.y - mw * 0.1}),
+            7.5);
 }
 
 void MouthLips(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.29);
   double mw = hd.w * 0.12 * a.s;
   Color c = p.Col("color", "#E0465E");
-  Pts up = Bezier({a.x - mw, a.y}, {a.x - mw * 0.6, a.y - mw * 0.35}, {a.x - mw * 0.25, a.y - mw * 0.45}, {a.x, a.y - mw * 0.22});
-  Append(up, Bezier({a.x, a.y - mw * 0.22}, {a.x + mw * 0.25, a.y - mw * 0.45}, {a.x + mw * 0.6, a.y - mw * 0.35}, {a.x + mw, a.y}));
+  Pts up = Bezier({a.x - mw, a.y}, {a.x - mw * 0.6, a.y - mw * 0.35}, {a.x - mw * 0.25, a.y - mw * 0.45},
+                  {a.x, a.y - mw * 0.22});
+  Append(up, Bezier({a.x, a.y - mw * 0.22}, {a.x + mw * 0.25, a.y - mw * 0.45},
+                    {a.x + mw * 0.6, a.y - mw * 0.35}, {a.x + mw, a.y}));
   Append(up, Quad({a.x + mw, a.y}, {a.x, a.y + mw * 0.12}, {a.x - mw, a.y}));
   Pts lo = Quad({a.x - mw, a.y}, {a.x, a.y + mw * 0.12}, {a.x + mw, a.y});
-  Append(lo, Bezier({a.x + mw, a.y}, {a.x + mw * 0.7, a.y + mw * 0.6}, {a.x - mw * 0.7, a.y + mw * 0.6}, {a.x - mw, a.y}));
+  Append(lo, Bezier({a.x + mw, a.y}, {a.x + mw * 0.7, a.y + mw * 0.6}, {a.x - mw * 0.7, a.y + mw * 0.6},
+                    {a.x - mw, a.y}));
   DrawShaded(cr, {Poly(up), Poly(lo)}, c, {.outline = 3, .light = 0.25});
   StrokeInk(cr, Quad({a.x - mw, a.y}, {a.x, a.y + mw * 0.12}, {a.x + mw, a.y}), 3.5, Darken(c, 0.5));
   SoftSpot(cr, a.x - mw * 0.3, a.y + mw * 0.3, mw * 0.25, mw * 0.1, WithAlpha(kWhite, 0.6));
@@ -492,12 +527,17 @@ void MouthTongue(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.28);
   double mw = hd.w * 0.13 * a.s;
   Pts t = {{a.x - mw * 0.05, a.y + mw * 0.22}};
-  Append(t, Bezier({a.x - mw * 0.05, a.y + mw * 0.22}, {a.x - mw * 0.1, a.y + mw * 0.95}, {a.x + mw * 0.65, a.y + mw * 0.95},
-                   {a.x + mw * 0.55, a.y + mw * 0.2}), false);
+  Append(t,
+         Bezier({a.x - mw * 0.05, a.y + mw * 0.22}, {a.x - mw * 0.1, a.y + mw * 0.95},
+                {a.x + mw * 0.65, a.y + mw * 0.95}, {a.x + mw * 0.55, a.y + mw * 0.2}),
+         false);
   DrawShaded(cr, Poly(t), kTongue, {.outline = 3.5, .light = 0.2, .outlineColor = kInk});
-  StrokeInk(cr, {{a.x + mw * 0.27, a.y + mw * 0.3}, {a.x + mw * 0.27, a.y + mw * 0.6}}, 3, Darken(kTongue, 0.35));
-  StrokeInk(cr, Bezier({a.x - mw, a.y - mw * 0.1}, {a.x - mw * 0.5, a.y + mw * 0.35}, {a.x + mw * 0.5, a.y + mw * 0.35},
-                       {a.x + mw, a.y - mw * 0.1}), 7.5);
+  StrokeInk(cr, {{a.x + mw * 0.27, a.y + mw * 0.3}, {a.x + mw * 0.27, a.y + mw * 0.6}}, 3,
+            Darken(kTongue, 0.35));
+  StrokeInk(cr,
+            Bezier({a.x - mw, a.y - mw * 0.1}, {a.x - mw * 0.5, a.y + mw * 0.35},
+                   {a.x + mw * 0.5, a.y + mw * 0.35}, {a.x + mw, a.y - mw * 0.1}),
+            7.5);
 }
 
 void MouthRobot(cairo_t* cr, const Head& hd, const Params& p) {
@@ -532,7 +572,8 @@ void MouthZigzag(cairo_t* cr, const Head& hd, const Params& p) {
     top.push_back({x, a.y - mh * 0.15 * (1 - Sq(2.0 * i / n - 1)) + ((i % 2) ? mh * 0.45 : 0)});
   }
   Pts m = top;
-  Append(m, Bezier({a.x + mw, a.y}, {a.x + mw * 0.7, a.y + mh * 1.6}, {a.x - mw * 0.7, a.y + mh * 1.6}, {a.x - mw, a.y}));
+  Append(m, Bezier({a.x + mw, a.y}, {a.x + mw * 0.7, a.y + mh * 1.6}, {a.x - mw * 0.7, a.y + mh * 1.6},
+                   {a.x - mw, a.y}));
   FillStroke(cr, Poly(m), kMouthIn, 0);
   // Upper teeth are the white triangles above the zigzag.
   Pts teeth = {{a.x - mw, a.y - mh * 0.2}};
@@ -607,7 +648,8 @@ std::vector<Pts> Strands(const Head& hd, int n, double y0, double y1, double spr
 void HairShort(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#6B4226");
   Pts mass = Cap(hd, p.Num("volume", 1.07), hd.Y(0.05));
-  DrawHairMass(cr, c, {Poly(mass)}, Window(hd, p, "side"), Strands(hd, 3, hd.Top() + 20, hd.Top() + 70, 0.25));
+  DrawHairMass(cr, c, {Poly(mass)}, Window(hd, p, "side"),
+               Strands(hd, 3, hd.Top() + 20, hd.Top() + 70, 0.25));
 }
 
 void HairSpiky(cairo_t* cr, const Head& hd, const Params& p) {
@@ -628,7 +670,8 @@ void HairSpiky(cairo_t* cr, const Head& hd, const Params& p) {
   }
   mass.push_back({mass.back().x, hd.Y(0.05)});
   mass.push_back({mass.front().x, hd.Y(0.05)});
-  DrawHairMass(cr, c, {Poly(mass)}, Window(hd, p, "zigzag"), Strands(hd, 4, hd.Top() + 10, hd.Top() + 60, 0.28));
+  DrawHairMass(cr, c, {Poly(mass)}, Window(hd, p, "zigzag"),
+               Strands(hd, 4, hd.Top() + 10, hd.Top() + 60, 0.28));
 }
 
 void HairBob(cairo_t* cr, const Head& hd, const Params& p) {
@@ -655,8 +698,10 @@ void HairLong(cairo_t* cr, const Head& hd, const Params& p) {
   std::vector<PathFn> parts{Poly(mass)};
   for (int side = -1; side <= 1; side += 2) {
     Pts s = {{hd.cx + side * hw * 1.0, hd.Y(-0.15)}};
-    Append(s, Bezier({hd.cx + side * hw, hd.Y(-0.15)}, {hd.cx + side * hw * 1.2, hd.Y(0.2)},
-                     {hd.cx + side * hw * 1.25, len - 60}, {hd.cx + side * hw * 1.1, len}), false);
+    Append(s,
+           Bezier({hd.cx + side * hw, hd.Y(-0.15)}, {hd.cx + side * hw * 1.2, hd.Y(0.2)},
+                  {hd.cx + side * hw * 1.25, len - 60}, {hd.cx + side * hw * 1.1, len}),
+           false);
     QuadTo(s, {hd.cx + side * hw * 0.95, len + 12}, {hd.cx + side * hw * 0.78, len - 20});
     QuadTo(s, {hd.cx + side * hw * 0.86, hd.Y(0.3)}, {hd.cx + side * hw * 0.7, hd.Y(-0.1)});
     parts.push_back(Poly(s));
@@ -698,7 +743,8 @@ void HairCurly(cairo_t* cr, const Head& hd, const Params& p) {
   DrawHairMass(cr, c, {Poly(mass)}, Window(hd, p, "scallop"), {});
   for (double t = kPi * 1.1; t <= kPi * 1.9; t += 0.22) {
     P q = hd.At(t, vol * 0.98);
-    StrokeInk(cr, EllipsePts(q.x, q.y + 8, 9, 7, 14, kPi * 0.8, kPi * 2), 3.5, WithAlpha(Lighten(c, 0.35), 0.8));
+    StrokeInk(cr, EllipsePts(q.x, q.y + 8, 9, 7, 14, kPi * 0.8, kPi * 2), 3.5,
+              WithAlpha(Lighten(c, 0.35), 0.8));
   }
 }
 
@@ -707,8 +753,8 @@ void HairBun(cairo_t* cr, const Head& hd, const Params& p) {
   double r = hd.w * 0.17;
   std::vector<PathFn> parts{Poly(Cap(hd, 1.06, hd.Y(0.02))), Ellipse(hd.cx, hd.Top() - r * 0.55, r, r * 0.9)};
   DrawHairMass(cr, c, parts, Window(hd, p, "part"), Strands(hd, 3, hd.Top() + 20, hd.Top() + 70, 0.25));
-  DrawShaded(cr, RoundRect(hd.cx - r * 0.55, hd.Top() + r * 0.15, r * 1.1, r * 0.3, r * 0.15), p.Col("tie", "#F25C78"),
-             {.outline = 3});
+  DrawShaded(cr, RoundRect(hd.cx - r * 0.55, hd.Top() + r * 0.15, r * 1.1, r * 0.3, r * 0.15),
+             p.Col("tie", "#F25C78"), {.outline = 3});
 }
 
 void HairPigtails(cairo_t* cr, const Head& hd, const Params& p) {
@@ -716,8 +762,8 @@ void HairPigtails(cairo_t* cr, const Head& hd, const Params& p) {
   double vol = 1.06, hw = hd.HalfWidthAt(hd.Y(-0.05), vol);
   std::vector<PathFn> parts{Poly(Cap(hd, vol, hd.Y(0.0)))};
   for (int side = -1; side <= 1; side += 2) {
-    Pts tail = Transform(EllipsePts(0, 0, hd.w * 0.13, hd.h * 0.2, 60), hd.cx + side * (hw + hd.w * 0.1), hd.Y(0.05),
-                         side * -25);
+    Pts tail = Transform(EllipsePts(0, 0, hd.w * 0.13, hd.h * 0.2, 60), hd.cx + side * (hw + hd.w * 0.1),
+                         hd.Y(0.05), side * -25);
     parts.push_back(Poly(tail));
   }
   DrawHairMass(cr, c, parts, Window(hd, p, "bangs"), Strands(hd, 4, hd.Top() + 20, hd.Top() + 70, 0.28));
@@ -732,13 +778,18 @@ void HairPonytail(cairo_t* cr, const Head& hd, const Params& p) {
   double hw = hd.HalfWidthAt(hd.Y(-0.2), 1.06);
   std::vector<PathFn> parts{Poly(Cap(hd, 1.06, hd.Y(0.02)))};
   Pts tail = {{hd.cx + dir * hw * 0.8, hd.Y(-0.35)}};
-  Append(tail, Bezier(tail[0], {hd.cx + dir * hw * 1.7, hd.Y(-0.4)}, {hd.cx + dir * hw * 1.6, hd.Y(0.2)},
-                      {hd.cx + dir * hw * 1.25, hd.Y(0.42)}), false);
-  Append(tail, Bezier({hd.cx + dir * hw * 1.25, hd.Y(0.42)}, {hd.cx + dir * hw * 1.35, hd.Y(0.05)},
-                      {hd.cx + dir * hw * 1.2, hd.Y(-0.15)}, {hd.cx + dir * hw * 0.95, hd.Y(-0.2)}), false);
+  Append(tail,
+         Bezier(tail[0], {hd.cx + dir * hw * 1.7, hd.Y(-0.4)}, {hd.cx + dir * hw * 1.6, hd.Y(0.2)},
+                {hd.cx + dir * hw * 1.25, hd.Y(0.42)}),
+         false);
+  Append(tail,
+         Bezier({hd.cx + dir * hw * 1.25, hd.Y(0.42)}, {hd.cx + dir * hw * 1.35, hd.Y(0.05)},
+                {hd.cx + dir * hw * 1.2, hd.Y(-0.15)}, {hd.cx + dir * hw * 0.95, hd.Y(-0.2)}),
+         false);
   parts.push_back(Poly(tail));
   DrawHairMass(cr, c, parts, Window(hd, p, "side"), Strands(hd, 3, hd.Top() + 20, hd.Top() + 70, 0.25));
-  DrawShaded(cr, Ellipse(hd.cx + dir * hw * 1.02, hd.Y(-0.3), 15, 15), p.Col("tie", "#FF7AA2"), {.outline = 3});
+  DrawShaded(cr, Ellipse(hd.cx + dir * hw * 1.02, hd.Y(-0.3), 15, 15), p.Col("tie", "#FF7AA2"),
+             {.outline = 3});
 }
 
 void HairMohawk(cairo_t* cr, const Head& hd, const Params& p) {
@@ -786,14 +837,17 @@ void HairBald(cairo_t* cr, const Head& hd, const Params& p) {
   // A shine on the bald crown.
   SoftSpot(cr, hd.X(-0.1), hd.Y(-0.36), hd.w * 0.12, hd.h * 0.05, WithAlpha(kWhite, 0.55));
   if (p.Num("tuft", 0) > 0)
-    StrokeInk(cr, Quad({hd.cx, hd.Top() + 4}, {hd.cx + 10, hd.Top() - 30}, {hd.cx + 30, hd.Top() - 26}), 5, OutlineOf(c));
+    StrokeInk(cr, Quad({hd.cx, hd.Top() + 4}, {hd.cx + 10, hd.Top() - 30}, {hd.cx + 30, hd.Top() - 26}), 5,
+              OutlineOf(c));
 }
 
 void HairQuiff(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#1F1A24");
   std::vector<PathFn> parts{Poly(Cap(hd, 1.06, hd.Y(0.02)))};
   Pts q = {{hd.X(-0.38), hd.Y(-0.28)}};
-  Append(q, Bezier(q[0], {hd.X(-0.4), hd.Top() - 70}, {hd.X(0.35), hd.Top() - 90}, {hd.X(0.45), hd.Top() - 10}), false);
+  Append(q,
+         Bezier(q[0], {hd.X(-0.4), hd.Top() - 70}, {hd.X(0.35), hd.Top() - 90}, {hd.X(0.45), hd.Top() - 10}),
+         false);
   Append(q, Quad({hd.X(0.45), hd.Top() - 10}, {hd.X(0.2), hd.Top() + 10}, {hd.X(0.2), hd.Y(-0.3)}), false);
   parts.push_back(Poly(q));
   DrawHairMass(cr, c, parts, Window(hd, p, "arch"),
@@ -837,12 +891,14 @@ void HatCap(cairo_t* cr, const Head& hd, const Params& p) {
   int dir = p.Num("dir", 1) >= 0 ? 1 : -1;
   Pts dome = EllipsePts(hd.cx, base, W, hd.h * 0.3, 60, kPi, 2 * kPi);
   DrawShaded(cr, Poly(dome), c, {.gloss = true, .glossAlpha = 0.25});
-  Pts brim = Bezier({hd.cx - W * 0.85 * dir, base}, {hd.cx - W * 0.2 * dir, base + 34}, {hd.cx + W * 1.2 * dir, base + 40},
-                    {hd.cx + W * 1.45 * dir, base + 6});
-  Append(brim, Quad({hd.cx + W * 1.45 * dir, base + 6}, {hd.cx + W * 0.5 * dir, base - 16}, {hd.cx - W * 0.85 * dir, base}));
+  Pts brim = Bezier({hd.cx - W * 0.85 * dir, base}, {hd.cx - W * 0.2 * dir, base + 34},
+                    {hd.cx + W * 1.2 * dir, base + 40}, {hd.cx + W * 1.45 * dir, base + 6});
+  Append(brim, Quad({hd.cx + W * 1.45 * dir, base + 6}, {hd.cx + W * 0.5 * dir, base - 16},
+                    {hd.cx - W * 0.85 * dir, base}));
   DrawShaded(cr, Poly(brim), Darken(c, 0.12), {.light = 0.15});
-  StrokeInk(cr, Quad({hd.cx, base - hd.h * 0.3}, {hd.cx - W * 0.15, base - hd.h * 0.12}, {hd.cx - W * 0.1, base}), 3,
-            Darken(c, 0.35));
+  StrokeInk(cr,
+            Quad({hd.cx, base - hd.h * 0.3}, {hd.cx - W * 0.15, base - hd.h * 0.12}, {hd.cx - W * 0.1, base}),
+            3, Darken(c, 0.35));
   DrawShaded(cr, Ellipse(hd.cx, base - hd.h * 0.3, 12, 8), Darken(c, 0.1), {.outline = 3});
   if (p.Has("badge"))
     DrawShaded(cr, Poly(Star(hd.cx + W * 0.3, base - hd.h * 0.14, 28, 12, 5)), p.Col("badge", "#FFD23F"),
@@ -855,11 +911,14 @@ void HatBeanie(cairo_t* cr, const Head& hd, const Params& p) {
   double base = top + hd.h * 0.22;
   DrawShaded(cr, Poly(EllipsePts(hd.cx, base, W * 0.96, hd.h * 0.36, 60, kPi, 2 * kPi)), c);
   for (int i = -2; i <= 2; ++i)
-    StrokeInk(cr, Quad({hd.cx + i * W * 0.3, base - 4}, {hd.cx + i * W * 0.25, base - hd.h * 0.2},
-                       {hd.cx + i * W * 0.1, base - hd.h * 0.33}), 3, Darken(c, 0.25));
+    StrokeInk(cr,
+              Quad({hd.cx + i * W * 0.3, base - 4}, {hd.cx + i * W * 0.25, base - hd.h * 0.2},
+                   {hd.cx + i * W * 0.1, base - hd.h * 0.33}),
+              3, Darken(c, 0.25));
   DrawShaded(cr, RoundRect(hd.cx - W * 1.02, base - 24, W * 2.04, 56, 26), band);
   for (int i = -6; i <= 6; ++i)
-    StrokeInk(cr, {{hd.cx + i * W * 0.15, base - 14}, {hd.cx + i * W * 0.15, base + 22}}, 3, Darken(band, 0.25));
+    StrokeInk(cr, {{hd.cx + i * W * 0.15, base - 14}, {hd.cx + i * W * 0.15, base + 22}}, 3,
+              Darken(band, 0.25));
   double pr = hd.w * 0.08;
   Pts pom;
   for (int i = 0; i < 120; ++i) {
@@ -874,21 +933,26 @@ void HatTop(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#2D2A3E");
   double top = hd.Top() + hd.h * 0.12, W = hd.w * 0.36, H = hd.h * 0.42;
   DrawShaded(cr, RoundRect(hd.cx - W, top - H, W * 2, H, 18), c, {.gloss = true, .glossAlpha = 0.2});
-  DrawShaded(cr, RoundRect(hd.cx - W, top - H * 0.32, W * 2, H * 0.22, 4), p.Col("band", "#C0392B"), {.outline = 3});
+  DrawShaded(cr, RoundRect(hd.cx - W, top - H * 0.32, W * 2, H * 0.22, 4), p.Col("band", "#C0392B"),
+             {.outline = 3});
   DrawShaded(cr, Ellipse(hd.cx, top, W * 1.6, 24), Darken(c, 0.05), {.light = 0.15});
 }
 
 void HatCrown(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#F5C542");
   double base = hd.Top() + hd.h * 0.1, W = hd.w * 0.3, H = hd.h * 0.22;
-  Pts cr2 = {{hd.cx - W, base}, {hd.cx - W * 1.1, base - H}, {hd.cx - W * 0.5, base - H * 0.45}, {hd.cx, base - H * 1.2},
-             {hd.cx + W * 0.5, base - H * 0.45}, {hd.cx + W * 1.1, base - H}, {hd.cx + W, base}};
+  Pts cr2 = {{hd.cx - W, base},       {hd.cx - W * 1.1, base - H},        {hd.cx - W * 0.5, base - H * 0.45},
+             {hd.cx, base - H * 1.2}, {hd.cx + W * 0.5, base - H * 0.45}, {hd.cx + W * 1.1, base - H},
+             {hd.cx + W, base}};
   DrawShaded(cr, Poly(cr2), c, {.light = 0.3, .gloss = true, .glossAlpha = 0.5});
   for (P q : {P{hd.cx - W * 1.1, base - H}, P{hd.cx, base - H * 1.2}, P{hd.cx + W * 1.1, base - H}})
     DrawShaded(cr, Ellipse(q.x, q.y, 11, 11), c, {.outline = 3, .gloss = true});
-  DrawShaded(cr, Ellipse(hd.cx, base - H * 0.3, 14, 16), p.Col("gem", "#E0457B"), {.outline = 3, .gloss = true});
-  DrawShaded(cr, Ellipse(hd.cx - W * 0.6, base - H * 0.22, 10, 10), Hex("#3FA7D6"), {.outline = 3, .gloss = true});
-  DrawShaded(cr, Ellipse(hd.cx + W * 0.6, base - H * 0.22, 10, 10), Hex("#59CD90"), {.outline = 3, .gloss = true});
+  DrawShaded(cr, Ellipse(hd.cx, base - H * 0.3, 14, 16), p.Col("gem", "#E0457B"),
+             {.outline = 3, .gloss = true});
+  DrawShaded(cr, Ellipse(hd.cx - W * 0.6, base - H * 0.22, 10, 10), Hex("#3FA7D6"),
+             {.outline = 3, .gloss = true});
+  DrawShaded(cr, Ellipse(hd.cx + W * 0.6, base - H * 0.22, 10, 10), Hex("#59CD90"),
+             {.outline = 3, .gloss = true});
 }
 
 void HatParty(cairo_t* cr, const Head& hd, const Params& p) {
@@ -905,8 +969,8 @@ void HatParty(cairo_t* cr, const Head& hd, const Params& p) {
   cairo_clip(cr);
   for (int i = 0; i < 4; ++i) {
     double y = -H * (0.12 + i * 0.24);
-    Pts st = Transform({{-W * 1.2, y + 16}, {W * 1.2, y - 14}, {W * 1.2, y - 34}, {-W * 1.2, y - 4}}, hd.cx + hd.w * 0.08,
-                       base, tilt);
+    Pts st = Transform({{-W * 1.2, y + 16}, {W * 1.2, y - 14}, {W * 1.2, y - 34}, {-W * 1.2, y - 4}},
+                       hd.cx + hd.w * 0.08, base, tilt);
     FillStroke(cr, Poly(st), s, 0);
   }
   cairo_restore(cr);
@@ -922,25 +986,35 @@ void HatParty(cairo_t* cr, const Head& hd, const Params& p) {
 void HatCowboy(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#B9763F");
   double base = hd.Top() + hd.h * 0.15, W = hd.w * 0.4, H = hd.h * 0.3;
-  Pts crown = Bezier({hd.cx - W, base}, {hd.cx - W * 1.05, base - H}, {hd.cx - W * 0.4, base - H * 1.1}, {hd.cx, base - H * 0.85});
-  Append(crown, Bezier({hd.cx, base - H * 0.85}, {hd.cx + W * 0.4, base - H * 1.1}, {hd.cx + W * 1.05, base - H}, {hd.cx + W, base}));
+  Pts crown = Bezier({hd.cx - W, base}, {hd.cx - W * 1.05, base - H}, {hd.cx - W * 0.4, base - H * 1.1},
+                     {hd.cx, base - H * 0.85});
+  Append(crown, Bezier({hd.cx, base - H * 0.85}, {hd.cx + W * 0.4, base - H * 1.1},
+                       {hd.cx + W * 1.05, base - H}, {hd.cx + W, base}));
   DrawShaded(cr, Poly(crown), c, {.gloss = true, .glossAlpha = 0.2});
-  DrawShaded(cr, RoundRect(hd.cx - W * 0.98, base - H * 0.3, W * 1.96, H * 0.22, 6), p.Col("band", "#5A3A22"), {.outline = 3});
-  Pts brim = Bezier({hd.cx - W * 2, base - 40}, {hd.cx - W * 1.6, base + 30}, {hd.cx + W * 1.6, base + 30}, {hd.cx + W * 2, base - 40});
-  Append(brim, Bezier({hd.cx + W * 2, base - 40}, {hd.cx + W * 1.5, base - 2}, {hd.cx - W * 1.5, base - 2}, {hd.cx - W * 2, base - 40}));
+  DrawShaded(cr, RoundRect(hd.cx - W * 0.98, base - H * 0.3, W * 1.96, H * 0.22, 6), p.Col("band", "#5A3A22"),
+             {.outline = 3});
+  Pts brim = Bezier({hd.cx - W * 2, base - 40}, {hd.cx - W * 1.6, base + 30}, {hd.cx + W * 1.6, base + 30},
+                    {hd.cx + W * 2, base - 40});
+  Append(brim, Bezier({hd.cx + W * 2, base - 40}, {hd.cx + W * 1.5, base - 2}, {hd.cx - W * 1.5, base - 2},
+                      {hd.cx - W * 2, base - 40}));
   DrawShaded(cr, Poly(brim), Darken(c, 0.08), {.light = 0.18});
 }
 
 void HatBow(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#FF5C8A");
   int dir = p.Num("dir", 1) >= 0 ? 1 : -1;
-  double bx = hd.X(dir * p.Num("bx", 0.26)), by = hd.Y(p.Num("by", -0.43)), r = hd.w * 0.11 * p.Num("size", 1);
+  double bx = hd.X(dir * p.Num("bx", 0.26)), by = hd.Y(p.Num("by", -0.43)),
+         r = hd.w * 0.11 * p.Num("size", 1);
   for (int side = -1; side <= 1; side += 2) {
     Pts loop = {{bx, by}};
-    Append(loop, Bezier({bx, by}, {bx + side * r * 0.6, by - r * 1.1}, {bx + side * r * 1.5, by - r * 0.8},
-                        {bx + side * r * 1.3, by}), false);
-    Append(loop, Bezier({bx + side * r * 1.3, by}, {bx + side * r * 1.5, by + r * 0.8}, {bx + side * r * 0.6, by + r * 1.1},
-                        {bx, by}), false);
+    Append(loop,
+           Bezier({bx, by}, {bx + side * r * 0.6, by - r * 1.1}, {bx + side * r * 1.5, by - r * 0.8},
+                  {bx + side * r * 1.3, by}),
+           false);
+    Append(loop,
+           Bezier({bx + side * r * 1.3, by}, {bx + side * r * 1.5, by + r * 0.8},
+                  {bx + side * r * 0.6, by + r * 1.1}, {bx, by}),
+           false);
     DrawShaded(cr, Poly(loop), c, {.light = 0.25, .gloss = true});
   }
   DrawShaded(cr, Ellipse(bx, by, r * 0.35, r * 0.42), Darken(c, 0.1), {.light = 0.2});
@@ -958,7 +1032,8 @@ void HatChef(cairo_t* cr, const Head& hd, const Params& p) {
                            Ellipse(hd.cx, base - hd.h * 0.36, W * 0.7, W * 0.6),
                            RoundRect(hd.cx - W, base - hd.h * 0.22, W * 2, hd.h * 0.25, 10)};
   DrawShaded(cr, puff, c, {.light = 0.12, .outlineColor = Hex("#8C8AA0")});
-  StrokeInk(cr, {{hd.cx - W * 0.95, base - hd.h * 0.04}, {hd.cx + W * 0.95, base - hd.h * 0.04}}, 3, Hex("#C8C6D6"));
+  StrokeInk(cr, {{hd.cx - W * 0.95, base - hd.h * 0.04}, {hd.cx + W * 0.95, base - hd.h * 0.04}}, 3,
+            Hex("#C8C6D6"));
 }
 
 // ---------------------------------------------------------------- glasses
@@ -972,15 +1047,17 @@ void GlassesFrame(cairo_t* cr, const Head& hd, const Params& p, const std::strin
   auto lens = [&](double ex) -> PathFn {
     if (shape == "square") return RoundRect(ex - R * 1.05, a.y - R * 0.75, R * 2.1, R * 1.5, R * 0.35);
     if (shape == "sun") {
-      Pts l = Bezier({ex - R * 1.1, a.y - R * 0.6}, {ex - R * 1.2, a.y + R * 0.8}, {ex + R * 0.9, a.y + R * 1.0},
-                     {ex + R * 1.1, a.y - R * 0.5});
+      Pts l = Bezier({ex - R * 1.1, a.y - R * 0.6}, {ex - R * 1.2, a.y + R * 0.8},
+                     {ex + R * 0.9, a.y + R * 1.0}, {ex + R * 1.1, a.y - R * 0.5});
       Append(l, Quad({ex + R * 1.1, a.y - R * 0.5}, {ex, a.y - R * 0.8}, {ex - R * 1.1, a.y - R * 0.6}));
       return Poly(l);
     }
     if (shape == "star") return Poly(Star(ex, a.y, R * 1.3, R * 0.7, 5));
     if (shape == "heart") {
-      Pts l = Bezier({ex, a.y + R * 0.95}, {ex - R * 1.6, a.y - R * 0.1}, {ex - R * 0.8, a.y - R * 1.3}, {ex, a.y - R * 0.45});
-      Append(l, Bezier({ex, a.y - R * 0.45}, {ex + R * 0.8, a.y - R * 1.3}, {ex + R * 1.6, a.y - R * 0.1}, {ex, a.y + R * 0.95}));
+      Pts l = Bezier({ex, a.y + R * 0.95}, {ex - R * 1.6, a.y - R * 0.1}, {ex - R * 0.8, a.y - R * 1.3},
+                     {ex, a.y - R * 0.45});
+      Append(l, Bezier({ex, a.y - R * 0.45}, {ex + R * 0.8, a.y - R * 1.3}, {ex + R * 1.6, a.y - R * 0.1},
+                       {ex, a.y + R * 0.95}));
       return Poly(l);
     }
     return Ellipse(ex, a.y, R, R);
@@ -988,14 +1065,16 @@ void GlassesFrame(cairo_t* cr, const Head& hd, const Params& p, const std::strin
   for (int side = -1; side <= 1; side += 2) {
     double ex = a.x + side * sp;
     double hw = hd.HalfWidthAt(a.y);
-    StrokeInk(cr, {{ex + side * R * 1.0, a.y - R * 0.3}, {hd.cx + side * (hw + 4), a.y - R * 0.1}}, 10, OutlineOf(c));
+    StrokeInk(cr, {{ex + side * R * 1.0, a.y - R * 0.3}, {hd.cx + side * (hw + 4), a.y - R * 0.1}}, 10,
+              OutlineOf(c));
     StrokeInk(cr, {{ex + side * R * 1.0, a.y - R * 0.3}, {hd.cx + side * (hw + 4), a.y - R * 0.1}}, 5, c);
   }
   for (int side = -1; side <= 1; side += 2) {
     Lens(cr, lens(a.x + side * sp), tint, glare);
     Ring(cr, lens(a.x + side * sp), shape == "sun" ? 7 : 9, c);
   }
-  Pts bridge = Quad({a.x - sp + R * 0.95, a.y - R * 0.2}, {a.x, a.y - R * 0.55}, {a.x + sp - R * 0.95, a.y - R * 0.2});
+  Pts bridge =
+      Quad({a.x - sp + R * 0.95, a.y - R * 0.2}, {a.x, a.y - R * 0.55}, {a.x + sp - R * 0.95, a.y - R * 0.2});
   StrokeInk(cr, bridge, 12, OutlineOf(c));
   StrokeInk(cr, bridge, 6, c);
 }
@@ -1006,8 +1085,10 @@ void GlassesMonocle(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#D4A72C");
   Lens(cr, Ellipse(ex, a.y, R, R), WithAlpha(Hex("#D9F1FF"), 0.25), 0.45);
   Ring(cr, Ellipse(ex, a.y, R, R), 8, c);
-  Pts chain = Quad({ex + R * 0.5, a.y + R * 0.9}, {ex + R * 1.2, a.y + R * 3.0}, {ex + R * 0.2, a.y + R * 4.2}, 20);
-  for (size_t i = 0; i < chain.size(); i += 2) FillStroke(cr, Ellipse(chain[i].x, chain[i].y, 4, 4), c, 1.5, OutlineOf(c));
+  Pts chain =
+      Quad({ex + R * 0.5, a.y + R * 0.9}, {ex + R * 1.2, a.y + R * 3.0}, {ex + R * 0.2, a.y + R * 4.2}, 20);
+  for (size_t i = 0; i < chain.size(); i += 2)
+    FillStroke(cr, Ellipse(chain[i].x, chain[i].y, 4, 4), c, 1.5, OutlineOf(c));
 }
 
 // ---------------------------------------------------------------- facial hair
@@ -1018,11 +1099,13 @@ void MoustacheHandlebar(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#4A2C1D");
   std::vector<PathFn> parts;
   for (int side = -1; side <= 1; side += 2) {
-    Pts spine = Bezier({a.x, a.y - 4}, {a.x + side * L * 0.5, a.y - L * 0.2}, {a.x + side * L * 0.9, a.y + L * 0.25},
-                       {a.x + side * L * 1.05, a.y - L * 0.2}, 30);
+    Pts spine = Bezier({a.x, a.y - 4}, {a.x + side * L * 0.5, a.y - L * 0.2},
+                       {a.x + side * L * 0.9, a.y + L * 0.25}, {a.x + side * L * 1.05, a.y - L * 0.2}, 30);
     Append(spine, Quad({a.x + side * L * 1.05, a.y - L * 0.2}, {a.x + side * L * 1.1, a.y - L * 0.45},
                        {a.x + side * L * 0.9, a.y - L * 0.4}, 10));
-    parts.push_back(Poly(Ribbon(spine, [&](double u) { return L * 0.32 * std::pow(std::sin(kPi * std::min(1.0, u * 1.1 + 0.08)), 0.8) + 3; })));
+    parts.push_back(Poly(Ribbon(spine, [&](double u) {
+      return L * 0.32 * std::pow(std::sin(kPi * std::min(1.0, u * 1.1 + 0.08)), 0.8) + 3;
+    })));
   }
   DrawShaded(cr, parts, c, {.outline = 3.5, .light = 0.25});
 }
@@ -1031,13 +1114,16 @@ void MoustacheChevron(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.2);
   double L = hd.w * 0.16 * a.s;
   Color c = p.Col("color", "#3B2A22");
-  Pts m = Bezier({a.x, a.y - L * 0.28}, {a.x - L * 0.6, a.y - L * 0.45}, {a.x - L * 1.1, a.y - L * 0.1}, {a.x - L * 1.05, a.y + L * 0.35});
+  Pts m = Bezier({a.x, a.y - L * 0.28}, {a.x - L * 0.6, a.y - L * 0.45}, {a.x - L * 1.1, a.y - L * 0.1},
+                 {a.x - L * 1.05, a.y + L * 0.35});
   Append(m, Quad({a.x - L * 1.05, a.y + L * 0.35}, {a.x - L * 0.5, a.y + L * 0.05}, {a.x, a.y + L * 0.12}));
   Append(m, Quad({a.x, a.y + L * 0.12}, {a.x + L * 0.5, a.y + L * 0.05}, {a.x + L * 1.05, a.y + L * 0.35}));
-  Append(m, Bezier({a.x + L * 1.05, a.y + L * 0.35}, {a.x + L * 1.1, a.y - L * 0.1}, {a.x + L * 0.6, a.y - L * 0.45}, {a.x, a.y - L * 0.28}));
+  Append(m, Bezier({a.x + L * 1.05, a.y + L * 0.35}, {a.x + L * 1.1, a.y - L * 0.1},
+                   {a.x + L * 0.6, a.y - L * 0.45}, {a.x, a.y - L * 0.28}));
   DrawShaded(cr, Poly(m), c, {.outline = 3.5, .light = 0.25});
   for (int i = -3; i <= 3; ++i)
-    StrokeInk(cr, {{a.x + i * L * 0.25, a.y - L * 0.15}, {a.x + i * L * 0.3, a.y + L * 0.05}}, 2.5, Lighten(c, 0.2));
+    StrokeInk(cr, {{a.x + i * L * 0.25, a.y - L * 0.15}, {a.x + i * L * 0.3, a.y + L * 0.05}}, 2.5,
+              Lighten(c, 0.2));
 }
 
 void BeardFull(cairo_t* cr, const Head& hd, const Params& p) {
@@ -1072,8 +1158,10 @@ void BeardGoatee(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#3B2A22");
   double by = hd.Bottom(), hw = hd.w * 0.09;
   Pts g = Quad({hd.cx - hw, by - hd.h * 0.11}, {hd.cx, by - hd.h * 0.13}, {hd.cx + hw, by - hd.h * 0.11});
-  Append(g, Quad({hd.cx + hw, by - hd.h * 0.11}, {hd.cx + hw * 0.8, by + hd.h * 0.04}, {hd.cx, by + hd.h * 0.1}));
-  Append(g, Quad({hd.cx, by + hd.h * 0.1}, {hd.cx - hw * 0.8, by + hd.h * 0.04}, {hd.cx - hw, by - hd.h * 0.11}));
+  Append(g, Quad({hd.cx + hw, by - hd.h * 0.11}, {hd.cx + hw * 0.8, by + hd.h * 0.04},
+                 {hd.cx, by + hd.h * 0.1}));
+  Append(g, Quad({hd.cx, by + hd.h * 0.1}, {hd.cx - hw * 0.8, by + hd.h * 0.04},
+                 {hd.cx - hw, by - hd.h * 0.11}));
   DrawShaded(cr, Poly(g), c, {.outline = 3.5});
 }
 
@@ -1083,10 +1171,12 @@ void Freckles(cairo_t* cr, const Head& hd, const Params& p) {
   auto a = At(hd, p, 0.13);
   double sp = Spacing(hd, p, 0.22);
   Color c = p.Col("color", Darken(hd.skin, 0.35));
-  const double dots[][3] = {{-0.5, -0.4, 6}, {0.1, -0.55, 5}, {0.55, -0.2, 6}, {-0.25, 0.15, 5.5}, {0.3, 0.3, 4.5}, {-0.6, 0.35, 4}};
+  const double dots[][3] = {{-0.5, -0.4, 6},    {0.1, -0.55, 5}, {0.55, -0.2, 6},
+                            {-0.25, 0.15, 5.5}, {0.3, 0.3, 4.5}, {-0.6, 0.35, 4}};
   for (int side = -1; side <= 1; side += 2)
     for (auto& d : dots)
-      FillStroke(cr, Ellipse(a.x + side * sp + side * d[0] * 40, a.y + d[1] * 40, d[2], d[2] * 0.85), WithAlpha(c, 0.9), 0);
+      FillStroke(cr, Ellipse(a.x + side * sp + side * d[0] * 40, a.y + d[1] * 40, d[2], d[2] * 0.85),
+                 WithAlpha(c, 0.9), 0);
 }
 
 void Blush(cairo_t* cr, const Head& hd, const Params& p) {
@@ -1131,24 +1221,29 @@ void Bandaid(cairo_t* cr, const Head& hd, const Params& p) {
   cairo_save(cr);
   cairo_translate(cr, a.x, a.y);
   cairo_rotate(cr, p.Num("angle", -30) * kPi / 180);
-  DrawShaded(cr, RoundRect(-L, -L * 0.32, L * 2, L * 0.64, L * 0.3), p.Col("color", "#F3C89B"), {.outline = 3});
+  DrawShaded(cr, RoundRect(-L, -L * 0.32, L * 2, L * 0.64, L * 0.3), p.Col("color", "#F3C89B"),
+             {.outline = 3});
   FillStroke(cr, RoundRect(-L * 0.35, -L * 0.24, L * 0.7, L * 0.48, 6), Hex("#E8B07E"), 0);
   for (int i = -1; i <= 1; i += 2)
-    for (int j = -1; j <= 1; j += 2) FillStroke(cr, Ellipse(i * L * 0.15, j * L * 0.1, 2.5, 2.5), Hex("#C88C5C"), 0);
+    for (int j = -1; j <= 1; j += 2)
+      FillStroke(cr, Ellipse(i * L * 0.15, j * L * 0.1, 2.5, 2.5), Hex("#C88C5C"), 0);
   cairo_restore(cr);
 }
 
 void Bowtie(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#D7263D");
-  double bx = hd.cx, by = hd.Bottom() + Params{hd.desc}.Num("neckLen", 60) * p.Num("at", 0.55), r = hd.w * 0.1;
+  double bx = hd.cx, by = hd.Bottom() + Params{hd.desc}.Num("neckLen", 60) * p.Num("at", 0.55),
+         r = hd.w * 0.1;
   for (int side = -1; side <= 1; side += 2) {
     Pts w = {{bx, by}, {bx + side * r * 1.3, by - r * 0.7}};
     QuadTo(w, {bx + side * r * 1.45, by}, {bx + side * r * 1.3, by + r * 0.7});
     DrawShaded(cr, Poly(w), c, {.light = 0.25});
   }
-  DrawShaded(cr, RoundRect(bx - r * 0.3, by - r * 0.35, r * 0.6, r * 0.7, 8), Darken(c, 0.1), {.outline = 3.5});
+  DrawShaded(cr, RoundRect(bx - r * 0.3, by - r * 0.35, r * 0.6, r * 0.7, 8), Darken(c, 0.1),
+             {.outline = 3.5});
   if (p.Num("dots", 0) > 0)
-    for (P q : {P{bx - r * 0.9, by - r * 0.2}, P{bx + r * 0.8, by + r * 0.25}, P{bx - r * 0.7, by + r * 0.35}, P{bx + r, by - r * 0.3}})
+    for (P q : {P{bx - r * 0.9, by - r * 0.2}, P{bx + r * 0.8, by + r * 0.25}, P{bx - r * 0.7, by + r * 0.35},
+                P{bx + r, by - r * 0.3}})
       FillStroke(cr, Ellipse(q.x, q.y, 5, 5), kWhite, 0);
 }
 
@@ -1157,21 +1252,25 @@ void Necklace(cairo_t* cr, const Head& hd, const Params& p) {
   double nl = Params{hd.desc}.Num("neckLen", 60), nw = hd.w * Params{hd.desc}.Num("neckW", 0.34);
   double y = hd.Bottom() + nl - 8;
   Pts arc = Quad({hd.cx - nw * 0.75, y - 10}, {hd.cx, y + 60}, {hd.cx + nw * 0.75, y - 10}, 14);
-  for (auto q : arc) DrawShaded(cr, Ellipse(q.x, q.y, 9, 9), c, {.outline = 2.5, .gloss = true, .glossAlpha = 0.8});
-  if (p.Has("pendant")) DrawShaded(cr, Poly(Star(hd.cx, y + 42, 18, 8, 5)), p.Col("pendant", "#F5C542"), {.outline = 3});
+  for (auto q : arc)
+    DrawShaded(cr, Ellipse(q.x, q.y, 9, 9), c, {.outline = 2.5, .gloss = true, .glossAlpha = 0.8});
+  if (p.Has("pendant"))
+    DrawShaded(cr, Poly(Star(hd.cx, y + 42, 18, 8, 5)), p.Col("pendant", "#F5C542"), {.outline = 3});
 }
 
 void Flower(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#FF8FB1");
   int dir = p.Num("dir", -1) >= 0 ? 1 : -1;
-  double fx = hd.X(dir * p.Num("fx", 0.34)), fy = hd.Y(p.Num("fy", -0.32)), r = hd.w * 0.055 * p.Num("size", 1);
+  double fx = hd.X(dir * p.Num("fx", 0.34)), fy = hd.Y(p.Num("fy", -0.32)),
+         r = hd.w * 0.055 * p.Num("size", 1);
   std::vector<PathFn> petals;
   for (int i = 0; i < 5; ++i) {
     double t = i * 2 * kPi / 5 - kPi / 2;
     petals.push_back(Ellipse(fx + std::cos(t) * r, fy + std::sin(t) * r, r * 0.75, r * 0.75));
   }
   DrawShaded(cr, petals, c, {.light = 0.25});
-  DrawShaded(cr, Ellipse(fx, fy, r * 0.5, r * 0.5), p.Col("center", "#FFD23F"), {.outline = 3, .gloss = true});
+  DrawShaded(cr, Ellipse(fx, fy, r * 0.5, r * 0.5), p.Col("center", "#FFD23F"),
+             {.outline = 3, .gloss = true});
 }
 
 void Scar(cairo_t* cr, const Head& hd, const Params& p) {
@@ -1202,14 +1301,20 @@ void Horns(cairo_t* cr, const Head& hd, const Params& p) {
     double ax = hd.X(side * spread);
     double ay = hd.cy - hd.h / 2 * std::sqrt(std::max(0.0, 1 - Sq(2 * spread))) + 26;
     Pts hrn = {{ax - side * 26, ay + 6}};
-    Append(hrn, Bezier({ax - side * 26, ay + 6}, {ax - side * 20, ay - len * 0.7}, {ax + side * 20, ay - len * 0.95},
-                       {ax + side * len * 0.35, ay - len}), false);
-    Append(hrn, Bezier({ax + side * len * 0.35, ay - len}, {ax + side * 8, ay - len * 0.55}, {ax + side * 28, ay - len * 0.2},
-                       {ax + side * 26, ay + 4}), false);
+    Append(hrn,
+           Bezier({ax - side * 26, ay + 6}, {ax - side * 20, ay - len * 0.7},
+                  {ax + side * 20, ay - len * 0.95}, {ax + side * len * 0.35, ay - len}),
+           false);
+    Append(hrn,
+           Bezier({ax + side * len * 0.35, ay - len}, {ax + side * 8, ay - len * 0.55},
+                  {ax + side * 28, ay - len * 0.2}, {ax + side * 26, ay + 4}),
+           false);
     DrawShaded(cr, Poly(hrn), c, {.light = 0.3, .gloss = true});
     for (int i = 1; i <= 2; ++i)
-      StrokeInk(cr, Quad({ax - side * 22 + side * i * 4, ay - len * 0.25 * i}, {ax, ay - len * 0.25 * i - 6},
-                         {ax + side * 24 - side * i * 8, ay - len * 0.25 * i - 2}), 3, Darken(c, 0.3));
+      StrokeInk(cr,
+                Quad({ax - side * 22 + side * i * 4, ay - len * 0.25 * i}, {ax, ay - len * 0.25 * i - 6},
+                     {ax + side * 24 - side * i * 8, ay - len * 0.25 * i - 2}),
+                3, Darken(c, 0.3));
   }
 }
 
@@ -1281,8 +1386,10 @@ void Tusks(cairo_t* cr, const Head& hd, const Params& p) {
 
 void Spots(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#F28BA0");
-  const double spots[][3] = {{-0.3, -0.3, 0.05}, {0.32, -0.26, 0.04}, {0.36, 0.18, 0.035}, {-0.36, 0.2, 0.04}, {0.06, -0.4, 0.03}};
-  for (auto& s : spots) DrawShaded(cr, Ellipse(hd.X(s[0]), hd.Y(s[1]), hd.w * s[2], hd.w * s[2] * 0.85), c, {.outline = 3});
+  const double spots[][3] = {
+      {-0.3, -0.3, 0.05}, {0.32, -0.26, 0.04}, {0.36, 0.18, 0.035}, {-0.36, 0.2, 0.04}, {0.06, -0.4, 0.03}};
+  for (auto& s : spots)
+    DrawShaded(cr, Ellipse(hd.X(s[0]), hd.Y(s[1]), hd.w * s[2], hd.w * s[2] * 0.85), c, {.outline = 3});
 }
 
 void Tentacles(cairo_t* cr, const Head& hd, const Params& p) {
@@ -1294,14 +1401,16 @@ void Tentacles(cairo_t* cr, const Head& hd, const Params& p) {
     double u = (i + 0.5) / n * 2 - 1;
     double x = hd.cx + u * hd.w * 0.24;
     double len = hd.h * (0.3 - 0.08 * std::abs(u));
-    Pts spine = Bezier({x, y0}, {x + 10, y0 + len * 0.4}, {x - u * 40 - 20, y0 + len * 0.7}, {x + u * 30 + (i % 2 ? 24 : -24), y0 + len}, 30);
+    Pts spine = Bezier({x, y0}, {x + 10, y0 + len * 0.4}, {x - u * 40 - 20, y0 + len * 0.7},
+                       {x + u * 30 + (i % 2 ? 24 : -24), y0 + len}, 30);
     parts.push_back(Poly(Ribbon(spine, [](double v) { return 30 * (1 - 0.8 * v) + 4; })));
   }
   DrawShaded(cr, parts, c, {.light = 0.2});
   for (int i = 0; i < n; ++i) {
     double u = (i + 0.5) / n * 2 - 1;
     double x = hd.cx + u * hd.w * 0.24;
-    for (int k = 1; k <= 2; ++k) FillStroke(cr, Ellipse(x + 3 - k * u * 6, y0 + k * 28, 5, 4), Lighten(c, 0.4), 0);
+    for (int k = 1; k <= 2; ++k)
+      FillStroke(cr, Ellipse(x + 3 - k * u * 6, y0 + k * 28, 5, 4), Lighten(c, 0.4), 0);
   }
 }
 
@@ -1311,7 +1420,8 @@ void CheekLights(cairo_t* cr, const Head& hd, const Params& p) {
   Color c = p.Col("color", "#FF7B8A");
   for (int side = -1; side <= 1; side += 2) {
     SoftSpot(cr, a.x + side * sp, a.y, 40, 30, WithAlpha(c, 0.4));
-    DrawShaded(cr, Ellipse(a.x + side * sp, a.y, 18, 14), c, {.outline = 3, .gloss = true, .glossAlpha = 0.6});
+    DrawShaded(cr, Ellipse(a.x + side * sp, a.y, 18, 14), c,
+               {.outline = 3, .gloss = true, .glossAlpha = 0.6});
   }
 }
 
@@ -1324,7 +1434,8 @@ void Sprout(cairo_t* cr, const Head& hd, const Params& p) {
     Pts leaf = Quad({x + 2, y - 66}, {x + side * 30, y - 110}, {x + side * 70, y - 84});
     Append(leaf, Quad({x + side * 70, y - 84}, {x + side * 34, y - 56}, {x + 2, y - 66}));
     DrawShaded(cr, Poly(leaf), c, {.light = 0.25, .gloss = true});
-    StrokeInk(cr, Quad({x + side * 6, y - 68}, {x + side * 30, y - 82}, {x + side * 58, y - 82}), 3, Darken(c, 0.3));
+    StrokeInk(cr, Quad({x + side * 6, y - 68}, {x + side * 30, y - 82}, {x + side * 58, y - 82}), 3,
+              Darken(c, 0.3));
   }
 }
 
@@ -1333,7 +1444,9 @@ void Gills(cairo_t* cr, const Head& hd, const Params& p) {
   for (int side = -1; side <= 1; side += 2)
     for (int i = 0; i < 3; ++i) {
       double y = hd.Y(0.14 + i * 0.07), hw = hd.HalfWidthAt(y);
-      StrokeInk(cr, Quad({hd.cx + side * (hw - 36), y - 12}, {hd.cx + side * (hw - 22), y}, {hd.cx + side * (hw - 36), y + 12}),
+      StrokeInk(cr,
+                Quad({hd.cx + side * (hw - 36), y - 12}, {hd.cx + side * (hw - 22), y},
+                     {hd.cx + side * (hw - 36), y + 12}),
                 5, c);
     }
 }
@@ -1364,7 +1477,8 @@ Pts Ribbon(const Pts& spine, const std::function<double(double u)>& width) {
   return out;
 }
 
-void DrawHairMass(cairo_t* cr, Color c, const std::vector<PathFn>& mass, const Pts& window, const std::vector<Pts>& strands) {
+void DrawHairMass(cairo_t* cr, Color c, const std::vector<PathFn>& mass, const Pts& window,
+                  const std::vector<Pts>& strands) {
   cairo_push_group(cr);
   DrawShaded(cr, mass, c, {.light = 0.24});
   cairo_save(cr);
@@ -1425,7 +1539,8 @@ const std::map<std::string, Painter>& Painters() {
       {"brows_arch", [](cairo_t* c, const Head& h, const Params& p) { BrowPair(c, h, p, 0, 0.35, 10); }},
       {"brows_thick", [](cairo_t* c, const Head& h, const Params& p) { BrowPair(c, h, p, 0, 0.18, 17); }},
       {"brows_angry", [](cairo_t* c, const Head& h, const Params& p) { BrowPair(c, h, p, 0.9, 0.05, 13); }},
-      {"brows_worried", [](cairo_t* c, const Head& h, const Params& p) { BrowPair(c, h, p, -0.7, 0.15, 10); }},
+      {"brows_worried",
+       [](cairo_t* c, const Head& h, const Params& p) { BrowPair(c, h, p, -0.7, 0.15, 10); }},
       {"brows_uni", BrowUni},
       {"nose_button", NoseButton},
       {"nose_round", NoseRound},
@@ -1437,9 +1552,12 @@ const std::map<std::string, Painter>& Painters() {
       {"nose_cat", NoseCat},
       {"nose_dog", NoseDog},
       {"mouth_smile", MouthSmile},
-      {"mouth_grin", [](cairo_t* c, const Head& h, const Params& p) { OpenMouth(c, h, p, 0.75, true, true, false); }},
-      {"mouth_laugh", [](cairo_t* c, const Head& h, const Params& p) { OpenMouth(c, h, p, 1.1, true, true, false); }},
-      {"mouth_fangs", [](cairo_t* c, const Head& h, const Params& p) { OpenMouth(c, h, p, 0.8, false, true, true); }},
+      {"mouth_grin",
+       [](cairo_t* c, const Head& h, const Params& p) { OpenMouth(c, h, p, 0.75, true, true, false); }},
+      {"mouth_laugh",
+       [](cairo_t* c, const Head& h, const Params& p) { OpenMouth(c, h, p, 1.1, true, true, false); }},
+      {"mouth_fangs",
+       [](cairo_t* c, const Head& h, const Params& p) { OpenMouth(c, h, p, 0.8, false, true, true); }},
       {"mouth_o", MouthO},
       {"mouth_smirk", MouthSmirk},
       {"mouth_cat", MouthCat},

@@ -149,7 +149,10 @@ void DrawShaded(cairo_t* cr, const std::vector<PathFn>& paths, Color fill, const
   for (auto& p : paths) {
     cairo_new_path(cr);
     p(cr);
-    if (pat) cairo_set_source(cr, pat); else SetColor(cr, fill);
+    if (pat)
+      cairo_set_source(cr, pat);
+    else
+      SetColor(cr, fill);
     cairo_fill(cr);
   }
   if (pat) cairo_pattern_destroy(pat);

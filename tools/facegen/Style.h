@@ -14,12 +14,12 @@ struct Color {
   double r = 0, g = 0, b = 0, a = 1;
 };
 
-Color Hex(const std::string& text);                 // "#RRGGBB" or "#RRGGBBAA"; anything else is magenta
-Color Mix(Color a, Color b, double t);              // t = 0 gives a, 1 gives b
-Color Lighten(Color c, double t);                   // towards white
-Color Darken(Color c, double t);                    // towards a warm near-black, not grey
+Color Hex(const std::string& text);     // "#RRGGBB" or "#RRGGBBAA"; anything else is magenta
+Color Mix(Color a, Color b, double t);  // t = 0 gives a, 1 gives b
+Color Lighten(Color c, double t);       // towards white
+Color Darken(Color c, double t);        // towards a warm near-black, not grey
 Color WithAlpha(Color c, double a);
-Color OutlineOf(Color fill);                        // the outline colour the style uses around a fill
+Color OutlineOf(Color fill);  // the outline colour the style uses around a fill
 void SetColor(cairo_t* cr, Color c);
 
 struct P {
@@ -37,8 +37,8 @@ PathFn Poly(Pts pts, bool closed = true);
 PathFn Ellipse(double cx, double cy, double rx, double ry);
 PathFn RoundRect(double x, double y, double w, double h, double r);
 Pts EllipsePts(double cx, double cy, double rx, double ry, int n = 96, double t0 = 0, double t1 = 2 * kPi);
-Pts Bezier(P a, P b, P c, P d, int n = 24);   // cubic, both ends included
-Pts Quad(P a, P b, P c, int n = 20);          // quadratic, both ends included
+Pts Bezier(P a, P b, P c, P d, int n = 24);  // cubic, both ends included
+Pts Quad(P a, P b, P c, int n = 20);         // quadratic, both ends included
 void Append(Pts& to, const Pts& from, bool skipFirst = true);
 void QuadTo(Pts& path, P ctrl, P end, int n = 20);  // continues the path from its last point
 Pts Transform(const Pts& pts, double cx, double cy, double angleDeg, double sx = 1, double sy = 1);

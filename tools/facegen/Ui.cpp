@@ -98,8 +98,9 @@ void Background(cairo_t* cr, double w, double h, const Params& p) {
       FillStroke(cr, Ellipse(x + s * 0.4, y - s * 0.3, 2.2, 2.6), c, 0);
       StrokeInk(cr, EllipsePts(x, y + s * 0.05, s * 0.6, s * 0.5, 16, 0.3, kPi - 0.3), 2.5, c);
     } else if (m == "bolts") {
-      Pts bolt = {{x - s * 0.3, y - s}, {x + s * 0.5, y - s}, {x, y - s * 0.1}, {x + s * 0.5, y - s * 0.1},
-                  {x - s * 0.4, y + s}, {x, y + s * 0.1}, {x - s * 0.5, y + s * 0.1}};
+      Pts bolt = {{x - s * 0.3, y - s},       {x + s * 0.5, y - s}, {x, y - s * 0.1},
+                  {x + s * 0.5, y - s * 0.1}, {x - s * 0.4, y + s}, {x, y + s * 0.1},
+                  {x - s * 0.5, y + s * 0.1}};
       FillStroke(cr, Poly(bolt), c, 0);
     }
   }
@@ -150,7 +151,8 @@ void Mark(cairo_t* cr, double w, double h, const Params& p, bool won) {
   if (won) {
     DrawShaded(cr, Poly(star), c, {.outline = 3.5, .light = 0.3, .gloss = true, .glossAlpha = 0.5});
   } else {
-    DrawShaded(cr, Poly(star), Hex("#D9D4DE"), {.outline = 3.5, .light = 0.1, .outlineColor = Hex("#9C93A6")});
+    DrawShaded(cr, Poly(star), Hex("#D9D4DE"),
+               {.outline = 3.5, .light = 0.1, .outlineColor = Hex("#9C93A6")});
   }
   Text(cr, p.Str("letter", "E"), w / 2, h / 2 + 4, h * 0.28, won ? kWhite : Hex("#9C93A6"),
        won ? Darken(c, 0.45) : kWhite, won ? 3 : 0);
@@ -190,19 +192,22 @@ void Hand(cairo_t* cr, double w, double, const Params& p) {
   double s = w / 160;
   auto S = [&](double x, double y) { return P{x * s, y * s}; };
   std::vector<PathFn> parts = {
-      RoundRect(58 * s, 12 * s, 34 * s, 110 * s, 17 * s),               // pointing finger
-      RoundRect(40 * s, 90 * s, 96 * s, 96 * s, 34 * s),                // palm and curled fingers
+      RoundRect(58 * s, 12 * s, 34 * s, 110 * s, 17 * s),                          // pointing finger
+      RoundRect(40 * s, 90 * s, 96 * s, 96 * s, 34 * s),                           // palm and curled fingers
       Poly(Transform(EllipsePts(0, 0, 18 * s, 34 * s, 40), 40 * s, 120 * s, 35)),  // thumb
   };
   DrawShaded(cr, parts, skin, {.outline = 4.5, .light = 0.18});
   for (int i = 0; i < 3; ++i)
     StrokeInk(cr, {S(96, 110 + i * 22), S(126, 110 + i * 22)}, 3.5, OutlineOf(skin));
   FillStroke(cr, RoundRect(64 * s, 18 * s, 22 * s, 20 * s, 8 * s), Lighten(skin, 0.5), 0);
-  DrawShaded(cr, RoundRect(48 * s, 178 * s, 80 * s, 18 * s, 6 * s), p.Col("cuff", "#5BC0EB"), {.outline = 3.5});
+  DrawShaded(cr, RoundRect(48 * s, 178 * s, 80 * s, 18 * s, 6 * s), p.Col("cuff", "#5BC0EB"),
+             {.outline = 3.5});
   // Tap ripples above the fingertip.
   for (int i = 0; i < 3; ++i) {
     double t = -kPi * 0.85 + i * 0.35;
-    StrokeInk(cr, {S(75 + 34 * std::cos(t), 10 + 34 * std::sin(t) + 20), S(75 + 46 * std::cos(t), 10 + 46 * std::sin(t) + 20)},
+    StrokeInk(cr,
+              {S(75 + 34 * std::cos(t), 10 + 34 * std::sin(t) + 20),
+               S(75 + 46 * std::cos(t), 10 + 46 * std::sin(t) + 20)},
               4, Hex("#FFFFFF"));
   }
 }
@@ -257,7 +262,8 @@ void Panel(cairo_t* cr, double w, double h, const Params& p) {
   cairo_rectangle(cr, 0, 16, w, h * 0.05);
   cairo_fill(cr);
   cairo_restore(cr);
-  StrokeInk(cr, {{16, h * p.Num("headerH", 0.18)}, {w - 16, h * p.Num("headerH", 0.18)}}, 5, Darken(head, 0.45));
+  StrokeInk(cr, {{16, h * p.Num("headerH", 0.18)}, {w - 16, h * p.Num("headerH", 0.18)}}, 5,
+            Darken(head, 0.45));
 }
 
 void ToggleBg(cairo_t* cr, double w, double h, const Params& p) {
@@ -274,11 +280,12 @@ void ToggleBg(cairo_t* cr, double w, double h, const Params& p) {
 
 void ToggleHandle(cairo_t* cr, double w, double h, const Params& p) {
   Color c = p.Col("color", "#FFFFFF");
-  DrawShaded(cr, Ellipse(w / 2, h / 2, w / 2 - 6, h / 2 - 6), c, {.outline = 3.5, .light = 0.15, .gloss = true,
-             .outlineColor = p.Col("outline", "#6B6475")});
+  DrawShaded(cr, Ellipse(w / 2, h / 2, w / 2 - 6, h / 2 - 6), c,
+             {.outline = 3.5, .light = 0.15, .gloss = true, .outlineColor = p.Col("outline", "#6B6475")});
   std::string glyph = p.Str("glyph", "");
   Color g = p.Col("glyphColor", "#7ED957");
-  if (glyph == "check") StrokeInk(cr, {{w * 0.32, h * 0.52}, {w * 0.45, h * 0.65}, {w * 0.7, h * 0.36}}, 7, g);
+  if (glyph == "check")
+    StrokeInk(cr, {{w * 0.32, h * 0.52}, {w * 0.45, h * 0.65}, {w * 0.7, h * 0.36}}, 7, g);
   if (glyph == "cross") {
     StrokeInk(cr, {{w * 0.36, h * 0.36}, {w * 0.64, h * 0.64}}, 7, g);
     StrokeInk(cr, {{w * 0.64, h * 0.36}, {w * 0.36, h * 0.64}}, 7, g);
@@ -292,7 +299,9 @@ void Icon(cairo_t* cr, double w, double, const Params& p) {
   double s = w / 96.0;
   cairo_save(cr);
   cairo_scale(cr, s, s);
-  auto shape = [&](const std::vector<PathFn>& parts) { DrawShaded(cr, parts, fill, {.outline = 4, .light = 0.08, .outlineColor = line}); };
+  auto shape = [&](const std::vector<PathFn>& parts) {
+    DrawShaded(cr, parts, fill, {.outline = 4, .light = 0.08, .outlineColor = line});
+  };
   if (g == "home") {
     shape({Poly({{48, 12}, {86, 46}, {76, 46}, {76, 84}, {20, 84}, {20, 46}, {10, 46}})});
     FillStroke(cr, RoundRect(40, 58, 16, 26, 4), line, 0);
@@ -336,9 +345,11 @@ void Icon(cairo_t* cr, double w, double, const Params& p) {
   } else if (g == "heart") {
     Pts l = Bezier({48, 84}, {4, 54}, {10, 10}, {48, 30});
     Append(l, Bezier({48, 30}, {86, 10}, {92, 54}, {48, 84}));
-    DrawShaded(cr, Poly(l), p.Col("color", "#FF4F6D"), {.outline = 4, .light = 0.25, .gloss = true, .outlineColor = line});
+    DrawShaded(cr, Poly(l), p.Col("color", "#FF4F6D"),
+               {.outline = 4, .light = 0.25, .gloss = true, .outlineColor = line});
   } else if (g == "close") {
-    shape({Poly(Ribbon(Pts{{22, 22}, {74, 74}}, [](double) { return 16; })), Poly(Ribbon(Pts{{74, 22}, {22, 74}}, [](double) { return 16; }))});
+    shape({Poly(Ribbon(Pts{{22, 22}, {74, 74}}, [](double) { return 16; })),
+           Poly(Ribbon(Pts{{74, 22}, {22, 74}}, [](double) { return 16; }))});
   } else if (g == "wifi_off") {
     for (int i = 0; i < 3; ++i) {
       Pts arc = EllipsePts(48, 74, 16 + i * 16, 16 + i * 16, 24, -kPi * 0.78, -kPi * 0.22);
@@ -355,8 +366,9 @@ void Icon(cairo_t* cr, double w, double, const Params& p) {
 void StarFx(cairo_t* cr, double w, double h, const Params& p) {
   Color c = p.Col("color", "#FFD23F");
   SoftSpot(cr, w / 2, h / 2, w / 2, h / 2, WithAlpha(Lighten(c, 0.4), 0.6));
-  DrawShaded(cr, Poly(Star(w / 2, h / 2, w * 0.36, w * 0.15, 5)), c,
-             {.outline = 2.5, .light = 0.35, .gloss = true, .glossAlpha = 0.7, .outlineColor = Darken(c, 0.35)});
+  DrawShaded(
+      cr, Poly(Star(w / 2, h / 2, w * 0.36, w * 0.15, 5)), c,
+      {.outline = 2.5, .light = 0.35, .gloss = true, .glossAlpha = 0.7, .outlineColor = Darken(c, 0.35)});
 }
 
 void Logo(cairo_t* cr, double w, double h, const Params&) {
@@ -396,7 +408,8 @@ void AdCard(cairo_t* cr, double w, double h, const Params& p) {
     FillStroke(cr, Poly(Star(rnd.Next() * w, rnd.Next() * h, 10 + rnd.Next() * 14, 5, 5, rnd.Next() * 90)),
                WithAlpha(kWhite, 0.15), 0);
   Text(cr, p.Str("text", "TEST AD"), w / 2, h * 0.42, w * 0.14, kWhite, Darken(c, 0.5), 5);
-  Text(cr, p.Str("subtext", "sandbox advertisement"), w / 2, h * 0.52, w * 0.045, WithAlpha(kWhite, 0.9), c, 0);
+  Text(cr, p.Str("subtext", "sandbox advertisement"), w / 2, h * 0.52, w * 0.045, WithAlpha(kWhite, 0.9), c,
+       0);
   DrawShaded(cr, RoundRect(w * 0.25, h * 0.68, w * 0.5, h * 0.09, h * 0.045), Hex("#7ED957"), {.outline = 4});
   Text(cr, "INSTALL", w / 2, h * 0.725, w * 0.055, kWhite, Darken(Hex("#7ED957"), 0.5), 3);
 }
@@ -423,28 +436,50 @@ int GenerateUi(const fs::path& contentDir, const fs::path& outDir) {
     int w = item.at("w"), h = item.at("h");
     Canvas c(w, h);
     Params p{item};
-    if (kind == "background") Background(c.cr, w, h, p);
-    else if (kind == "button") Button(c.cr, w, h, p, false);
-    else if (kind == "button_pressed") Button(c.cr, w, h, p, true);
-    else if (kind == "card") Card(c.cr, w, h, p);
-    else if (kind == "mark_won") Mark(c.cr, w, h, p, true);
-    else if (kind == "mark_not_won") Mark(c.cr, w, h, p, false);
-    else if (kind == "ad_badge") AdBadge(c.cr, w, h, p);
-    else if (kind == "tag") Tag(c.cr, w, h, p);
-    else if (kind == "ribbon") Ribbon(c.cr, w, h, p);
-    else if (kind == "hand") Hand(c.cr, w, h, p);
-    else if (kind == "bar_frame") BarFrame(c.cr, w, h, p);
-    else if (kind == "bar_fill") BarFill(c.cr, w, h, p);
-    else if (kind == "panel") Panel(c.cr, w, h, p);
-    else if (kind == "toggle_bg") ToggleBg(c.cr, w, h, p);
-    else if (kind == "toggle_handle") ToggleHandle(c.cr, w, h, p);
-    else if (kind == "icon") Icon(c.cr, w, h, p);
-    else if (kind == "star") StarFx(c.cr, w, h, p);
-    else if (kind == "logo") Logo(c.cr, w, h, p);
-    else if (kind == "ad_card") AdCard(c.cr, w, h, p);
-    else if (kind == "banner_frame") BannerFrame(c.cr, w, h, p);
-    else throw std::runtime_error("ui: unknown kind " + kind + " for " + path);
-    if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("ui: cairo error drawing " + path);
+    if (kind == "background")
+      Background(c.cr, w, h, p);
+    else if (kind == "button")
+      Button(c.cr, w, h, p, false);
+    else if (kind == "button_pressed")
+      Button(c.cr, w, h, p, true);
+    else if (kind == "card")
+      Card(c.cr, w, h, p);
+    else if (kind == "mark_won")
+      Mark(c.cr, w, h, p, true);
+    else if (kind == "mark_not_won")
+      Mark(c.cr, w, h, p, false);
+    else if (kind == "ad_badge")
+      AdBadge(c.cr, w, h, p);
+    else if (kind == "tag")
+      Tag(c.cr, w, h, p);
+    else if (kind == "ribbon")
+      Ribbon(c.cr, w, h, p);
+    else if (kind == "hand")
+      Hand(c.cr, w, h, p);
+    else if (kind == "bar_frame")
+      BarFrame(c.cr, w, h, p);
+    else if (kind == "bar_fill")
+      BarFill(c.cr, w, h, p);
+    else if (kind == "panel")
+      Panel(c.cr, w, h, p);
+    else if (kind == "toggle_bg")
+      ToggleBg(c.cr, w, h, p);
+    else if (kind == "toggle_handle")
+      ToggleHandle(c.cr, w, h, p);
+    else if (kind == "icon")
+      Icon(c.cr, w, h, p);
+    else if (kind == "star")
+      StarFx(c.cr, w, h, p);
+    else if (kind == "logo")
+      Logo(c.cr, w, h, p);
+    else if (kind == "ad_card")
+      AdCard(c.cr, w, h, p);
+    else if (kind == "banner_frame")
+      BannerFrame(c.cr, w, h, p);
+    else
+      throw std::runtime_error("ui: unknown kind " + kind + " for " + path);
+    if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS)
+      throw std::runtime_error("ui: cairo error drawing " + path);
     WritePng(c.surface, outDir / (path + ".png"));
     ++count;
   }

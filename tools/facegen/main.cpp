@@ -20,7 +20,8 @@ void Usage() {
       "  --sheet FILE   also render the contact sheet of all faces to FILE (PNG)\n"
       "  --ui-sheet FILE  also render every interface sprite onto one page (PNG)\n"
       "  --only WHAT    generate only the faces or only the interface art\n"
-      "  --clean        first delete the folders this tool writes (Sprites/Faces, SetDetail, Animations/Faces, UI)\n"
+      "  --clean        first delete the folders this tool writes (Sprites/Faces, SetDetail, "
+      "Animations/Faces, UI)\n"
       "  --zoom Z, --cols N, --pick s_1,c_2  contact sheet scale, columns, and a subset of faces");
 }
 
@@ -41,22 +42,38 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--content") content = value();
-    else if (a == "--out") out = value();
-    else if (a == "--sheet") sheet = value();
-    else if (a == "--only") only = value();
-    else if (a == "--ui-sheet") uiSheet = value();
-    else if (a == "--clean") clean = true;
-    else if (a == "--zoom") zoom = std::stod(value());
-    else if (a == "--cols") cols = std::stoi(value());
-    else if (a == "--pick") pick = value();
-    else if (a == "--help" || a == "-h") { Usage(); return 0; }
-    else { std::fprintf(stderr, "facegen: unknown argument %s\n", a.c_str()); Usage(); return 2; }
+    if (a == "--content")
+      content = value();
+    else if (a == "--out")
+      out = value();
+    else if (a == "--sheet")
+      sheet = value();
+    else if (a == "--only")
+      only = value();
+    else if (a == "--ui-sheet")
+      uiSheet = value();
+    else if (a == "--clean")
+      clean = true;
+    else if (a == "--zoom")
+      zoom = std::stod(value());
+    else if (a == "--cols")
+      cols = std::stoi(value());
+    else if (a == "--pick")
+      pick = value();
+    else if (a == "--help" || a == "-h") {
+      Usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "facegen: unknown argument %s\n", a.c_str());
+      Usage();
+      return 2;
+    }
   }
   try {
     // Removing what was generated before keeps faces or parts that were deleted from lingering.
     if (clean && (only.empty() || only == "faces"))
-      for (const char* dir : {"Sprites/Faces", "SetDetail", "Animations/Faces"}) std::filesystem::remove_all(out / dir);
+      for (const char* dir : {"Sprites/Faces", "SetDetail", "Animations/Faces"})
+        std::filesystem::remove_all(out / dir);
     if (clean && (only.empty() || only == "ui")) std::filesystem::remove_all(out / "UI");
     if (only.empty() || only == "faces") {
       auto faces = facegen::GenerateFaces(content, out);

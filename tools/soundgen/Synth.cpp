@@ -39,9 +39,12 @@ double Triangle(double ph) { return 1 - 4 * std::abs(ph - 0.5); }
 
 double Env(double t, double a, double d, double s, double dur, double r) {
   double v;
-  if (t < a) v = t / a;
-  else if (t < a + d) v = 1 - (1 - s) * (t - a) / d;
-  else v = s;
+  if (t < a)
+    v = t / a;
+  else if (t < a + d)
+    v = 1 - (1 - s) * (t - a) / d;
+  else
+    v = s;
   if (t > dur) {
     double k = 1 - (t - dur) / r;
     v *= std::max(0.0, k);
@@ -62,8 +65,13 @@ int NoteMidi(const std::string& name) {
   if (l < 'A' || l > 'G') throw std::runtime_error("bad note " + name);
   int semis = base[l - 'A'];
   size_t i = 1;
-  if (name[i] == '#') { ++semis; ++i; }
-  else if (name[i] == 'b') { --semis; ++i; }
+  if (name[i] == '#') {
+    ++semis;
+    ++i;
+  } else if (name[i] == 'b') {
+    --semis;
+    ++i;
+  }
   int octave = std::stoi(name.substr(i));
   return 12 * (octave + 1) + semis;
 }
@@ -83,17 +91,30 @@ Instrument InstrumentByName(const std::string& n) {
   throw std::runtime_error("unknown instrument " + n);
 }
 
-void AddNote(Buffer& buf, int rate, Instrument ins, double at, double hz, double dur, double gain, Noise& noise) {
+void AddNote(Buffer& buf, int rate, Instrument ins, double at, double hz, double dur, double gain,
+             Noise& noise) {
   size_t start = size_t(at * rate);
   double dt = hz / rate;
   double release = 0.08, total = dur;
   switch (ins) {
-    case Instrument::Bell: release = 1.2; break;
-    case Instrument::Marimba: release = 0.5; break;
-    case Instrument::Pluck: release = 0.35; break;
-    case Instrument::Pad: release = 0.6; break;
-    case Instrument::Bass: release = 0.06; break;
-    default: release = 0.07; break;
+    case Instrument::Bell:
+      release = 1.2;
+      break;
+    case Instrument::Marimba:
+      release = 0.5;
+      break;
+    case Instrument::Pluck:
+      release = 0.35;
+      break;
+    case Instrument::Pad:
+      release = 0.6;
+      break;
+    case Instrument::Bass:
+      release = 0.06;
+      break;
+    default:
+      release = 0.07;
+      break;
   }
   size_t n = size_t((total + release) * rate);
   if (ins == Instrument::Pluck) {
@@ -123,7 +144,8 @@ void AddNote(Buffer& buf, int rate, Instrument ins, double at, double hz, double
         // Two-operator FM with a decaying index: bright strike, soft ring.
         double idx = 2.2 * std::exp(-t * 7);
         double mod = std::sin(kTau * ph2) * idx;
-        v = std::sin(kTau * ph + mod) * std::exp(-t * 2.2) + 0.25 * std::sin(kTau * ph * 2) * std::exp(-t * 5);
+        v = std::sin(kTau * ph + mod) * std::exp(-t * 2.2) +
+            0.25 * std::sin(kTau * ph * 2) * std::exp(-t * 5);
         v *= std::min(1.0, t / 0.004);
         ph2 = std::fmod(ph2 + dt * 3.5, 1.0);
         break;
@@ -165,7 +187,8 @@ void AddNote(Buffer& buf, int rate, Instrument ins, double at, double hz, double
         ph3 = std::fmod(ph3 + dt * 0.497, 1.0);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     ph = std::fmod(ph + dt, 1.0);
     if (ph < 0) ph += 1;
@@ -303,8 +326,13 @@ void FadeEdges(Buffer& buf, int rate, double inSec, double outSec) {
 void WriteWav(const Buffer& buf, int rate, const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary);
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(char((v >> (8 * i)) & 0xff)); };
-  auto u16 = [&](uint16_t v) { out.put(char(v & 0xff)); out.put(char(v >> 8)); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(char((v >> (8 * i)) & 0xff));
+  };
+  auto u16 = [&](uint16_t v) {
+    out.put(char(v & 0xff));
+    out.put(char(v >> 8));
+  };
   uint32_t dataBytes = uint32_t(buf.size() * 2);
   out.write("RIFF", 4);
   u32(36 + dataBytes);

@@ -25,7 +25,8 @@ enum class Instrument { Bell, Pluck, Lead, Bass, Pad, Marimba, Square, Chip };
 Instrument InstrumentByName(const std::string& name);
 
 // Adds one note into buf starting at sample `at`, lasting `dur` seconds (plus its release).
-void AddNote(Buffer& buf, int rate, Instrument ins, double at, double hz, double dur, double gain, Noise& noise);
+void AddNote(Buffer& buf, int rate, Instrument ins, double at, double hz, double dur, double gain,
+             Noise& noise);
 void AddKick(Buffer& buf, int rate, double at, double gain);
 void AddSnare(Buffer& buf, int rate, double at, double gain, Noise& noise);
 void AddHat(Buffer& buf, int rate, double at, double gain, Noise& noise, bool open = false);

@@ -34,8 +34,10 @@ std::vector<Token> Tokens(const std::string& text, double defBeats = 1) {
   while (in >> tok) {
     if (tok == "|") continue;  // bar lines are only for reading
     auto colon = tok.find(':');
-    if (colon == std::string::npos) out.push_back({tok, defBeats});
-    else out.push_back({tok.substr(0, colon), std::stod(tok.substr(colon + 1))});
+    if (colon == std::string::npos)
+      out.push_back({tok, defBeats});
+    else
+      out.push_back({tok.substr(0, colon), std::stod(tok.substr(colon + 1))});
   }
   return out;
 }
@@ -81,7 +83,8 @@ Buffer RenderMusic(const json& d) {
       Instrument ins = InstrumentByName(tr.at("instrument"));
       double t = tr.value("startBeat", 0.0) * beat, legato = tr.value("legato", 0.9);
       for (auto& tk : Tokens(tr.at("notes"))) {
-        if (tk.what != "r") AddNote(buf, rate, ins, t, NoteHz(tk.what), tk.beats * beat * legato, gain, noise);
+        if (tk.what != "r")
+          AddNote(buf, rate, ins, t, NoteHz(tk.what), tk.beats * beat * legato, gain, noise);
         t += tk.beats * beat;
       }
     } else if (type == "bass" || type == "arp") {
@@ -93,7 +96,9 @@ Buffer RenderMusic(const json& d) {
         double t = b * barSec, end = (b + 1) * barSec - 1e-9;
         for (size_t k = 0; t < end; k = (k + 1) % pattern.size()) {
           const auto& tk = pattern[k];
-          if (tk.what != "r") AddNote(buf, rate, ins, t, MidiHz(Degree(c, tk.what, octave)), tk.beats * beat * legato, gain, noise);
+          if (tk.what != "r")
+            AddNote(buf, rate, ins, t, MidiHz(Degree(c, tk.what, octave)), tk.beats * beat * legato, gain,
+                    noise);
           t += tk.beats * beat;
         }
       }
@@ -109,7 +114,8 @@ Buffer RenderMusic(const json& d) {
       for (size_t b = 0; b < chords.size(); ++b) {
         bool isFill = !fill.empty() && (b + 1) % std::stoul(fill) == 0;
         for (const char* part : {"kick", "snare", "hat", "openhat", "clap"}) {
-          std::string key = isFill && tr.contains(std::string(part) + "Fill") ? std::string(part) + "Fill" : part;
+          std::string key =
+              isFill && tr.contains(std::string(part) + "Fill") ? std::string(part) + "Fill" : part;
           if (!tr.contains(key)) continue;
           std::string pat = tr[key];
           double stepSec = barSec / pat.size();
@@ -118,11 +124,16 @@ Buffer RenderMusic(const json& d) {
             double g = gain * (pat[s] == 'X' ? 1.0 : pat[s] == 'o' ? 0.45 : 0.75);
             double t = b * barSec + s * stepSec;
             std::string p = part;
-            if (p == "kick") AddKick(buf, rate, t, g);
-            else if (p == "snare") AddSnare(buf, rate, t, g, noise);
-            else if (p == "hat") AddHat(buf, rate, t, g, noise, false);
-            else if (p == "openhat") AddHat(buf, rate, t, g, noise, true);
-            else AddClap(buf, rate, t, g, noise);
+            if (p == "kick")
+              AddKick(buf, rate, t, g);
+            else if (p == "snare")
+              AddSnare(buf, rate, t, g, noise);
+            else if (p == "hat")
+              AddHat(buf, rate, t, g, noise, false);
+            else if (p == "openhat")
+              AddHat(buf, rate, t, g, noise, true);
+            else
+              AddClap(buf, rate, t, g, noise);
           }
         }
       }
@@ -130,7 +141,8 @@ Buffer RenderMusic(const json& d) {
       throw std::runtime_error("unknown track type " + type);
     }
     if (tr.contains("lowpass")) LowPass(buf, rate, tr["lowpass"]);
-    if (tr.contains("echo")) Echo(buf, rate, beat * tr["echo"][0].get<double>(), tr["echo"][1], tr["echo"][2]);
+    if (tr.contains("echo"))
+      Echo(buf, rate, beat * tr["echo"][0].get<double>(), tr["echo"][1], tr["echo"][2]);
     if (buf.size() > mix.size()) mix.resize(buf.size(), 0.0f);
     for (size_t i = 0; i < buf.size(); ++i) mix[i] += buf[i];
   }
@@ -144,7 +156,8 @@ Buffer RenderMusic(const json& d) {
 
 // ---- effects: a list of timed events
 
-void AddSweep(Buffer& buf, int rate, double at, double f0, double f1, double dur, double gain, double wobble) {
+void AddSweep(Buffer& buf, int rate, double at, double f0, double f1, double dur, double gain,
+              double wobble) {
   size_t start = size_t(at * rate), n = size_t(dur * rate);
   double ph = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -201,15 +214,25 @@ Buffer RenderSfx(const json& d) {
   for (const auto& e : d.at("events")) {
     std::string kind = e.at("kind");
     double at = e.value("at", 0.0), gain = e.value("gain", 0.5), dur = e.value("dur", 0.2);
-    auto hz = [&](const char* key) { return e.at(key).is_string() ? NoteHz(e.at(key)) : e.at(key).get<double>(); };
-    if (kind == "note") AddNote(buf, rate, InstrumentByName(e.at("instrument")), at, hz("note"), dur, gain, noise);
-    else if (kind == "sweep") AddSweep(buf, rate, at, hz("from"), hz("to"), dur, gain, e.value("wobble", 0.0));
-    else if (kind == "wah") AddWah(buf, rate, at, hz("from"), hz("to"), dur, gain);
-    else if (kind == "click") AddClick(buf, rate, at, hz("hz"), gain, noise);
-    else if (kind == "hat") AddHat(buf, rate, at, gain, noise, e.value("open", false));
-    else if (kind == "kick") AddKick(buf, rate, at, gain);
-    else if (kind == "snare") AddSnare(buf, rate, at, gain, noise);
-    else throw std::runtime_error("unknown effect event " + kind);
+    auto hz = [&](const char* key) {
+      return e.at(key).is_string() ? NoteHz(e.at(key)) : e.at(key).get<double>();
+    };
+    if (kind == "note")
+      AddNote(buf, rate, InstrumentByName(e.at("instrument")), at, hz("note"), dur, gain, noise);
+    else if (kind == "sweep")
+      AddSweep(buf, rate, at, hz("from"), hz("to"), dur, gain, e.value("wobble", 0.0));
+    else if (kind == "wah")
+      AddWah(buf, rate, at, hz("from"), hz("to"), dur, gain);
+    else if (kind == "click")
+      AddClick(buf, rate, at, hz("hz"), gain, noise);
+    else if (kind == "hat")
+      AddHat(buf, rate, at, gain, noise, e.value("open", false));
+    else if (kind == "kick")
+      AddKick(buf, rate, at, gain);
+    else if (kind == "snare")
+      AddSnare(buf, rate, at, gain, noise);
+    else
+      throw std::runtime_error("unknown effect event " + kind);
   }
   if (d.contains("reverb")) {
     buf.resize(buf.size() + size_t(d.value("tail", 0.4) * rate), 0.0f);
@@ -230,12 +253,15 @@ int main(int argc, char** argv) {
   bool clean = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--content" || a == "--out") && i + 1 < argc) (a == "--content" ? content : out) = argv[++i];
-    else if (a == "--clean") clean = true;
+    if ((a == "--content" || a == "--out") && i + 1 < argc)
+      (a == "--content" ? content : out) = argv[++i];
+    else if (a == "--clean")
+      clean = true;
     else if (a == "--help" || a == "-h") {
-      std::puts("usage: soundgen [--content DIR] [--out DIR] [--clean]\n"
-                "  renders DIR/sounds/*.json (default tools/content) into OUT/Sounds (default assets);\n"
-                "  --clean first deletes OUT/Sounds");
+      std::puts(
+          "usage: soundgen [--content DIR] [--out DIR] [--clean]\n"
+          "  renders DIR/sounds/*.json (default tools/content) into OUT/Sounds (default assets);\n"
+          "  --clean first deletes OUT/Sounds");
       return 0;
     } else {
       std::fprintf(stderr, "soundgen: unknown argument %s\n", a.c_str());
@@ -254,7 +280,8 @@ int main(int argc, char** argv) {
       std::string type = d.at("type");
       Buffer buf = type == "music" ? RenderMusic(d) : RenderSfx(d);
       int rate = d.value("rate", type == "music" ? 22050 : 44100);
-      fs::path file = out / "Sounds" / d.at("folder").get<std::string>() / (d.at("name").get<std::string>() + ".wav");
+      fs::path file =
+          out / "Sounds" / d.at("folder").get<std::string>() / (d.at("name").get<std::string>() + ".wav");
       WriteWav(buf, rate, file);
       std::printf("soundgen: %s (%.2f s)\n", file.c_str(), double(buf.size()) / rate);
     }

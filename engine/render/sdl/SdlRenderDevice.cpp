@@ -206,8 +206,8 @@ class SdlRenderDevice final : public RenderDevice {
     if (tex.IsRenderTexture() || tex.filterMode != FilterMode::Bilinear ||
         int64_t(tex.width()) * tex.height() < MIN_LEVELLED_TEXELS)
       return 0;
-    const float scale = LEVEL_SLACK * std::max(std::abs(dest.width) / float(src.w),
-                                               std::abs(dest.height) / float(src.h));
+    const float scale =
+        LEVEL_SLACK * std::max(std::abs(dest.width) / float(src.w), std::abs(dest.height) / float(src.h));
     if (!(scale > 0) || scale > 0.5f) return 0;
     int level = std::min(MAX_LEVEL, static_cast<int>(std::floor(std::log2(1.f / scale))));
     if (Whole(tex, src)) return level;
@@ -309,8 +309,8 @@ class SdlRenderDevice final : public RenderDevice {
     t2.WithPixels([&](const PixelBuffer& decoded) {
       PixelBuffer shrunk;
       if (uploadLevel > 0)
-        shrunk = Downscale(decoded, LevelSize(decoded.width, uploadLevel),
-                           LevelSize(decoded.height, uploadLevel));
+        shrunk =
+            Downscale(decoded, LevelSize(decoded.width, uploadLevel), LevelSize(decoded.height, uploadLevel));
       const PixelBuffer& p = uploadLevel > 0 ? shrunk : decoded;
       SDL_Texture* t = nullptr;
       if (it != _cache.end() && it->second.w == p.width && it->second.h == p.height) {

@@ -31,7 +31,8 @@ TEST(ServicesDispatch, NamesTypesOverrideAndRemoval) {
   EXPECT_NE(seen, nullptr);
 
   // The same name under another type is an independent service.
-  ServicesDispatch::Add<OtherService>("s", [&](OtherService& o) { calls.push_back("other " + std::to_string(o.payload)); });
+  ServicesDispatch::Add<OtherService>(
+      "s", [&](OtherService& o) { calls.push_back("other " + std::to_string(o.payload)); });
   OtherService arg;
   arg.payload = 5;
   ServicesDispatch::Execute<OtherService>("s", arg);

@@ -2,8 +2,8 @@
 
 #include "common/touch/ZeltTouch.h"
 #include "engine/input/Input.h"
-#include "engine/testing/TestWorld.h"
 #include "engine/render/Camera.h"
+#include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
 #include "engine/ui/DefaultControls.h"
 #include "engine/ui/EventSystem.h"
@@ -38,7 +38,9 @@ class Touch : public ::testing::Test {
     Record("double", ZeltTouch::OnFingerDoubleTap());
   }
   void Record(const char* name, ZeltTouch::FingerEvent& e) {
-    subs.emplace_back(e.Add([this, name](ZeltFinger& f) { events.push_back({name, f.Id(), f.StartScreenPosition()}); }));
+    subs.emplace_back(e.Add([this, name](ZeltFinger& f) {
+      events.push_back({name, f.Id(), f.StartScreenPosition()});
+    }));
   }
   std::vector<std::string> Got() const {
     std::vector<std::string> n;
@@ -70,7 +72,7 @@ TEST_F(Touch, QuickTapRaisesDownUpThenTapAfterTheWindow) {
   EXPECT_EQ(Got(), (Names{"down", "up"}));
   EXPECT_TRUE(ZeltTouch::FingerUpThisFrame(false));
   EXPECT_EQ(ZeltTouch::GetFingerPosition(), Vector2(140, 100));  // lifted this frame
-  Step(3);  // 0.1875 s up
+  Step(3);                                                       // 0.1875 s up
   EXPECT_FALSE(ZeltTouch::FingerUpThisFrame(true));
   EXPECT_EQ(Got(), (Names{"down", "up"}));
   Step();  // 0.25 s up
@@ -79,7 +81,8 @@ TEST_F(Touch, QuickTapRaisesDownUpThenTapAfterTheWindow) {
   EXPECT_TRUE(ZeltTouch::Fingers().empty());
   world.ClearLog();
   EXPECT_EQ(ZeltTouch::GetFingerPosition(), Vector2(0, 0));
-  EXPECT_TRUE(world.LogContains("Don't has finger touch on screen or just finger up", engine::LogLevel::Error));
+  EXPECT_TRUE(
+      world.LogContains("Don't has finger touch on screen or just finger up", engine::LogLevel::Error));
 }
 
 TEST_F(Touch, ADragBeyond100PixelsIsNoTapAndItsDeltaIsReported) {
@@ -195,12 +198,13 @@ TEST_F(Touch, ACancelledTouchFinishesWithoutUpOrTap) {
 
 TEST_F(Touch, APressOnAUiButtonIsLeftOutUnlessAsked) {
   engine::Canvas* canvas = engine::DefaultControls::CreateCanvas();
-  auto* button = engine::DefaultControls::CreateButton(canvas->gameObject()->transform(), "Play", "Play", {300, 100});
+  auto* button =
+      engine::DefaultControls::CreateButton(canvas->gameObject()->transform(), "Play", "Play", {300, 100});
   int clicks = 0;
   auto click = button->onClick.Add([&] { ++clicks; });
   // An image on another layer does not count as the UI.
-  auto* face = engine::DefaultControls::CreateImage(canvas->gameObject()->transform(), "Face", engine::Color::white(),
-                                                    {200, 200}, {0, -600});
+  auto* face = engine::DefaultControls::CreateImage(canvas->gameObject()->transform(), "Face",
+                                                    engine::Color::white(), {200, 200}, {0, -600});
   face->gameObject()->SetLayer(engine::Layers::Face);
 
   Down(0, {540, 960});
@@ -212,7 +216,7 @@ TEST_F(Touch, APressOnAUiButtonIsLeftOutUnlessAsked) {
   Up(0, {540, 960});
   Step(6);
   EXPECT_EQ(Got(), (Names{"down", "up", "tap"}));  // the events do not care
-  EXPECT_EQ(clicks, 1);                             // and the button still gets its click
+  EXPECT_EQ(clicks, 1);                            // and the button still gets its click
 
   Down(0, {540, 360});  // over the image on the Face layer
   Step();

@@ -6,8 +6,8 @@
 #include "common/tween/TwindleSteps.h"
 #include "common/tween/TwindleStepsUi.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/ui/DefaultControls.h"
 #include "engine/testing/TestWorld.h"
+#include "engine/ui/DefaultControls.h"
 
 using engine::Ease;
 using engine::GameObject;
@@ -261,10 +261,12 @@ TEST(TwindleUiSteps, EachStepStartsAtItsStartAndEndsAtItsEnd) {
   auto axisY = std::make_shared<RectTransformAnchorPosY>(panelRect, -200.f, 200.f, 0.5f);
   auto groupFade = std::make_shared<CanvasGroupFadeTween>(group, 0.f, 1.f, 0.5f);
   auto text = std::make_shared<TextLabelDoAlpha>(label, 0.f, 0.2f, 0.5f);
-  auto toGoal = std::make_shared<MoveAnchorToTarget>(mover->rectTransform(), TargetRef<engine::RectTransform>(),
-                                                     TargetRef<engine::RectTransform>(goal->rectTransform()), 0.5f);
+  auto toGoal =
+      std::make_shared<MoveAnchorToTarget>(mover->rectTransform(), TargetRef<engine::RectTransform>(),
+                                           TargetRef<engine::RectTransform>(goal->rectTransform()), 0.5f);
   Twindle::Settings s;
-  const std::vector<std::shared_ptr<TwindleStep>> all = {colour, fade, fill, axisX, axisY, groupFade, text, toGoal};
+  const std::vector<std::shared_ptr<TwindleStep>> all = {colour, fade,      fill, axisX,
+                                                         axisY,  groupFade, text, toGoal};
   for (const auto& step : all) {
     step->SetLink(TweenLink::Join);
     s.steps.push_back(step);
@@ -299,15 +301,35 @@ TEST(TwindleUiSteps, EachStepStartsAtItsStartAndEndsAtItsEnd) {
 
 TEST(TwindleJsonSteps, EveryStepClassCanBeNamedByALayout) {
   engine::testing::TestWorld world{kStep};
-  const std::vector<std::string> names = {
-      "TransfromDoMoveTween", "TransfromDoMoveXTween", "TransfromDoMoveYTween", "TransfromDoMoveZTween",
-      "TransfromDoLocalMoveTween", "TransfromDoLocalMoveXTween", "TransfromLocalDoMoveYTween",
-      "TransfromDoLocalMoveZTween", "TransformDORotateTween", "TransformDORotateQuaternionTween",
-      "TransformDOLocalRotateTween", "TransformDOLocalRotateQuaternionTween", "TransfromDoScaleTween",
-      "TransfromDoScaleXTween", "TransfromDoScaleYTween", "TransfromDoScaleZTween", "SpriteRendererColorTween",
-      "SpriteRendererFadeTween", "RectTransformAnchorPos", "RectTransformAnchorPosX", "RectTransformAnchorPosY",
-      "ImageColorTween", "ImageFadeTween", "ImageFillAmountTween", "CanvasGroupFadeTween", "MovetoTarget",
-      "MoveAnchorToTarget", "TextLabelDoAlpha", "AwaitTween"};
+  const std::vector<std::string> names = {"TransfromDoMoveTween",
+                                          "TransfromDoMoveXTween",
+                                          "TransfromDoMoveYTween",
+                                          "TransfromDoMoveZTween",
+                                          "TransfromDoLocalMoveTween",
+                                          "TransfromDoLocalMoveXTween",
+                                          "TransfromLocalDoMoveYTween",
+                                          "TransfromDoLocalMoveZTween",
+                                          "TransformDORotateTween",
+                                          "TransformDORotateQuaternionTween",
+                                          "TransformDOLocalRotateTween",
+                                          "TransformDOLocalRotateQuaternionTween",
+                                          "TransfromDoScaleTween",
+                                          "TransfromDoScaleXTween",
+                                          "TransfromDoScaleYTween",
+                                          "TransfromDoScaleZTween",
+                                          "SpriteRendererColorTween",
+                                          "SpriteRendererFadeTween",
+                                          "RectTransformAnchorPos",
+                                          "RectTransformAnchorPosX",
+                                          "RectTransformAnchorPosY",
+                                          "ImageColorTween",
+                                          "ImageFadeTween",
+                                          "ImageFillAmountTween",
+                                          "CanvasGroupFadeTween",
+                                          "MovetoTarget",
+                                          "MoveAnchorToTarget",
+                                          "TextLabelDoAlpha",
+                                          "AwaitTween"};
   ASSERT_EQ(names.size(), 29u);
   GameObject* root = GameObject::Create("Root");
   for (const auto& name : names) {
@@ -322,7 +344,8 @@ TEST(TwindleJsonSteps, EveryStepClassCanBeNamedByALayout) {
     }
   }
   auto quat = ParseTwindleStep(Json::parse(R"({"type": "TransformDOLocalRotateQuaternionTween", "target": ".",
-      "start": {"euler": {"x": 0, "y": 0, "z": 90}}, "end": {"x": 0, "y": 0, "z": 0, "w": 1}})"), root);
+      "start": {"euler": {"x": 0, "y": 0, "z": 90}}, "end": {"x": 0, "y": 0, "z": 0, "w": 1}})"),
+                               root);
   quat->Play();
   EXPECT_NEAR(root->transform()->localEulerAngles.z, 90.f, 1e-3);
   EXPECT_THROW(ParseTwindleStep(Json::parse(R"({"type": "ImageFadeTween", "start": "half"})"), root),
@@ -334,7 +357,7 @@ TEST(TwindleRotation, EulerStepsTakeTheShortWayAndQuaternionsRoundTrip) {
   GameObject* go = GameObject::Create("Spin");
   Twindle::Settings s;
   s.steps.push_back(Step<TransformDOLocalRotateTween>(TweenLink::Appear, go->transform(), Vector3(0, 0, 350),
-                                                       Vector3(0, 0, 10), 1.f));
+                                                      Vector3(0, 0, 10), 1.f));
   auto* t = go->AddComponent<Twindle>(std::move(s));
   EXPECT_FLOAT_EQ(go->transform()->localEulerAngles.z, 350.f);
   t->Play();
@@ -348,7 +371,8 @@ TEST(TwindleRotation, EulerStepsTakeTheShortWayAndQuaternionsRoundTrip) {
     EXPECT_LT(Quaternion::Angle(Quaternion::Euler(back), Quaternion::Euler(e)), 1e-3f)
         << e.x << "," << e.y << "," << e.z;
   }
-  const Quaternion half = Quaternion::Slerp(Quaternion::Euler({0, 0, 0}), Quaternion::Euler({0, 0, 90}), 0.5f);
+  const Quaternion half =
+      Quaternion::Slerp(Quaternion::Euler({0, 0, 0}), Quaternion::Euler({0, 0, 90}), 0.5f);
   EXPECT_NEAR(half.eulerAngles().z, 45.f, 1e-3);
 }
 

@@ -59,12 +59,11 @@ TEST(AnimTrack, EvaluatesHeldEndsAndEasedSpansBetweenKeys) {
     Ease ease;
     float mid;
   };
-  for (EaseCase c : {EaseCase{Ease::Linear, 0.5f}, EaseCase{Ease::InSine, 0.29289f},
-                     EaseCase{Ease::OutSine, 0.70711f}, EaseCase{Ease::InOutSine, 0.5f},
-                     EaseCase{Ease::InQuad, 0.25f}, EaseCase{Ease::OutQuad, 0.75f},
-                     EaseCase{Ease::InOutQuad, 0.5f}, EaseCase{Ease::InCubic, 0.125f},
-                     EaseCase{Ease::OutCubic, 0.875f}, EaseCase{Ease::InOutCubic, 0.5f},
-                     EaseCase{Ease::OutBack, 1.08770f}}) {
+  for (EaseCase c :
+       {EaseCase{Ease::Linear, 0.5f}, EaseCase{Ease::InSine, 0.29289f}, EaseCase{Ease::OutSine, 0.70711f},
+        EaseCase{Ease::InOutSine, 0.5f}, EaseCase{Ease::InQuad, 0.25f}, EaseCase{Ease::OutQuad, 0.75f},
+        EaseCase{Ease::InOutQuad, 0.5f}, EaseCase{Ease::InCubic, 0.125f}, EaseCase{Ease::OutCubic, 0.875f},
+        EaseCase{Ease::InOutCubic, 0.5f}, EaseCase{Ease::OutBack, 1.08770f}}) {
     SCOPED_TRACE(int(c.ease));
     track.ease = c.ease;
     EXPECT_NEAR(track.Evaluate(0)[0], 0, 1e-6);

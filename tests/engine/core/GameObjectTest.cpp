@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/core/EventBus.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Singleton.h"
 #include "engine/screens/ScreenManager.h"
 #include "engine/testing/TestWorld.h"
-
-#include <thread>
 
 using namespace engine;
 
@@ -38,7 +38,8 @@ TEST_F(CoreTest, LifecycleOrderAndDeferredDestruction) {
   go->AddComponent<Recorder>("a");
   EXPECT_EQ(calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
   w.Step();
-  EXPECT_EQ(calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
 
   calls.clear();
   Ref<GameObject> ref(go);
@@ -146,7 +147,8 @@ TEST_F(CoreTest, ScreenLoadReplacesAddStacksCloseHidesLater) {
   EXPECT_NE(w.world().Find("keeper"), nullptr);  // survives scene loads
 
   int shownCb = 0, hiddenCb = 0;
-  ScreenManager::Add("Popup", {}, [&](Controller*) { ++shownCb; }, [&](Controller*) { ++hiddenCb; });
+  ScreenManager::Add(
+      "Popup", {}, [&](Controller*) { ++shownCb; }, [&](Controller*) { ++hiddenCb; });
   w.Step(2);
   EXPECT_EQ(ScreenManager::StackNames(), (std::vector<std::string>{"B", "Popup"}));
   EXPECT_EQ(shownCb, 1);

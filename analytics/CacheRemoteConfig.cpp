@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/Compat.h"
 #include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
@@ -95,7 +96,7 @@ double CacheConfigValue::DoubleValue() const {
   if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body[0])) || body[0] == '.'))
     FormatError(Data, "a double value");
   double v = 0;
-  auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+  auto [p, ec] = engine::FromChars(body.data(), body.data() + body.size(), v);
   if (ec != std::errc() || p != body.data() + body.size()) FormatError(Data, "a double value");
   return negative ? -v : v;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Compat.h"
+
 namespace facedrop_app {
 namespace {
 
@@ -21,7 +23,7 @@ std::string CheckUnsigned(const std::string& s, uint64_t max) {
 // A finite number: NaN passes every range check (its comparisons are all false).
 std::string CheckFinite(const std::string& s) {
   double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  const auto [end, ec] = engine::FromChars(s.data(), s.data() + s.size(), v);
   if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
     return "expected a finite number, not '" + s + "'";
   return {};

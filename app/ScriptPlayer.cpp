@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/app/Application.h"
+#include "engine/core/Compat.h"
 #include "engine/screens/ScreenManager.h"
 #include "engine/time/Time.h"
 
@@ -174,7 +175,7 @@ std::string Describe(const Line& l) {
 
 std::optional<double> ParseNumber(const std::string& s) {
   double v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  auto [p, ec] = engine::FromChars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }

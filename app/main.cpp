@@ -26,6 +26,9 @@
 #include "app/ScriptPlayer.h"
 #include "app/StartupScene.h"
 #include "app/sim/Simulator.h"
+#if defined(__EMSCRIPTEN__)
+#include "app/web/BrowserMain.h"
+#endif
 #include "engine/app/Application.h"
 #include "engine/app/Runtime.h"
 #include "engine/audio/AudioSystem.h"
@@ -293,6 +296,9 @@ int main(int argc, char** argv) {
     engine::DataFolder::Ensure();
     return facedrop::RunDemo((engine::DataFolder::Path() / "demo.png").string());
   }
+#if defined(__EMSCRIPTEN__)
+  return facedrop_app::RunBrowser(o);
+#endif
   if (o.headless) return RunHeadless(o);
   return RunWindow(o);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Statics.h"
+#include "engine/core/Threads.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -159,7 +160,7 @@ void Dispatcher::DeliverDue() {
                                        [now](const Item& i) { return i.due > now + 1e-9; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.items.end()));
     s.items.erase(split, s.items.end());
-    onWorker = s.onWorker;
+    onWorker = s.onWorker && engine::kThreadsAvailable;
   }
   if (due.empty()) return;
   std::sort(due.begin(), due.end(),

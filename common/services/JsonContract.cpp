@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/core/Compat.h"
+
 JsonProperty JsonMemberResolver::CreateProperty(const JsonMemberInfo& member) const {
   return {std::string(member.name), false};
 }
@@ -14,7 +16,7 @@ nlohmann::ordered_json FloatToJson(float value) {
   // The shortest text that reads back as this float, read as a double: 0.6f is written "0.6", not
   // "0.6000000238418579".
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+  const auto result = engine::ToChars(buffer, buffer + sizeof buffer - 1, value);
   *result.ptr = '\0';
   return std::strtod(buffer, nullptr);
 }

@@ -1,8 +1,8 @@
 #include "common/utils/CommonFunctions.h"
 
-#include <bit>
 #include <cmath>
 
+#include "engine/core/Compat.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
 
@@ -14,7 +14,7 @@ uint64_t ShuffleSeed() {
   return static_cast<uint64_t>(static_cast<int>(engine::Random::value() * 1000000.f));
 }
 
-uint64_t ClockSeed() { return std::bit_cast<uint64_t>(engine::Time::realtimeSinceStartupAsDouble()); }
+uint64_t ClockSeed() { return engine::BitCast<uint64_t>(engine::Time::realtimeSinceStartupAsDouble()); }
 
 }  // namespace detail
 

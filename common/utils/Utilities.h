@@ -57,7 +57,13 @@ class Utilities {
   // stream). Throws std::out_of_range for an empty collection.
   template <std::ranges::forward_range Collection>
   static std::ranges::range_reference_t<Collection> GetRandomElement(Collection&& collection) {
-    const auto count = std::ranges::distance(collection);
+    // Counted by hand: not every C++ library of ours has std::ranges::distance yet.
+    std::ranges::range_difference_t<Collection> count = 0;
+    if constexpr (std::ranges::sized_range<Collection>) {
+      count = static_cast<std::ranges::range_difference_t<Collection>>(std::ranges::size(collection));
+    } else {
+      for (auto i = std::ranges::begin(collection); i != std::ranges::end(collection); ++i) ++count;
+    }
     if (count <= 0) throw std::out_of_range("GetRandomElement: the collection is empty");
     auto it = std::ranges::begin(collection);
     std::ranges::advance(it, engine::Random::Range(0, static_cast<int>(count)));

@@ -22,6 +22,7 @@ struct State {
   std::optional<fs::path> override;
   std::optional<fs::path> resolved;
   std::atomic<uint64_t> generation{1};
+  std::function<void()> writeHook;
 };
 State& state() {
   static State s;
@@ -96,5 +97,21 @@ bool DataFolder::Create(const fs::path& folder, std::error_code* error) {
 }
 
 uint64_t DataFolder::Generation() { return state().generation.load(); }
+
+void DataFolder::NotifyWritten() {
+  std::function<void()> hook;
+  {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    hook = s.writeHook;
+  }
+  if (hook) hook();
+}
+
+void DataFolder::SetWriteHook(std::function<void()> hook) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.writeHook = std::move(hook);
+}
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace engine {
@@ -23,6 +24,11 @@ class DataFolder {
   static bool Create(const std::filesystem::path& folder, std::error_code* error = nullptr);
   // Changes whenever the folder may have changed (Set, reset), so holders of open files can reopen.
   static uint64_t Generation();
+  // Writers of the folder's files call NotifyWritten after each committed change. A platform whose files
+  // live in memory until copied out (the browser's) hooks it to start that copy; elsewhere it does nothing.
+  // The hook is configuration: a reset keeps it.
+  static void NotifyWritten();
+  static void SetWriteHook(std::function<void()> hook);
 };
 
 }  // namespace engine

@@ -605,6 +605,7 @@ int writeKey(Store& s, std::string_view key) {
 // so the file catches up with the next change or Save() once writing works again.
 void persist(Store& s, const std::string_view* key) {
   if (!s.db) return;
+  const bool writes = key || s.eraseAllUnsaved || !s.unsaved.empty();
   int rc = SQLITE_OK;
   std::string failed;
   if (s.eraseAllUnsaved) {
@@ -629,6 +630,7 @@ void persist(Store& s, const std::string_view* key) {
                         "meanwhile are written",
                         s.file.string()));
     s.writeFailing = false;
+    if (writes) DataFolder::NotifyWritten();
     return;
   }
   if (key) s.unsaved.emplace(*key);

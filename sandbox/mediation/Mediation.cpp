@@ -12,6 +12,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/core/Random.h"
 #include "engine/core/Statics.h"
+#include "engine/core/Threads.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/render/Graphics.h"
@@ -42,6 +43,10 @@ class Worker {
  public:
   ~Worker() { Stop(); }
   void Run(std::vector<Job>& jobs) {
+    if constexpr (!engine::kThreadsAvailable) {
+      for (auto& j : jobs) engine::World::Guard("mediation report", j);
+      return;
+    }
     std::unique_lock lock(_m);
     if (!_thread.joinable()) _thread = std::thread([this] { Loop(); });
     _batch = &jobs;

@@ -13,6 +13,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Statics.h"
+#include "engine/core/Threads.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/time/Time.h"
@@ -241,6 +242,29 @@ void WriterLoop() {
   }
 }
 
+// Without threads the rows are written at once, on the caller's thread. A row queued while a write runs
+// (an error line of the write that is itself recorded) is written by that same round.
+void WriteQueuedHere() {
+  State& s = state();
+  static bool writing = false;
+  if (writing) return;
+  writing = true;
+  for (;;) {
+    std::vector<Row> rows;
+    {
+      std::lock_guard lock(s.mutex);
+      if (s.queue.empty()) break;
+      rows.assign(std::make_move_iterator(s.queue.begin()), std::make_move_iterator(s.queue.end()));
+      s.queue.clear();
+    }
+    s.db.Write(rows);
+    std::lock_guard lock(s.mutex);
+    s.written += rows.size();
+  }
+  writing = false;
+  engine::DataFolder::NotifyWritten();
+}
+
 // Flushes the record when the process ends normally.
 struct ExitFlush {
   ~ExitFlush() { Record::Close(); }
@@ -265,12 +289,16 @@ void Enqueue(Row row) {
     std::lock_guard lock(s.mutex);
     s.file = file;
     s.folderGeneration = generation;
-    if (!s.writer.joinable()) {
+    if (engine::kThreadsAvailable && !s.writer.joinable()) {
       s.stop = false;
       s.writer = std::thread(WriterLoop);
     }
     s.queue.push_back(std::move(row));
     ++s.queued;
+  }
+  if constexpr (!engine::kThreadsAvailable) {
+    WriteQueuedHere();
+    return;
   }
   s.wake.notify_one();
 }
@@ -328,6 +356,13 @@ void Record::Flush() {
 void Record::Close() {
   State& s = state();
   std::thread writer;
+  if constexpr (!engine::kThreadsAvailable) {
+    WriteQueuedHere();
+    std::lock_guard lock(s.mutex);
+    s.db.CloseDb();
+    s.file = nullptr;
+    return;
+  }
   {
     std::lock_guard lock(s.mutex);
     if (!s.writer.joinable()) return;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/core/Compat.h"
 #include "engine/core/JsonLimited.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
@@ -108,7 +109,7 @@ double ConfigValue::DoubleValue() const {
   const char* e = b + t.size();
   if (b != e && *b == '+') ++b;
   double v = 0;
-  auto [p, ec] = std::from_chars(b, e, v);
+  auto [p, ec] = engine::FromChars(b, e, v);
   if (b == e || ec != std::errc() || p != e)
     throw FormatException("ConfigValue '" + text + "' is not a double value");
   return v;

@@ -178,13 +178,19 @@ void Window::Handle(const SDL_Event& e) {
 bool Window::PumpEvents() {
   SDL_Event e;
   while (!_closed && SDL_PollEvent(&e)) Handle(e);
-  // Minimised: nothing to draw, so wait for events instead of running frames.
+#if !defined(__EMSCRIPTEN__)
+  // Minimised: nothing to draw, so wait for events instead of running frames. (A browser stops the
+  // animation frames of a hidden page by itself, and a wait there would block the page.)
   while (_minimised && !_closed)
     if (SDL_WaitEventTimeout(&e, 250)) Handle(e);
+#endif
   return !_closed;
 }
 
 void Window::Pace() {
+#if defined(__EMSCRIPTEN__)
+  // The browser's animation frames pace the loop; a sleep would only spin.
+#else
   if (_options.maxFps <= 0) return;
   using clock = std::chrono::steady_clock;
   const auto period =
@@ -196,6 +202,7 @@ void Window::Pace() {
     _nextFrame += period;
   }
   if (_nextFrame > now) std::this_thread::sleep_until(_nextFrame);
+#endif
 }
 
 void Window::SetFullscreen(bool on) {

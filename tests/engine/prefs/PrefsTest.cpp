@@ -372,6 +372,38 @@ TEST_F(PrefsTest, UnwritableFolderKeepsSetsInMemoryWithOneWarning) {
   EXPECT_TRUE(logs(LogLevel::Error).empty());
 }
 
+// A platform that copies the data folder elsewhere after each change (the browser's) must find the change
+// already in the file when it is told, and be told of nothing that was not written.
+TEST_F(PrefsTest, WriteHookRunsAfterEachCommittedChangeOnly) {
+  std::vector<std::string> seen;  // the value of "Session" in the file each time the hook runs
+  DataFolder::SetWriteHook([&] {
+    sqlite3* db = nullptr;
+    std::string value = "<none>";
+    if (sqlite3_open_v2((_dir / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'Session'", -1, &st, nullptr) ==
+              SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
+        value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    seen.push_back(value);
+  });
+  Prefs::SetInt("Session", 1);
+  Prefs::SetInt("Session", 2);
+  Prefs::DeleteKey("Session");
+  Prefs::Save();  // nothing left to write
+  Prefs::Close();
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "<none>"}));
+
+  writeFile(_dir / "a file", "");
+  DataFolder::Set(_dir / "a file" / "facedrop");  // memory only: nothing is written, nobody is told
+  Prefs::SetInt("Session", 3);
+  EXPECT_EQ(seen.size(), 3u);
+  DataFolder::SetWriteHook(nullptr);
+}
+
 TEST_F(PrefsTest, FollowsTheDataFolderWhenItChanges) {
   Prefs::SetInt("Session", 1);
   const fs::path other = _dir / "other";

@@ -1,0 +1,64 @@
+# The browser build's libraries: built by scripts/web-deps into build/web/deps/prefix, from Debian's source
+# packages (emscripten's ports download from the internet). Defines the same targets the desktop build
+# finds on the system, so every library links the same way in both builds.
+set(FACEDROP_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web/deps" CACHE PATH "scripts/web-deps' output folder")
+set(_prefix "${FACEDROP_WEB_DEPS}/prefix")
+foreach(lib SDL2 SDL2_image SDL2_mixer SDL2_ttf freetype sqlite3)
+  if(NOT EXISTS "${_prefix}/lib/lib${lib}.a")
+    message(FATAL_ERROR "${_prefix}/lib/lib${lib}.a is missing: run scripts/web-deps first")
+  endif()
+endforeach()
+
+# emcc needs its writable cache at every compile and link, and Debian's node modules for its JavaScript
+# tools, also when ninja runs without the preset's environment.
+set(_em_env "${CMAKE_COMMAND}" -E env "EM_CACHE=${FACEDROP_WEB_DEPS}/em-cache" EM_FROZEN_CACHE=0
+            NODE_PATH=/usr/share/nodejs)
+if(FACEDROP_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}" PARENT_SCOPE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}" PARENT_SCOPE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}")
+else()
+  set(CMAKE_C_COMPILER_LAUNCHER ${_em_env})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_em_env})
+endif()
+set(CMAKE_CXX_LINKER_LAUNCHER ${_em_env})
+
+# A throw must unwind as on the desktop (this emcc ignores exceptions unless told).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+add_library(Threads::Threads INTERFACE IMPORTED)  # no threads in this build
+
+add_library(SQLite::SQLite3 STATIC IMPORTED)
+set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${_prefix}/lib/libsqlite3.a"
+                                                 INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include")
+
+# The header-only libraries, copied from the machine's packages (never /usr/include itself).
+add_library(fmt::fmt INTERFACE IMPORTED)
+set_target_properties(fmt::fmt PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include"
+                                           INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
+add_library(spdlog::spdlog INTERFACE IMPORTED)
+set_target_properties(spdlog::spdlog PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include"
+                                                INTERFACE_COMPILE_DEFINITIONS SPDLOG_FMT_EXTERNAL
+                                                INTERFACE_LINK_LIBRARIES fmt::fmt)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include")
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include")
+
+# SDL2 with its satellites, under the name pkg-config gives them on the desktop.
+add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
+set_target_properties(PkgConfig::SDL2 PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${_prefix}/include/SDL2;${_prefix}/include"
+  INTERFACE_LINK_LIBRARIES
+    "${_prefix}/lib/libSDL2_ttf.a;${_prefix}/lib/libfreetype.a;${_prefix}/lib/libSDL2_image.a;${_prefix}/lib/libSDL2_mixer.a;${_prefix}/lib/libSDL2.a")
+
+# This emcc's C++ library has only <experimental/coroutine>: a shim maps the standard names onto it.
+include(CheckIncludeFileCXX)
+set(CMAKE_REQUIRED_FLAGS "-std=c++20")
+check_include_file_cxx(coroutine FACEDROP_HAS_COROUTINE)
+unset(CMAKE_REQUIRED_FLAGS)
+if(NOT FACEDROP_HAS_COROUTINE)
+  include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/engine/platform/web/compat")
+endif()

@@ -1,0 +1,110 @@
+#include "engine/platform/web/WebPlatform.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <string>
+#include <utility>
+
+#include "engine/app/Application.h"
+#include "engine/log/Log.h"
+#include "engine/prefs/DataFolder.h"
+
+namespace engine::web {
+namespace {
+
+std::function<void()>& Frame() {
+  static auto* f = new std::function<void()>();  // lives as long as the page
+  return *f;
+}
+
+void OneFrame(void*) {
+  if (Frame()) Frame()();
+}
+
+void PushBackKey() {
+  // Through SDL's own queue, so the key reaches the game as every other key does.
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  e.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+extern "C" {
+// Called by the page's online/offline listeners.
+EMSCRIPTEN_KEEPALIVE void facedrop_web_network(int online) {
+  Application::SetReachabilityOverride(online ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                              : NetworkReachability::NotReachable);
+  Log::Infof("browser: {}", online ? "online" : "offline");
+}
+// Called by the page when the browser's back gesture is caught.
+EMSCRIPTEN_KEEPALIVE void facedrop_web_back() { PushBackKey(); }
+}
+
+bool StoragePersistent() {
+  return EM_ASM_INT({ return Module.facedropStorage == = 'idb' ? 1 : 0; }) != 0;
+}
+
+void Install() {
+  DataFolder::Set(DATA_DIR);
+  if (StoragePersistent()) {
+    // Every committed change is copied to IndexedDB; the page coalesces copies that overlap.
+    DataFolder::SetWriteHook([] {
+      EM_ASM({
+        if (Module.facedropSync) Module.facedropSync();
+      });
+    });
+  } else {
+    Log::Warning(
+        "browser: no persistent storage in this window; progress is kept only while the page is open");
+  }
+  facedrop_web_network(EM_ASM_INT({ return navigator.onLine ? 1 : 0; }));
+  EM_ASM({
+    window.addEventListener(
+        'online', function() { Module._facedrop_web_network(1); });
+    window.addEventListener(
+        'offline', function() { Module._facedrop_web_network(0); });
+    // The back gesture pops an entry of our own, which is put back each time, so the page stays.
+    if (window.history && history.pushState) {
+      history.pushState({facedrop : 1}, '');
+      window.addEventListener(
+          'popstate', function() {
+            history.pushState({facedrop : 1}, '');
+            Module._facedrop_web_back();
+          });
+    }
+  });
+  Application::SetUrlOpener([](const std::string& url) {
+    // Already checked to be http(s) by OpenURL; a new tab without access back to this page.
+    // (A window opened with 'noopener' comes back as null, which would read as a failure.)
+    return EM_ASM_INT(
+               {
+                 var w = window.open(UTF8ToString($0), '_blank');
+                 if (!w) return 0;
+                 w.opener = null;
+                 return 1;
+               },
+               url.c_str()) != 0;
+  });
+}
+
+void RunFrameLoop(std::function<void()> frame) {
+  Frame() = std::move(frame);
+  emscripten_set_main_loop_arg(&OneFrame, nullptr, 0, 1);
+  __builtin_unreachable();
+}
+
+void Report(const char* key, const std::string& value) {
+  EM_ASM({ document.documentElement.dataset[UTF8ToString($0)] = UTF8ToString($1); }, key, value.c_str());
+}
+
+double NowMs() { return emscripten_get_now(); }
+
+}  // namespace engine::web

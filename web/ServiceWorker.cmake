@@ -1,0 +1,11 @@
+# Writes sw.js with the cache version: a digest of every file the worker caches.
+set(files index.html facedrop.js facedrop.wasm facedrop.data manifest.webmanifest icon-64.png icon-256.png)
+set(all "")
+foreach(f ${files})
+  file(SHA256 "${OUT}/${f}" h)
+  string(APPEND all "${h}")
+endforeach()
+string(SHA256 version "${all}")
+string(SUBSTRING "${version}" 0 16 FACEDROP_WEB_VERSION)
+configure_file("${IN}" "${OUT}/sw.js.tmp" @ONLY)
+file(RENAME "${OUT}/sw.js.tmp" "${OUT}/sw.js")

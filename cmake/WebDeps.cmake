@@ -14,8 +14,6 @@ endforeach()
 set(_em_env "${CMAKE_COMMAND}" -E env "EM_CACHE=${FACEDROP_WEB_DEPS}/em-cache" EM_FROZEN_CACHE=0
             NODE_PATH=/usr/share/nodejs)
 if(FACEDROP_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}" PARENT_SCOPE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}" PARENT_SCOPE)
   set(CMAKE_C_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}")
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}")
 else()

@@ -60,6 +60,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       if (again) { again = false; Module.facedropSync(); }
     });
   };
+  // True when every change has reached IndexedDB (tests wait for it before a reload).
+  Module.facedropSyncIdle = function() { return !syncing && !again; };
   // Whatever was written outside a committed change (the error log) goes too when the page is left.
   window.addEventListener('pagehide', function() { Module.facedropSync(); });
   document.addEventListener('visibilitychange', function() {
@@ -102,6 +104,33 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       });
     }
   });
+
+  // --- what the game's browser backend calls (engine/platform/web) ---
+  Module.facedropWeb = {
+    persistent: function() { return Module.facedropStorage === 'idb' ? 1 : 0; },
+    // Starts the listeners; answers whether the device is online now.
+    install: function() {
+      window.addEventListener('online', function() { Module._facedrop_web_network(1); });
+      window.addEventListener('offline', function() { Module._facedrop_web_network(0); });
+      // The back gesture pops an entry of our own, which is put back each time, so the page stays.
+      if (window.history && history.pushState) {
+        history.pushState({facedrop: 1}, '');
+        window.addEventListener('popstate', function() {
+          history.pushState({facedrop: 1}, '');
+          Module._facedrop_web_back();
+        });
+      }
+      return navigator.onLine ? 1 : 0;
+    },
+    // (A window opened with 'noopener' comes back as null, which would read as a failure.)
+    open: function(url) {
+      var w = window.open(url, '_blank');
+      if (!w) return 0;
+      w.opener = null;
+      return 1;
+    },
+    report: function(key, value) { document.documentElement.dataset[key] = value; },
+  };
 
   // --- sound: browsers start audio only from a touch, a click or a key ---
   var unlockAudio = function() {

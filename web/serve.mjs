@@ -36,7 +36,9 @@ export function serve({root, port = 8080, host = '127.0.0.1', mounts = {}}) {
       if (urlPath.startsWith(prefix)) { dir = d; rest = urlPath.slice(prefix.length); break; }
     }
     if (rest === '') rest = 'index.html';
-    return NAME.test(rest) ? path.join(dir, rest) : null;  // one level only: no '/', no '..'
+    // One level only (no '/', no '..'), and only the page's kinds of file: the build folder also holds
+    // libraries and build files.
+    return NAME.test(rest) && TYPES[path.extname(rest)] ? path.join(dir, rest) : null;
   };
   const server = http.createServer((req, res) => {
     let urlPath;
@@ -49,7 +51,7 @@ export function serve({root, port = 8080, host = '127.0.0.1', mounts = {}}) {
       res.end(entry ? 'method not allowed\n' : 'not found\n');
       return;
     }
-    const headers = {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+    const headers = {'Content-Type': TYPES[path.extname(file)],
                      'Cache-Control': 'no-cache', 'ETag': entry.etag, 'Vary': 'Accept-Encoding'};
     if (req.headers['if-none-match'] === entry.etag) {
       res.writeHead(304, headers);

@@ -1,5 +1,6 @@
 #include "app/web/BrowserMain.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <array>
@@ -31,6 +32,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/screens/ScreenManager.h"
+#include "engine/ui/UIQuery.h"
 #include "game/GameplayController.h"
 
 namespace facedrop_app {
@@ -176,6 +178,28 @@ EMSCRIPTEN_KEEPALIVE const char* facedrop_prefs_json() {
   nlohmann::json j = nlohmann::json::object();
   for (const auto& e : engine::Prefs::Entries()) std::visit([&](const auto& v) { j[e.key] = v; }, e.value);
   j["(persistent)"] = engine::Prefs::IsPersistent() && engine::web::StoragePersistent();
+  text = j.dump();
+  return text.c_str();
+}
+
+// Where the UI object `name` can be pressed now, in the page's CSS pixels from the canvas's top left:
+// {"x":..,"y":..}, or {"error":why}. Lets a test touch the game through the browser's own events.
+EMSCRIPTEN_KEEPALIVE const char* facedrop_locate(const char* name) {
+  static std::string text;
+  std::string why;
+  nlohmann::json j;
+  const auto p = engine::PressablePoint(name ? name : "", &why);
+  if (!p || !facedrop_app::game) {
+    j["error"] = p ? "the game has not started" : why;
+  } else {
+    const engine::Window& w = *facedrop_app::game->window;
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(w.sdlWindow(), &ww, &wh);
+    SDL_GetRendererOutputSize(w.sdlRenderer(), &ow, &oh);
+    const engine::IntRect g = w.GameRect();
+    j["x"] = (float(g.x) + p->x) * float(ww) / float(std::max(ow, 1));
+    j["y"] = (float(g.y) + float(g.h) - p->y) * float(wh) / float(std::max(oh, 1));
+  }
   text = j.dump();
   return text.c_str();
 }

@@ -1,5 +1,6 @@
 #include "common/utils/CommonFunctions.h"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/core/Compat.h"

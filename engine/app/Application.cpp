@@ -106,6 +106,11 @@ void ReapInBackground(pid_t pid, std::string opener) {
 }
 
 bool SpawnOpener(const std::string& url) {
+#if defined(__EMSCRIPTEN__)
+  // A page starts no programs; the browser's backend installs its own opener (a new tab).
+  Log::Warningf("OpenURL: no opener in this build for '{}'", Printable(url));
+  return false;
+#endif
   const char* env = std::getenv("FACEDROP_URL_OPENER");
   std::string opener = env && *env ? env : "xdg-open";
   std::string arg = url;

@@ -87,7 +87,11 @@ bool DataFolder::Create(const fs::path& folder, std::error_code* error) {
   for (const fs::path& part : folder) {
     prefix /= part;
     if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      ec.assign(errno, std::generic_category());
+      // Some file systems answer other errors for a folder that exists (the browser's, for "/").
+      const int err = errno;
+      std::error_code statError;
+      if (fs::is_directory(prefix, statError)) continue;
+      ec.assign(err, std::generic_category());
       break;
     }
   }

@@ -38,6 +38,9 @@ void PushBackKey() {
 }  // namespace
 
 extern "C" {
+// web/library.js: brings in the runtime helpers SDL's glue needs.
+void facedrop_web_link_helpers();
+
 // Called by the page's online/offline listeners.
 EMSCRIPTEN_KEEPALIVE void facedrop_web_network(int online) {
   Application::SetReachabilityOverride(online ? NetworkReachability::ReachableViaLocalAreaNetwork
@@ -49,49 +52,24 @@ EMSCRIPTEN_KEEPALIVE void facedrop_web_back() { PushBackKey(); }
 }
 
 bool StoragePersistent() {
-  return EM_ASM_INT({ return Module.facedropStorage == = 'idb' ? 1 : 0; }) != 0;
+  return EM_ASM_INT({ return Module.facedropWeb.persistent(); }) != 0;
 }
 
 void Install() {
+  facedrop_web_link_helpers();
   DataFolder::Set(DATA_DIR);
   if (StoragePersistent()) {
     // Every committed change is copied to IndexedDB; the page coalesces copies that overlap.
-    DataFolder::SetWriteHook([] {
-      EM_ASM({
-        if (Module.facedropSync) Module.facedropSync();
-      });
-    });
+    DataFolder::SetWriteHook([] { EM_ASM({ Module.facedropSync(); }); });
   } else {
     Log::Warning(
         "browser: no persistent storage in this window; progress is kept only while the page is open");
   }
-  facedrop_web_network(EM_ASM_INT({ return navigator.onLine ? 1 : 0; }));
-  EM_ASM({
-    window.addEventListener(
-        'online', function() { Module._facedrop_web_network(1); });
-    window.addEventListener(
-        'offline', function() { Module._facedrop_web_network(0); });
-    // The back gesture pops an entry of our own, which is put back each time, so the page stays.
-    if (window.history && history.pushState) {
-      history.pushState({facedrop : 1}, '');
-      window.addEventListener(
-          'popstate', function() {
-            history.pushState({facedrop : 1}, '');
-            Module._facedrop_web_back();
-          });
-    }
-  });
+  // The page's glue (pre.js) listens for online/offline and the back gesture and calls back below.
+  facedrop_web_network(EM_ASM_INT({ return Module.facedropWeb.install(); }));
   Application::SetUrlOpener([](const std::string& url) {
-    // Already checked to be http(s) by OpenURL; a new tab without access back to this page.
-    // (A window opened with 'noopener' comes back as null, which would read as a failure.)
-    return EM_ASM_INT(
-               {
-                 var w = window.open(UTF8ToString($0), '_blank');
-                 if (!w) return 0;
-                 w.opener = null;
-                 return 1;
-               },
-               url.c_str()) != 0;
+    // Already checked to be http(s) by OpenURL; a new tab that has no access back to this page.
+    return EM_ASM_INT({ return Module.facedropWeb.open(UTF8ToString($0)); }, url.c_str()) != 0;
   });
 }
 
@@ -102,7 +80,7 @@ void RunFrameLoop(std::function<void()> frame) {
 }
 
 void Report(const char* key, const std::string& value) {
-  EM_ASM({ document.documentElement.dataset[UTF8ToString($0)] = UTF8ToString($1); }, key, value.c_str());
+  EM_ASM({ Module.facedropWeb.report(UTF8ToString($0), UTF8ToString($1)); }, key, value.c_str());
 }
 
 double NowMs() { return emscripten_get_now(); }

@@ -1,0 +1,120 @@
+// Figures of the browser build in headless Chromium (CPU drawing through SwiftShader):
+//  - transfer: compressed bytes of a first visit (page, game, data, service-worker install) and of a reload;
+//  - face list interactive: from the page's first byte to the face list taking input, first visit and reload;
+//  - frames: engine step time of each frame in which a part falls (s_7 at Medium), after warm-up.
+//   node bench/web/web_bench.mjs [--runs N] [--json FILE]       (needs build/web and build/web-node)
+import {createRequire} from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const {serve} = await import(path.join(repo, 'web/serve.mjs'));
+const require = createRequire(path.join(repo, 'build/web-node/package.json'));
+const puppeteer = require('puppeteer-core');
+const opt = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const runs = Number(opt('--runs', '3'));
+const jsonFile = opt('--json', null);
+const FLOOR_S = 3.1;  // the services' own start-up latencies (see the README)
+const WARMUP_FRAMES = 60;
+
+const median = (a) => {
+  const s = [...a].sort((x, y) => x - y);
+  return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
+};
+const pct = (a, p) => {
+  const s = [...a].sort((x, y) => x - y);
+  return s.length ? s[Math.min(s.length - 1, Math.floor(p * s.length))] : NaN;
+};
+
+async function launch(profile) {
+  return puppeteer.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
+                           userDataDir: profile,
+                           args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                                  '--mute-audio']});
+}
+
+async function open(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 405, height: 720, deviceScaleFactor: 1});
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver(() => {
+      const d = document.documentElement.dataset;
+      if (!window.__faceList && d.screen === 'SelectFace' && d.ready === '1') window.__faceList = performance.now();
+    }).observe(document.documentElement, {attributes: true});
+  });
+  await page.goto(url, {waitUntil: 'load'});
+  return page;
+}
+
+async function interactiveSeconds(page) {
+  await page.waitForFunction(() => window.__faceList || document.documentElement.dataset.error, {timeout: 120000});
+  return page.evaluate(() => (window.__faceList - performance.getEntriesByType('navigation')[0].responseStart) / 1000);
+}
+
+async function oneRun() {
+  const {server, port, stats} = await serve({root: path.join(repo, 'build/web'), port: 0});
+  const base = `http://127.0.0.1:${port}/`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'facedrop-bench-'));
+  const browser = await launch(profile);
+  const r = {};
+  try {
+    let page = await open(browser, base);
+    r.firstInteractive = await interactiveSeconds(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await new Promise((ok) => setTimeout(ok, 1500));  // the worker's cache fill
+    r.firstBytes = stats.bytes;
+    const before = stats.bytes;
+    await page.close();
+    page = await open(browser, base);
+    r.reloadInteractive = await interactiveSeconds(page);
+    r.reloadBytes = stats.bytes - before;
+    await page.close();
+
+    page = await open(browser, `${base}?start=Gameplay:s_7:Medium`);
+    await page.waitForFunction(() => document.documentElement.dataset.screen === 'Gameplay', {timeout: 60000});
+    await new Promise((ok) => setTimeout(ok, 12000));  // parts fall (and stop by themselves)
+    const frames = JSON.parse(await page.evaluate(() => Module.ccall('facedrop_falling_frames_json', 'string', [], [])));
+    const steady = frames.slice(WARMUP_FRAMES);
+    r.frames = steady.length;
+    r.frameMax = Math.max(...steady);
+    r.frameP99 = pct(steady, 0.99);
+    r.frameMedian = median(steady);
+    r.framesOver20 = steady.filter((f) => f > 20).length;
+    await page.close();
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+  return r;
+}
+
+const results = [];
+for (let i = 0; i < runs; ++i) {
+  const r = await oneRun();
+  results.push(r);
+  console.error(`run ${i + 1}: ${JSON.stringify(r)}`);
+}
+const m = (k) => median(results.map((r) => r[k]));
+const summary = {
+  runs,
+  firstVisitMB: m('firstBytes') / 1e6, reloadKB: m('reloadBytes') / 1e3,
+  firstInteractiveS: m('firstInteractive'), reloadInteractiveS: m('reloadInteractive'),
+  interactiveGoalS: FLOOR_S + 1.0,
+  fallingFrames: m('frames'), frameMaxMs: m('frameMax'), frameP99Ms: m('frameP99'), frameMedianMs: m('frameMedian'),
+  framesOver20: m('framesOver20'), results,
+};
+const row = (a, b, c) => console.log(`| ${a} | ${b} | ${c} |`);
+console.log('| figure | measured (median of ' + runs + ') | goal |\n| --- | --- | --- |');
+row('first visit, compressed transfer (page, game, data, offline cache)', `${summary.firstVisitMB.toFixed(2)} MB`, '≤ 12 MB');
+row('reload with the service worker, transfer', `${summary.reloadKB.toFixed(1)} kB`, 'almost nothing');
+row('face list interactive after the first byte, first visit', `${summary.firstInteractiveS.toFixed(2)} s`, `≤ ${summary.interactiveGoalS.toFixed(1)} s`);
+row('face list interactive after the first byte, reload', `${summary.reloadInteractiveS.toFixed(2)} s`, `≤ ${summary.interactiveGoalS.toFixed(1)} s`);
+row(`engine step while a part falls, after ${WARMUP_FRAMES} frames (max / p99 / median, ${summary.fallingFrames} frames)`,
+    `${summary.frameMaxMs.toFixed(1)} / ${summary.frameP99Ms.toFixed(1)} / ${summary.frameMedianMs.toFixed(1)} ms`, 'no frame over 20 ms');
+if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify(summary, null, 2));

@@ -177,6 +177,15 @@ Profile Profile::FromJson(const Json& json, const std::string& name) {
     r.Bool("conversionFails", p.attribution.conversionFails);
     r.Bool("purchaseConnectorThrows", p.attribution.purchaseConnectorThrows);
   }
+  if (const Json* j = top.Object("record")) {
+    Reader r(*j, "record.");
+    r.Int("keepSessions", p.record.keepSessions);
+    if (p.record.keepSessions < 1) {
+      engine::Log::Warningf("sandbox profile: 'record.keepSessions' = {} is below 1; using 1",
+                            p.record.keepSessions);
+      p.record.keepSessions = 1;
+    }
+  }
   if (const Json* j = top.Object("haptics")) {
     Reader r(*j, "haptics.");
     r.Bool("supported", p.haptics.supported);

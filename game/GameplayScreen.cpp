@@ -417,10 +417,10 @@ HomeControl* BuildStartOverlay(Transform* root) {
   Text* title = Label(tapGo->transform(), "Label", "TAP TO PLAY", 110, Color::white(), {1000, 150},
                       At(540, 1020) - lift);
   Breathe(title->gameObject(), 1.f, 1.07f, 0.6f);
-  Label(tapGo->transform(), "Subtitle", "Let each part fall past the line, then tap", 44,
-        Color(1, 1, 1, 0.95f), {1000, 70}, At(540, 900) - lift, false);
-  Label(tapGo->transform(), "Subtitle2", "to stop it on the face, inside the dashed frame", 44,
-        Color(1, 1, 1, 0.95f), {1000, 70}, At(540, 840) - lift, false);
+  Label(tapGo->transform(), "Subtitle", "Tap when the part is over the face,", 44, Color(1, 1, 1, 0.95f),
+        {1000, 70}, At(540, 900) - lift, false);
+  Label(tapGo->transform(), "Subtitle2", "inside the dashed frame", 44, Color(1, 1, 1, 0.95f), {1000, 70},
+        At(540, 844) - lift, false);
   Image* hand =
       Picture(tapGo->transform(), "HintHand", Art("UI/Common/HintHand"), {160, 200}, At(640, 720) - lift);
   Bob(hand->gameObject(), {-14, 26}, 0.55f);

@@ -24,7 +24,8 @@ namespace game {
 // ---- the layout's values (world units unless said otherwise)
 inline constexpr float CAMERA_SIZE = 8.f;                               // orthographic half height
 inline constexpr float DESIGN_PER_UNIT = 1920.f / (2.f * CAMERA_SIZE);  // 120 design pixels per unit
-inline constexpr engine::Vector2 FACE_CENTER{0.f, 0.4f};
+// A little below the middle: the controllable line above the tallest hat then clears the top-bar cards.
+inline constexpr engine::Vector2 FACE_CENTER{0.f, 0.f};
 // From 3.5 below the face centre (under every chin) to 5.9 above it, under the name and difficulty badges.
 inline constexpr engine::Rect FALLING_OFFSET{-4.5f, FACE_CENTER.y - 3.5f, 9.f, 9.4f};
 // Clearly above the face: a part stopped right after it has crossed the line lies above the head.

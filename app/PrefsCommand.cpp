@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <variant>
 
@@ -76,6 +77,14 @@ int PrintPrefs(std::ostream& out) {
         << '\n';
   }
   return 0;
+}
+
+bool PrefsStoreExists(std::ostream& err) {
+  const std::filesystem::path file = engine::Prefs::FilePath();
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) return true;
+  err << "facedrop prefs: no settings store at " << file.string() << " (run the game first)\n";
+  return false;
 }
 
 }  // namespace facedrop_app

@@ -9,4 +9,8 @@ namespace facedrop_app {
 // are escaped; strings longer than 200 characters are cut with a note of their full length. Returns 0.
 int PrintPrefs(std::ostream& out);
 
+// Whether the data folder holds a settings store; when not, says so on `err` (a folder named by mistake
+// must not get a store made in it by looking).
+bool PrefsStoreExists(std::ostream& err);
+
 }  // namespace facedrop_app

@@ -3,6 +3,7 @@
 
 #include "AdsTestSupport.h"
 #include "engine/core/Random.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -154,9 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"no fill: the 7 s budget runs out", true, false, 1.f, 7.0, false},
                       WaitCase{"load slower than the budget", true, true, 9.f, 7.0, false},
                       WaitCase{"waiting off: 0.5 s", false, true, 3.f, 0.5, false}),
-    [](const auto& info) {
-      return std::string(info.param.waitForLoading ? "Wait" : "NoWait") + std::to_string(info.index);
-    });
+    test_names::ByName());
 
 TEST_F(InterstitialTest, LateAdAfterAGivenUpWaitServesTheNextRequest) {
   auto* m =

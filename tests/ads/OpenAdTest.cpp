@@ -1,5 +1,6 @@
 // App-open ads: the resume check and its conditions, continuations, the banner round trip, retries.
 #include "AdsTestSupport.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                      m.ShowReward("201", [](bool) {});
                      t.world->Step(3);
                    }}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test_names::ByName());
 
 TEST_F(OpenAdTest, AdThatPausesTheAppDoesNotTriggerAResumeAd) {
   profile.pauseAppOnFullscreen = true;  // as a phone's ad activity does

@@ -1,6 +1,7 @@
 // Rewarded ads: the cache per ad unit, the bounded wait, the reward timing around the close, routing.
 #include "AdsTestSupport.h"
 #include "engine/core/Random.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RewardTimingTest,
                          ::testing::Values(RewardTiming{"reward 0.3 s after the close", 0.3f, true},
                                            RewardTiming{"reward 0.8 s after the close", 0.8f, false},
                                            RewardTiming{"reward 1 s before the close", -1.f, true}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         test_names::ByName());
 
 TEST_F(RewardedTest, AdLoadingAfterTheRequestIsShownWhenItArrives) {
   auto* m = Start();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <variant>
 
@@ -66,9 +67,8 @@ int PrintPrefs(std::ostream& out, std::ostream& err) {
   switch (engine::Prefs::Inspect(entries, why)) {
     case engine::Prefs::Inspection::Damaged:
       err << fmt::format(
-          "facedrop prefs: the settings store {} is damaged ({}); nothing was changed (the game moves it "
-          "aside "
-          "and starts a fresh store at its next start)\n",
+          "facedrop prefs: the settings store {} is damaged ({}); nothing was changed (the game moves "
+          "it aside and starts a fresh store at its next start)\n",
           engine::Prefs::FilePath().string(), why);
       return 1;
     case engine::Prefs::Inspection::Unreadable:
@@ -94,6 +94,14 @@ int PrintPrefs(std::ostream& out, std::ostream& err) {
         << '\n';
   }
   return 0;
+}
+
+bool PrefsStoreExists(std::ostream& err) {
+  const std::filesystem::path file = engine::Prefs::FilePath();
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) return true;
+  err << "facedrop prefs: no settings store at " << file.string() << " (run the game first)\n";
+  return false;
 }
 
 }  // namespace facedrop_app

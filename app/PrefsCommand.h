@@ -10,4 +10,8 @@ namespace facedrop_app {
 // with a line on `err` and nothing changed, when the store is damaged or cannot be read.
 int PrintPrefs(std::ostream& out, std::ostream& err = std::cerr);
 
+// Whether the data folder holds a settings store; when not, says so on `err` (a folder named by mistake
+// must not get a store made in it by looking).
+bool PrefsStoreExists(std::ostream& err);
+
 }  // namespace facedrop_app

@@ -2,7 +2,7 @@
 // fill, view times, the callback thread and the network. Loaded from the asset "config/sandbox.json"
 // (other profiles beside it: sandbox_nofill, sandbox_slow, sandbox_flaky, sandbox_offline) or from a file
 // given with --sandbox. Every member is optional; what a file leaves out keeps the default documented at
-// the field (the defaults of the design's sandbox section). Times are seconds of engine real time.
+// the field: how a stand-in behaves when no profile says otherwise. Times are seconds of engine real time.
 //
 // Bad input never stops the game: a file that cannot be read or parsed gives one error line and the
 // defaults; a member of the wrong type gives an error line and keeps its default; an unknown member a

@@ -127,6 +127,10 @@ class Probes {
     on(C::Rewarded::OnRewardedLoadedFailedEvent, &Probes::LoadFailed);
     on(C::Rewarded::OnRewardedPaidEvent, &Probes::Paid);
     _subs.push_back(engine::Log::AddObserver([this](const engine::LogEntry &e) { OnLog(e); }));
+    ads_facade::SetBannerRequestHook([this](const std::string &placement) {
+      std::lock_guard lock(_mutex);
+      ++_r.ads["banner " + placement].requested;
+    });
 
     ads_facade::SetContinuationHooks(
         [this](const std::string &placement, std::function<void()> k) {
@@ -139,6 +143,7 @@ class Probes {
 
   void Uninstall() {
     ads_facade::SetContinuationHooks(nullptr, nullptr);
+    ads_facade::SetBannerRequestHook(nullptr);
     for (auto &s : _subs) s.Remove();
     _subs.clear();
   }

@@ -225,6 +225,39 @@ TEST(AdsScenario, AMediumRectangleDestroyedWhileLoadingIsCreatedAgainAndShown) {
   EXPECT_GE(mrecs(Mediation(1, "show")), 1) << "and it was shown later in the session";
 }
 
+TEST(AdsScenario, AskingForARewardedAdAgainAndAgainDuringNoFillKeepsOneCappedRetryChain) {
+  DataDir d;
+  const std::string noFill =
+      "--sandbox '" + (engine::Resources::Root() / "config/sandbox_nofill.json").string() + "'";
+  std::string out;
+  ASSERT_EQ(Play(d.dir, "rewarded_no_fill_requests.script", noFill, out), 0) << out;
+  Open(d.dir);
+  const auto loads = Mediation(1, "load");
+  std::vector<double> rewarded;
+  for (const auto& r : loads)
+    if (r.format == "rewarded") rewarded.push_back(r.t);
+  ASSERT_FALSE(rewarded.empty());
+  // Twenty requests in about five minutes: one slot's back-off of 2, 4, ... 64 s, not a chain per request.
+  const double span = rewarded.back() - rewarded.front();
+  EXPECT_GT(span, 200.0) << out;
+  EXPECT_LE(rewarded.size(), 12u) << "loads over " << span << " s";
+}
+
+TEST(AdsScenario, AnEmptyDisplayFailureMessageIsReportedAsAnEmptyText) {
+  DataDir d;
+  fs::create_directories(d.dir);
+  const fs::path profile = d.w.dataDir() / "show_fails.json";
+  std::ofstream(profile) << R"({"mediation": {"rewarded": {"showFailureRate": 1, "showErrorText": ""}}})";
+  std::string out;
+  ASSERT_EQ(Play(d.dir, "rewarded_display_fails.script", "--sandbox '" + profile.string() + "'", out), 0)
+      << out;
+  Open(d.dir);
+  const auto shown = Events(1, "ad_error_show");
+  ASSERT_EQ(shown.size(), 1u) << out;
+  ASSERT_TRUE(shown[0].contains("error_reason"));
+  EXPECT_EQ(shown[0]["error_reason"], "") << "an empty text, not a missing value";
+}
+
 TEST(AdsScenario, WithNoFillALockedRewardFaceAnswersWithThePopupAndStaysLocked) {
   DataDir d;
   std::string out;

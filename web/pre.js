@@ -77,11 +77,19 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       page.notice('This window cannot keep your progress (private browsing?): you can play, but what you ' +
                   'win is forgotten when the page is closed.');
     };
-    try {
-      FS.mount(IDBFS, {}, DATA_DIR);
-    } catch (e) {
-      memoryOnly(e);
+    // (IDBFS aborts the whole page when the browser has no IndexedDB, so that is asked first.)
+    var idb = null;
+    try { idb = window.indexedDB || window.webkitIndexedDB || window.mozIndexedDB || window.msIndexedDB; } catch (e) {}
+    if (!idb) memoryOnly('no IndexedDB in this window');
+    else {
+      try {
+        FS.mount(IDBFS, {}, DATA_DIR);
+      } catch (e) {
+        memoryOnly(e);
+      }
     }
+    // The player's folder, as on the desktop (a mount's root starts open to all, which the game reports).
+    FS.chmod(DATA_DIR, 448 /* 0700 */);
     if (Module.facedropStorage === 'pending') {
       addRunDependency('facedrop-data');
       FS.syncfs(true, function(err) {

@@ -48,17 +48,38 @@ page.on('pageerror', (e) => consoleLog.write(`[pageerror] ${e.message}\n`));
 const data = (key) => page.evaluate((k) => document.documentElement.dataset[k], key);
 const call = async (fn, ...args) =>
   JSON.parse(await page.evaluate((f, a) => Module.ccall(f, 'string', a.map(() => 'string'), a), fn, args));
-// Waits until the game shows `screen` on top and takes input; false on time-out or a page error.
+// Waits until the game shows `screen` on top and takes input, closing full-screen test ads on the way as
+// a player would (the app-open ad of a second launch, interstitials between screens); false on time-out or
+// a page error.
 const waitScreen = async (screen, seconds) => {
-  try {
-    await page.waitForFunction(
-        (s) => (document.documentElement.dataset.screen === s && document.documentElement.dataset.ready === '1') ||
-               document.documentElement.dataset.error,
-        {timeout: seconds * 1000, polling: 100}, screen);
-  } catch {
-    return false;
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    const d = await page.evaluate(() => ({...document.documentElement.dataset}));
+    if (d.error) return false;
+    if (d.screen === undefined) {  // the game has not started yet
+      await new Promise((r) => setTimeout(r, 250));
+      continue;
+    }
+    const card = await call('facedrop_locate', 'AdCard');
+    const adUp = card.x !== undefined || !/^no active object/.test(card.error || '');
+    if (d.screen === screen && d.ready === '1' && !adUp) return true;
+    const close = await call('facedrop_locate', 'CloseAd');
+    if (close.x !== undefined) {
+      ads++;
+      await page.mouse.click(close.x, close.y);
+    }
+    await new Promise((r) => setTimeout(r, 250));
   }
-  return (await data('screen')) === screen && !(await data('error'));
+  return false;
+};
+let ads = 0;
+// Where `name` can be pressed, waiting for it to become pressable (screens animate in).
+const locate = async (name, seconds = 10) => {
+  const end = Date.now() + seconds * 1000;
+  let at;
+  while ((at = await call('facedrop_locate', name)).x === undefined && Date.now() < end)
+    await new Promise((r) => setTimeout(r, 200));
+  return at;
 };
 const storageIdle = () => page.waitForFunction(() => Module.facedropSyncIdle && Module.facedropSyncIdle(),
                                                {timeout: 10000, polling: 100});
@@ -93,18 +114,33 @@ try {
   await page.screenshot({path: path.join(out, 'facelist.png')});
 
   // 3. The browser's own input reaches the game: a touch, the Escape key, a mouse click, the back gesture.
-  const at = await call('facedrop_locate', 's_1');
+  const at = await locate('s_1');
   if (check(at.x !== undefined, `the first face can be pressed (${at.error || `${Math.round(at.x)},${Math.round(at.y)}`})`)) {
     await page.touchscreen.tap(at.x, at.y);
     check(await waitScreen('SelectDifficulty', 20), 'a touch on the face opens the difficulty screen');
     await page.keyboard.press('Escape');
     check(await waitScreen('SelectFace', 20), 'Escape goes back to the face list');
-    const again = await call('facedrop_locate', 's_1');
-    await page.mouse.click(again.x, again.y);
-    check(await waitScreen('SelectDifficulty', 20), 'a mouse click on the face opens the difficulty screen');
+    const again = await locate('s_1');
+    if (check(again.x !== undefined, `the face can be pressed again (${again.error || 'yes'})`)) {
+      await page.mouse.click(again.x, again.y);
+      check(await waitScreen('SelectDifficulty', 20), 'a mouse click on the face opens the difficulty screen');
+    }
     await page.evaluate(() => history.back());
     check(await waitScreen('SelectFace', 20), 'the browser\'s back gesture goes back to the face list');
   }
+
+  // 3b. Turned to landscape, the page follows: the portrait game is letterboxed in the middle.
+  await page.setViewport({width: 720, height: 405, deviceScaleFactor: 1, hasTouch: true});
+  await new Promise((r) => setTimeout(r, 500));
+  const turned = await locate('s_1');
+  const gameWidth = 405 * 9 / 16, left = (720 - gameWidth) / 2;
+  check(turned.x > left && turned.x < left + gameWidth && turned.y > 0 && turned.y < 405,
+        `in landscape the face list sits in the middle (first face at ${Math.round(turned.x)},${Math.round(turned.y)})`);
+  await page.screenshot({path: path.join(out, 'landscape.png')});
+  await page.setViewport({width: 405, height: 720, deviceScaleFactor: 1, hasTouch: true});
+  await new Promise((r) => setTimeout(r, 300));
+
+  console.log(`(closed ${ads} full-screen test ad(s) on the way)`);
 
   // 4. The network: offline brings the watchdog's screen, online takes it away.
   await page.setOfflineMode(true);
@@ -139,6 +175,30 @@ try {
   } else {
     console.log(`skip comparison with the desktop game: ${desktop} is not built`);
   }
+
+  // 6. A window without storage (private browsing) plays from memory, with one notice saying so.
+  const privatePage = await browser.newPage();
+  await privatePage.setViewport({width: 405, height: 720, deviceScaleFactor: 1});
+  await privatePage.evaluateOnNewDocument(() => {
+    for (const name of ['indexedDB', 'mozIndexedDB', 'webkitIndexedDB', 'msIndexedDB'])
+      Object.defineProperty(window, name, {value: undefined});
+  });
+  await privatePage.goto(base, {waitUntil: 'load'});
+  await privatePage.waitForFunction(
+      () => (document.documentElement.dataset.screen === 'SelectFace' && document.documentElement.dataset.ready === '1') ||
+            document.documentElement.dataset.error, {timeout: 60000, polling: 100});
+  const privateState = await privatePage.evaluate(() => ({
+    error: document.documentElement.dataset.error,
+    notice: getComputedStyle(document.getElementById('notice')).display !== 'none' &&
+            document.querySelector('#notice span').textContent,
+    prefs: JSON.parse(Module.ccall('facedrop_prefs_json', 'string', [], [])),
+  }));
+  check(!privateState.error && /cannot keep your progress/.test(privateState.notice || ''),
+        `without storage the game plays and says so (${privateState.error || privateState.notice})`);
+  check(privateState.prefs['(persistent)'] === false && !won(privateState.prefs),
+        'without storage the store is the page\'s own, in memory');
+  await privatePage.screenshot({path: path.join(out, 'private.png')});
+  await privatePage.close();
 } catch (e) {
   check(false, `the test ran to its end (${e.stack || e})`);
 } finally {

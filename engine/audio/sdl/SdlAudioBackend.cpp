@@ -202,9 +202,11 @@ class QuietSoundLibrary {
  public:
   using Handler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
   QuietSoundLibrary() {
+#if !defined(__EMSCRIPTEN__)  // a browser has no such library, and a page cannot load one
     _lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
     if (_lib) _set = reinterpret_cast<int (*)(Handler)>(dlsym(_lib, "snd_lib_error_set_handler"));
     if (_set) _set(&Silent);
+#endif
   }
   ~QuietSoundLibrary() {
     if (_set) _set(nullptr);  // the library's own handler again

@@ -104,11 +104,14 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   auto* stages =
       simulate->add_option("--stages", sim.stages, "Stages per session")->check(CLI::Range(1, 100000));
   simulate->add_option("--minutes", sim.minutes, "Session length in minutes of game time instead of --stages")
+      ->check(CheckFinite)
       ->check(CLI::Range(0.1, 10000.0))
       ->excludes(stages);
   simulate->add_option("--skill", sim.skill, "Bot skill, 0 (clumsy) to 1 (exact)")
+      ->check(CheckFinite)
       ->check(CLI::Range(0.0, 1.0));
   simulate->add_option("--returning", sim.returning, "Share of sessions continuing an earlier player's data")
+      ->check(CheckFinite)
       ->check(CLI::Range(0.0, 1.0));
   simulate
       ->add_option("--history", sim.history,

@@ -1,4 +1,5 @@
 // facedrop: plays the game in a window, runs it headless, and hosts the tools (prefs, ...).
+#include <signal.h>
 #include <time.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -6,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -101,10 +103,17 @@ bool ReadScript(const std::string& path, std::string& text) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
     return true;
   }
+  // A folder opens as a stream on Linux and then throws at the first read.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), {});
-  return true;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::exception&) {
+    return false;
+  }
+  return !in.bad();
 }
 
 int SaveScreenshot(const std::string& path) {
@@ -342,6 +351,9 @@ int main(int argc, char** argv) {
 #endif
   facedrop_app::Options o;
   if (auto code = facedrop_app::Parse(argc, argv, o)) return *code;
+  // A write beyond a file-size limit (ulimit -f) fails like one into a full disk, which the stores handle,
+  // instead of killing the game.
+  signal(SIGXFSZ, SIG_IGN);
   // A headless script is read first: a recording's header sets the options of the run it replays.
   std::string script;
   facedrop_app::RecordingHeader header;
@@ -368,6 +380,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);
+  if (std::string why; o.command != "simulate" && !engine::DataFolder::PathFits(&why)) {
+    std::cerr << "facedrop: " << why << "\n";
+    return 2;
+  }
   if (o.dev) engine::Application::SetDebugBuild(true);
   if (o.release) engine::Application::SetDebugBuild(false);
   if (o.offline)

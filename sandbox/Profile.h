@@ -52,6 +52,10 @@ struct AttributionProfile {
   bool purchaseConnectorThrows = false;  // the purchase connector's start-up throws
 };
 
+struct RecordProfile {
+  int keepSessions = 200;  // the record keeps this many latest sessions (1 or more); older ones are removed
+};
+
 struct HapticsProfile {
   bool supported = true;  // the device can play the presets (they are recorded either way)
 };
@@ -90,6 +94,7 @@ struct Profile {
   AttributionProfile attribution;
   HapticsProfile haptics;
   MediationProfile mediation;
+  RecordProfile record;
   // The whole document as read (empty object for the defaults), for services that add settings of their own.
   nlohmann::ordered_json raw = nlohmann::ordered_json::object();
 

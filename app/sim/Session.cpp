@@ -317,8 +317,12 @@ class Bot {
                 ads->splashOpenSetting.SplashOpenTimeout + maxView + 5;
     if (!Expect(fmt::format("wait-screen SelectFace {:.1f}", startup), "start-up")) return;
 
-    int decisions = 0;
-    while (!Done() && decisions++ < 200) {
+    // A decision plays at least one stage unless it fails, so the cap grows with the session asked for;
+    // it only stops a bot that keeps choosing without playing.
+    const long cap =
+        200 + 2L * (_settings.minutes ? static_cast<long>(*_settings.minutes * 12) : _settings.stages);
+    long decisions = 0;
+    while (!Done() && decisions++ < cap) {
       if (engine::ScreenManager::TopName() != "SelectFace" &&
           !Expect(Wait("SelectFace"), "back to the face list"))
         return;
@@ -329,7 +333,8 @@ class Bot {
       }
       if (!PlayStages()) return;
     }
-    if (!Done()) _probes.Violation("the bot made no progress on the face list (200 choices)");
+    if (!Done())
+      _probes.Violation(fmt::format("the bot made no progress on the face list ({} choices)", cap));
   }
 
   // After the last stage: back on the face list with nothing owed by the ads

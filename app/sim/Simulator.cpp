@@ -33,6 +33,7 @@
 
 namespace facedrop_app::sim {
 namespace fs = std::filesystem;
+constexpr int kLeakStatus = 23;  // a worker whose leak check found leaks (sanitizer builds)
 
 nlohmann::json ToJson(const SessionResult &r) {
   nlohmann::json ads = nlohmann::json::object();
@@ -454,8 +455,9 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
         f << doc.dump();
         f.close();
 #ifdef FACEDROP_SIM_LEAK_CHECK
-        // _exit skips the sanitizer's exit-time leak check: a worker's sessions are checked here.
-        __lsan_do_leak_check();
+        // _exit skips the sanitizer's exit-time leak check: a worker's sessions are checked here, and a
+        // leak is the worker's failure (LeakSanitizer prints what leaked).
+        if (__lsan_do_recoverable_leak_check() != 0) _exit(kLeakStatus);
 #endif
         _exit(f ? 0 : 3);
       }
@@ -478,10 +480,14 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
       if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0 || doc.is_discarded()) {
         std::string seeds;
         for (const auto &p : work[w]) seeds += " " + std::to_string(p.seed);
+        const bool leaked = WIFEXITED(ws) && WEXITSTATUS(ws) == kLeakStatus;
         err << fmt::format(
             "facedrop simulate: worker {} ended abnormally "
             "({}); its session seeds:{}\n",
-            w, WIFSIGNALED(ws) ? fmt::format("signal {}", WTERMSIG(ws)) : "exit status", seeds);
+            w,
+            WIFSIGNALED(ws) ? fmt::format("signal {}", WTERMSIG(ws))
+                            : (leaked ? std::string("the leak check found leaks") : "exit status"),
+            seeds);
         status = 1;
         continue;
       }
@@ -497,6 +503,12 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
 
   const auto report = Report(s, results, cpu, wall);
   PrintTable(report, out);
+#ifdef FACEDROP_SIM_LEAK_CHECK
+  // Shows that the check ran (a sanitizer build): a leaking worker has already failed the run above.
+  out << fmt::format("leak check                    {}\n",
+                     jobs == 1 ? std::string("LeakSanitizer at the process's exit")
+                               : fmt::format("LeakSanitizer in each of the {} workers at its end", jobs));
+#endif
   if (!s.json.empty()) {
     std::ofstream f(s.json);
     f << report.dump(2) << "\n";

@@ -230,6 +230,25 @@ TEST_F(InterstitialTest, HeldAdRefusesLoadsUntilOneHourAfterItsRequest) {
   EXPECT_EQ(Loads(), loads + 1) << "a stale ad is loaded again";
 }
 
+TEST_F(InterstitialTest, AnAdPastItsHourWaitsForItsFreshLoadInsteadOfShowingStale) {
+  auto* m = Start();
+  Preload();
+  auto* clock = dynamic_cast<engine::VirtualClock*>(engine::Time::clock());
+  ASSERT_NE(clock, nullptr);
+  clock->Skip(3605);  // the SDK still holds the ad; the slot's hour is over
+  world->Step();
+  const size_t loads = Loads();
+  int closed = 0;
+  m->ShowInterstitial("301", [&] { ++closed; });
+  world->Step(3);
+  EXPECT_EQ((*events)["InterDisplayed"], 0) << "the stale ad is not shown";
+  EXPECT_EQ(Loads(), loads + 1);
+  Advance(1.5f);  // the fresh load answers after 1 s and is shown
+  EXPECT_EQ((*events)["InterLoaded"], 2);
+  EXPECT_EQ((*events)["InterDisplayed"], 1);
+  EXPECT_EQ(closed, 1);
+}
+
 TEST_F(InterstitialTest, DisplayFailureHandsBackAndReloads) {
   profile.format(med::AdKind::Interstitial).displayFailureRate = 1;
   med::Mediation::SetProfile(profile);

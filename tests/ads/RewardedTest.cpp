@@ -117,6 +117,22 @@ TEST_F(RewardedTest, NoAdWithinTheBudgetFailsAfterAbout7Seconds) {
   EXPECT_TRUE(world->LogContains("Show rewarded ad 201 fails. No ad loaded yet.", engine::LogLevel::Warning));
 }
 
+TEST_F(RewardedTest, RequestsDuringNoFillKeepOneCappedRetryPerSlot) {
+  profile.format(med::AdKind::Rewarded).fillRate = 0;
+  med::Mediation::SetProfile(profile);
+  auto* m = Start();
+  Network()->PreloadRewardedAd();
+  // A player asking again and again for five minutes while nothing fills.
+  for (int s = 0; s < 300; s += 10) {
+    m->ShowReward("201", [](bool) {});
+    Advance(10.f);
+  }
+  // One slot: loads at about 0, 3, 8, 17, 34, 67, 132, 197, 262 s (1 s latency, back-off 2..64 s).
+  const size_t loads = med::Mediation::Record("rewarded", "load").size();
+  EXPECT_GE(loads, 8u);
+  EXPECT_LE(loads, 10u);
+}
+
 TEST_F(RewardedTest, NoInternetFailsAtOnce) {
   auto* m = Start();
   engine::Application::SetReachabilityOverride(engine::NetworkReachability::NotReachable);

@@ -105,6 +105,10 @@ TEST(Simulate, BadOptionValuesAreRefusedWithStatus2) {
       {"--sessions 0", "--sessions"},
       {"--sessions 2 --skill 1.5", "--skill"},
       {"--sessions 2 --returning -0.1", "--returning"},
+      {"--sessions 2 --skill nan", "--skill"},
+      {"--sessions 2 --returning nan", "--returning"},
+      {"--sessions 2 --minutes nan", "--minutes"},
+      {"--sessions 2 --minutes inf", "--minutes"},
       {"--sessions 2 --jobs 0", "--jobs"},
       {"--sessions 2 --stages 3 --minutes 2", "--minutes"},
       {"--sessions x", "--sessions"},
@@ -177,4 +181,13 @@ TEST(Simulate, BannerShowRequestsAreCountedAsRequests) {
     }
   EXPECT_GT(shown, 0) << o.report.dump(2);
   EXPECT_GT(requested, 0) << o.report.dump(2);
+}
+
+// The bot's cap on face-list choices follows the session asked for: 600 stages take more choices than a
+// fixed cap allowed.
+TEST(Simulate, ALongSessionPlaysEveryStageAskedFor) {
+  const Outcome o = Simulate("--sessions 1 --stages 600 --seed 3");
+  EXPECT_EQ(o.status, 0) << o.output;
+  ASSERT_TRUE(o.report.is_object()) << o.output;
+  EXPECT_EQ(o.report["stagesPerSession"]["played"], 600) << o.output;
 }

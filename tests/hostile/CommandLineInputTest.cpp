@@ -107,6 +107,8 @@ TEST(HostileCommandLine, BadValuesAreRefusedOrAbsorbedAndNothingIsWrittenOutside
        2,
        "cannot read the script",
        {}},
+      {"a script that is a folder", {"--headless", "--script", "{root}"}, 2, "cannot read the script", {}},
+      {"a script that is a folder, in the window", {"--script", "{root}"}, 2, "cannot read the script", {}},
       {"a sandbox profile that does not exist",
        {"--headless", "--frames", "5", "--sandbox", "{root}/no.json"},
        0,

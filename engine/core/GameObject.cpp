@@ -267,6 +267,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                   ps.z != 0 ? worldScale.z / ps.z : 0};
     SetRotationZ(worldRot);
   }
+  OnParentChanged();
   const bool nowActive = self->activeInHierarchy();
   if (wasActive != nowActive) self->PropagateActivation(nowActive);
 }
@@ -288,6 +289,7 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, bool rec
     GameObject::HierarchyChanged();
     if (rect) raw->_layer = 5;
     p->_children.push_back(std::move(obj));
+    raw->_transform->OnParentChanged();
   } else {
     raw->_scene = w.activeScene();
     if (rect) raw->_layer = 5;

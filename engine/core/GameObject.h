@@ -129,6 +129,8 @@ class Transform {
   [[nodiscard]] bool isRect() const { return _isRect; }
   // Called when its object is switched on and is now active in the hierarchy.
   virtual void OnActivated() {}
+  // Called when its object has a new parent (or became a root).
+  virtual void OnParentChanged() {}
 
  protected:
   bool _isRect = false;

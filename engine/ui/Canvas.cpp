@@ -137,12 +137,21 @@ void Canvas::Layout(int w, int h) {
   if (!rt) return;
   _scale = ScaleFor(w, h);
   // Root canvases are driven: whatever was set on them, they cover the screen.
+  const Vector2 size{float(w) / _scale, float(h) / _scale}, centre{float(w) / 2.f, float(h) / 2.f};
+  const Vector3 scale{_scale, _scale, 1.f};
   rt->Absorb();
+  if (rt->_anchorMin == Vector2{0, 0} && rt->_anchorMax == Vector2{0, 0} &&
+      rt->_pivot == Vector2{0.5f, 0.5f} && rt->_sizeDelta == size && rt->_anchored == centre &&
+      rt->localScale == scale && rt->localEulerAngles == Vector3{}) {
+    // Same screen, same root: only what was marked since.
+    rt->LayoutMarked(rt->ParentRect());
+    return;
+  }
   rt->_anchorMin = rt->_anchorMax = {0, 0};
   rt->_pivot = {0.5f, 0.5f};
-  rt->_sizeDelta = {float(w) / _scale, float(h) / _scale};
-  rt->_anchored = {float(w) / 2.f, float(h) / 2.f};
-  rt->localScale = {_scale, _scale, 1.f};
+  rt->_sizeDelta = size;
+  rt->_anchored = centre;
+  rt->localScale = scale;
   rt->localEulerAngles = {};
   rt->UpdateLayout();
 }
@@ -161,10 +170,11 @@ void Canvas::ForceUpdateCanvases() {
   const int w = Graphics::screenWidth(), h = Graphics::screenHeight();
   const auto roots = RootCanvases();
   for (Canvas* c : roots) c->Layout(w, h);
-  // Layout groups place their children from the laid-out sizes; placing moves only those children.
+  // Layout groups place their children from the laid-out sizes; placing lays out what it moves, and what
+  // it adds waits marked.
   if (GridLayoutGroup::ApplyAll())
     for (Canvas* c : roots)
-      if (RectTransform* rt = c->rectTransform()) rt->UpdateLayout();
+      if (RectTransform* rt = c->rectTransform()) rt->LayoutMarked(rt->ParentRect());
 }
 
 void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }

@@ -37,6 +37,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
+  ++s_enableSerial;
   if (!_gameObject || !_gameObject->activeInHierarchy() || _destroyed) return;
   if (enabled && !_enabledCalled) {
     _enabledCalled = true;

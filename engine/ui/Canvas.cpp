@@ -18,6 +18,13 @@ std::vector<Canvas*>& Registry() {
 }
 uint64_t nextSerial = 0;
 int laidOutFrame = -1;
+// Root canvases as of a hierarchy epoch and a set of enabled canvases: asked several times a frame (layout,
+// hit tests, drawing), and walking every canvas's ancestors each time showed in profiles.
+struct RootCache {
+  uint64_t epoch = 0, registrySerial = 0;
+  std::vector<Canvas*> roots;  // registry order
+} rootCache;
+uint64_t registrySerial = 1;
 
 Rect Intersect(const Rect& a, const Rect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -101,15 +108,21 @@ void EnsureOverlay() {
 FACEDROP_ON_RESET(Canvas) {
   Registry().clear();
   laidOutFrame = -1;
+  rootCache = {};
+  ++registrySerial;
 }
 
 void Canvas::OnEnable() {
   if (_serial == 0) _serial = ++nextSerial;
   Registry().push_back(this);
+  ++registrySerial;
   EnsureOverlay();
 }
 
-void Canvas::OnDisable() { std::erase(Registry(), this); }
+void Canvas::OnDisable() {
+  std::erase(Registry(), this);
+  ++registrySerial;
+}
 
 void Canvas::LateUpdate() {
   if (Time::frameCount() == laidOutFrame) return;
@@ -125,11 +138,15 @@ bool Canvas::isRootCanvas() const {
 }
 
 float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
+  if (_scaleKey.w == screenWidth && _scaleKey.h == screenHeight &&
+      _scaleKey.reference == referenceResolution && _scaleKey.match == matchWidthOrHeight)
+    return _scaleKey.scale;
+  _scaleKey = {screenWidth, screenHeight, referenceResolution, matchWidthOrHeight, 1.f};
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0)
     return 1.f;
   const float lw = std::log2(float(screenWidth) / referenceResolution.x);
   const float lh = std::log2(float(screenHeight) / referenceResolution.y);
-  return std::exp2(Mathf::Lerp(lw, lh, matchWidthOrHeight));
+  return _scaleKey.scale = std::exp2(Mathf::Lerp(lw, lh, matchWidthOrHeight));
 }
 
 void Canvas::Layout(int w, int h) {
@@ -157,9 +174,14 @@ void Canvas::Layout(int w, int h) {
 }
 
 std::vector<Canvas*> Canvas::RootCanvases() {
-  std::vector<Canvas*> out;
-  for (Canvas* c : Registry())
-    if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+  if (rootCache.epoch != GameObject::hierarchyEpoch() || rootCache.registrySerial != registrySerial) {
+    rootCache.roots.clear();
+    for (Canvas* c : Registry())
+      if (c->isActiveAndEnabled() && c->isRootCanvas()) rootCache.roots.push_back(c);
+    rootCache.epoch = GameObject::hierarchyEpoch();
+    rootCache.registrySerial = registrySerial;
+  }
+  std::vector<Canvas*> out = rootCache.roots;
   std::sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->_serial < b->_serial;
   });

@@ -42,42 +42,60 @@ async function open(browser, url) {
   const page = await browser.newPage();
   await page.setViewport({width: 405, height: 720, deviceScaleFactor: 1});
   await page.evaluateOnNewDocument(() => {
-    new MutationObserver(() => {
-      const d = document.documentElement.dataset;
-      if (!window.__faceList && d.screen === 'SelectFace' && d.ready === '1') window.__faceList = performance.now();
-    }).observe(document.documentElement, {attributes: true});
+    document.addEventListener('DOMContentLoaded', () => {
+      new MutationObserver(() => {
+        const d = document.documentElement.dataset;
+        if (!window.__firstFrame && d.screen !== undefined) window.__firstFrame = performance.now();
+        if (!window.__faceList && d.screen === 'SelectFace' && d.ready === '1') window.__faceList = performance.now();
+      }).observe(document.documentElement, {attributes: true});
+    });
   });
   await page.goto(url, {waitUntil: 'load'});
   return page;
 }
 
-async function interactiveSeconds(page) {
-  await page.waitForFunction(() => window.__faceList || document.documentElement.dataset.error, {timeout: 120000});
-  return page.evaluate(() => (window.__faceList - performance.getEntriesByType('navigation')[0].responseStart) / 1000);
+// Seconds from the page's first byte to the mark `name` (__faceList, __firstFrame).
+async function secondsTo(page, name) {
+  await page.waitForFunction((n) => window[n] || document.documentElement.dataset.error, {timeout: 120000}, name);
+  return page.evaluate((n) => (window[n] - performance.getEntriesByType('navigation')[0].responseStart) / 1000, name);
 }
 
 async function oneRun() {
   const {server, port, stats} = await serve({root: path.join(repo, 'build/web'), port: 0});
   const base = `http://127.0.0.1:${port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'facedrop-bench-'));
-  const browser = await launch(profile);
+  let browser = await launch(profile);
   const r = {};
   try {
     let page = await open(browser, base);
-    r.firstInteractive = await interactiveSeconds(page);
+    r.firstFrame = await secondsTo(page, '__firstFrame');
+    r.firstInteractive = await secondsTo(page, '__faceList');
     await page.evaluate(() => navigator.serviceWorker.ready);
     await new Promise((ok) => setTimeout(ok, 1500));  // the worker's cache fill
     r.firstBytes = stats.bytes;
     const before = stats.bytes;
     await page.close();
     page = await open(browser, base);
-    r.reloadInteractive = await interactiveSeconds(page);
+    // A second launch opens on the app-open ad, which the player closes: its first frame is the figure.
+    r.reloadFirstFrame = await secondsTo(page, '__firstFrame');
+    await new Promise((ok) => setTimeout(ok, 3000));
     r.reloadBytes = stats.bytes - before;
     await page.close();
 
+    // A first launch again (no app-open ad before the stage), in a profile of its own.
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+    browser = await launch(profile);
     page = await open(browser, `${base}?start=Gameplay:s_7:Medium`);
     await page.waitForFunction(() => document.documentElement.dataset.screen === 'Gameplay', {timeout: 60000});
-    await new Promise((ok) => setTimeout(ok, 12000));  // parts fall (and stop by themselves)
+    // The start overlay waits for a tap; then the parts fall (and stop by themselves at the bottom).
+    let at = {};
+    for (let i = 0; i < 100 && at.x === undefined; ++i) {
+      at = JSON.parse(await page.evaluate(() => Module.ccall('facedrop_locate', 'string', ['string'], ['TapToPlay'])));
+      if (at.x === undefined) await new Promise((ok) => setTimeout(ok, 200));
+    }
+    if (at.x !== undefined) await page.mouse.click(at.x, at.y);
+    await new Promise((ok) => setTimeout(ok, 12000));
     const frames = JSON.parse(await page.evaluate(() => Module.ccall('facedrop_falling_frames_json', 'string', [], [])));
     const steady = frames.slice(WARMUP_FRAMES);
     r.frames = steady.length;
@@ -104,7 +122,7 @@ const m = (k) => median(results.map((r) => r[k]));
 const summary = {
   runs,
   firstVisitMB: m('firstBytes') / 1e6, reloadKB: m('reloadBytes') / 1e3,
-  firstInteractiveS: m('firstInteractive'), reloadInteractiveS: m('reloadInteractive'),
+  firstFrameS: m('firstFrame'), firstInteractiveS: m('firstInteractive'), reloadFirstFrameS: m('reloadFirstFrame'),
   interactiveGoalS: FLOOR_S + 1.0,
   fallingFrames: m('frames'), frameMaxMs: m('frameMax'), frameP99Ms: m('frameP99'), frameMedianMs: m('frameMedian'),
   framesOver20: m('framesOver20'), results,
@@ -114,7 +132,7 @@ console.log('| figure | measured (median of ' + runs + ') | goal |\n| --- | --- 
 row('first visit, compressed transfer (page, game, data, offline cache)', `${summary.firstVisitMB.toFixed(2)} MB`, '≤ 12 MB');
 row('reload with the service worker, transfer', `${summary.reloadKB.toFixed(1)} kB`, 'almost nothing');
 row('face list interactive after the first byte, first visit', `${summary.firstInteractiveS.toFixed(2)} s`, `≤ ${summary.interactiveGoalS.toFixed(1)} s`);
-row('face list interactive after the first byte, reload', `${summary.reloadInteractiveS.toFixed(2)} s`, `≤ ${summary.interactiveGoalS.toFixed(1)} s`);
+row('first game frame after the first byte, first visit / reload', `${summary.firstFrameS.toFixed(2)} / ${summary.reloadFirstFrameS.toFixed(2)} s`, '');
 row(`engine step while a part falls, after ${WARMUP_FRAMES} frames (max / p99 / median, ${summary.fallingFrames} frames)`,
     `${summary.frameMaxMs.toFixed(1)} / ${summary.frameP99Ms.toFixed(1)} / ${summary.frameMedianMs.toFixed(1)} ms`, 'no frame over 20 ms');
 if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify(summary, null, 2));

@@ -169,10 +169,10 @@ SpriteRenderer* WorldSprite(const std::string& name, std::shared_ptr<const Sprit
 // One falling part: the sprite, and a child star burst for a correct placement, on the face layer.
 FaceDetailGo* MakePart(Transform* parent) {
   GameObject* go = GameObject::Create("Part", parent);
-  go->SetLayer(Layers::Face);
+  go->SetLayer(Const::FACE_LAYER);
   auto* sprite = go->AddComponent<SpriteRenderer>();
   GameObject* fxGo = GameObject::Create("CorrectFx", go->transform());
-  fxGo->SetLayer(Layers::Face);
+  fxGo->SetLayer(Const::FACE_LAYER);
   auto* fx = fxGo->AddComponent<ParticleBurst>();
   fx->sprite = Art("UI/Effects/Star");
   fx->count = 14;
@@ -274,7 +274,7 @@ WorldParts BuildWorld() {
   WorldSprite("GuideLine", DashedLine(860, 10, 30, 18), {0, CONTROLLABLE_LINE}, -10);
 
   GameObject* faceGo = GameObject::Create("EmptyFace");
-  faceGo->SetLayer(Layers::Face);
+  faceGo->SetLayer(Const::FACE_LAYER);
   faceGo->transform()->localPosition = FACE_CENTER;
   w.face = faceGo->AddComponent<SpriteRenderer>();
   w.face->sortingOrder = 0;
@@ -609,6 +609,7 @@ Controller* BuildGameplayScreen() {
 }
 
 void RegisterGameplayScreens() {
+  engine::Layers::SetName(Const::FACE_LAYER, "Face");
   ScreenManager::Register(GameplayController::SCENE_NAME, [] { return BuildGameplayScreen(); });
   if (!AdsUtils::showMessagePopup)
     AdsUtils::showMessagePopup = [](const std::string& m) { game_shell::ShowOkPopup(m); };

@@ -127,6 +127,10 @@ class Probes {
     on(C::Rewarded::OnRewardedLoadedFailedEvent, &Probes::LoadFailed);
     on(C::Rewarded::OnRewardedPaidEvent, &Probes::Paid);
     _subs.push_back(engine::Log::AddObserver([this](const engine::LogEntry &e) { OnLog(e); }));
+    ads_facade::SetBannerRequestHook([this](const std::string &placement) {
+      std::lock_guard lock(_mutex);
+      ++_r.ads["banner " + placement].requested;
+    });
 
     ads_facade::SetContinuationHooks(
         [this](const std::string &placement, std::function<void()> k) {
@@ -139,6 +143,7 @@ class Probes {
 
   void Uninstall() {
     ads_facade::SetContinuationHooks(nullptr, nullptr);
+    ads_facade::SetBannerRequestHook(nullptr);
     for (auto &s : _subs) s.Remove();
     _subs.clear();
   }
@@ -312,8 +317,12 @@ class Bot {
                 ads->splashOpenSetting.SplashOpenTimeout + maxView + 5;
     if (!Expect(fmt::format("wait-screen SelectFace {:.1f}", startup), "start-up")) return;
 
-    int decisions = 0;
-    while (!Done() && decisions++ < 200) {
+    // A decision plays at least one stage unless it fails, so the cap grows with the session asked for;
+    // it only stops a bot that keeps choosing without playing.
+    const long cap =
+        200 + 2L * (_settings.minutes ? static_cast<long>(*_settings.minutes * 12) : _settings.stages);
+    long decisions = 0;
+    while (!Done() && decisions++ < cap) {
       if (engine::ScreenManager::TopName() != "SelectFace" &&
           !Expect(Wait("SelectFace"), "back to the face list"))
         return;
@@ -324,7 +333,8 @@ class Bot {
       }
       if (!PlayStages()) return;
     }
-    if (!Done()) _probes.Violation("the bot made no progress on the face list (200 choices)");
+    if (!Done())
+      _probes.Violation(fmt::format("the bot made no progress on the face list ({} choices)", cap));
   }
 
   // After the last stage: back on the face list with nothing owed by the ads

@@ -8,12 +8,14 @@
 // - a handler added during the raise is not called by it; the next raise calls it;
 // - a handler may remove itself (it finishes its call), raise the same event again (that raise sees the
 //   handlers subscribed by then) or destroy the event, which ends the raise after that handler;
-// - an exception from a handler ends the raise and reaches the caller; the event stays usable.
+// - an exception from a handler ends the raise and reaches the caller (InvokeEach reports it and goes
+//   on); the event stays usable.
 // An event with no listener does nothing. Main thread only, like everything it serves.
 #pragma once
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -89,10 +91,26 @@ class Event {
   Subscription operator+=(Handler handler) { return Add(std::move(handler)); }
 
   // Calls the handlers subscribed when the raise began and not removed since, oldest first.
-  void Invoke(Args... args) const { Raise<false>(args...); }
+  void Invoke(Args... args) const {
+    Raise<false>([&](const Handler& fn) { fn(args...); });
+  }
   void operator()(Args... args) const { Invoke(args...); }
   // The same, newest first (the typed bus delivers to the latest listener first).
-  void InvokeNewestFirst(Args... args) const { Raise<true>(args...); }
+  void InvokeNewestFirst(Args... args) const {
+    Raise<true>([&](const Handler& fn) { fn(args...); });
+  }
+  // As Invoke, but a handler that throws is reported to `onError` (with the exception) and the remaining
+  // handlers still run: for raisers whose own bookkeeping must go on whatever a subscriber does.
+  template <typename OnError>
+  void InvokeEach(OnError&& onError, Args... args) const {
+    Raise<false>([&](const Handler& fn) {
+      try {
+        fn(args...);
+      } catch (...) {
+        onError(std::current_exception());
+      }
+    });
+  }
 
   [[nodiscard]] bool Empty() const { return _state->live == 0; }
   [[nodiscard]] size_t Count() const { return _state->live; }
@@ -140,8 +158,8 @@ class Event {
     }
   };
 
-  template <bool NewestFirst>
-  void Raise(Args... args) const {
+  template <bool NewestFirst, typename Call>
+  void Raise(Call&& call) const {
     if (_state->entries.empty()) return;
     const std::shared_ptr<State> state = _state;  // a handler may destroy this event
     State& s = *state;
@@ -155,7 +173,7 @@ class Event {
       const Entry& e = s.entries[NewestFirst ? n - 1 - k : k];
       if (e.id == 0) continue;
       const Handler& fn = *e.fn;
-      if (fn) fn(args...);
+      if (fn) call(fn);
     }
   }
 

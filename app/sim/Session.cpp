@@ -36,6 +36,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/GameplayController.h"
+#include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
 
@@ -52,6 +53,7 @@ struct BotProfile {
   double offlineChance = 0;  // per stage: the network drops for a while
   double offlineMin = 3, offlineMax = 20;
   std::vector<std::string> expectedErrors;  // error lines containing one of these are not violations
+  std::optional<bool> callbacksOnWorker;    // where the stand-ins answer during simulated sessions
 };
 
 BotProfile ReadBotProfile() {
@@ -73,6 +75,8 @@ BotProfile ReadBotProfile() {
   num("backgroundChance", b.backgroundChance);
   range("backgroundSeconds", b.backgroundMin, b.backgroundMax);
   num("offlineChance", b.offlineChance);
+  if (auto m = s.find("callbacksOnWorker"); m != s.end() && m->is_boolean())
+    b.callbacksOnWorker = m->get<bool>();
   range("offlineSeconds", b.offlineMin, b.offlineMax);
   if (auto m = s.find("expectedErrors"); m != s.end() && m->is_array())
     for (const auto &e : *m)
@@ -721,6 +725,9 @@ SessionResult RunSession(const Settings &settings, int index, uint64_t seed, con
     BuildStartupScene();  // starts the sandbox: its profile is known from here
                           // on
     profile = ReadBotProfile();
+    // The frame waits for the worker's batch either way, so the answers and their order are the same;
+    // delivering on the main thread only saves the two thread wake-ups a batch costs.
+    if (profile.callbacksOnWorker) sandbox::Dispatcher::SetCallbacksOnWorker(*profile.callbacksOnWorker);
     Bot bot(runtime, settings, profile, probes, r, seed);
     engine::Subscription frameHook = runtime.world().onEndFrame.Add([&] {
       probes.OnFrame();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -119,6 +120,37 @@ TEST(Simulate, BadOptionValuesAreRefusedWithStatus2) {
     const Outcome o = Simulate(c.args);
     EXPECT_EQ(o.status, 2) << c.args << "\n" << o.output;
     EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;
+  }
+}
+
+// The simulator's speed work must not change what it measures: small runs (the default profile with
+// returning players, and the fault profile) are pinned. A change that is meant to alter the game or the
+// report re-pins them with FACEDROP_REPIN=1 and shows the difference in review.
+TEST(Simulate, PinnedRunsGiveThePinnedReport) {
+  struct Case {
+    const char *file;
+    std::string args;
+  } cases[] = {
+      {"simulate_default.json", "--sessions 6 --stages 3 --returning 0.5 --seed 9"},
+      {"simulate_soak.json", std::string("--sessions 3 --stages 3 --seed 5 --sandbox '") +
+                                 FACEDROP_TESTS_DIR + "/../assets/config/sandbox_soak.json'"},
+  };
+  const bool repin = std::getenv("FACEDROP_REPIN") != nullptr;
+  for (const auto &c : cases) {
+    const fs::path pinned = fs::path(FACEDROP_TESTS_DIR) / "app" / "data" / c.file;
+    const Outcome o = Simulate(c.args);
+    ASSERT_EQ(o.status, 0) << c.args << "\n" << o.output;
+    const nlohmann::json got = Stable(o.report);
+    if (repin) {
+      fs::create_directories(pinned.parent_path());
+      std::ofstream(pinned) << got.dump(1) << "\n";
+      continue;
+    }
+    std::ifstream in(pinned);
+    ASSERT_TRUE(in) << "no pinned report " << pinned << " (FACEDROP_REPIN=1 writes it)";
+    const nlohmann::json want = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(want, got) << c.args << "\ndiffers from " << pinned << ":\n"
+                         << nlohmann::json::diff(want, got).dump(1);
   }
 }
 

@@ -30,6 +30,7 @@
 
 #include "app/sim/AssetCache.h"
 #include "engine/core/Random.h"
+#include "sandbox/remoteconfig/RemoteConfig.h"
 
 namespace facedrop_app::sim {
 namespace fs = std::filesystem;
@@ -64,7 +65,8 @@ nlohmann::json ToJson(const SessionResult &r) {
           {"day", r.day},
           {"fullscreenAds", r.fullscreenAds},
           {"ended", r.ended},
-          {"returnsNextDay", r.returnsNextDay}};
+          {"returnsNextDay", r.returnsNextDay},
+          {"arms", r.arms}};
 }
 
 SessionResult SessionFromJson(const nlohmann::json &j) {
@@ -92,6 +94,7 @@ SessionResult SessionFromJson(const nlohmann::json &j) {
   r.fullscreenAds = j.at("fullscreenAds");
   r.ended = j.at("ended");
   r.returnsNextDay = j.at("returnsNextDay");
+  r.arms = j.at("arms").get<std::map<std::string, std::string>>();
   return r;
 }
 
@@ -258,6 +261,106 @@ nlohmann::ordered_json PlayersReport(const Settings &s, const std::vector<Sessio
       {"patience", s.patience.ToJson()}};
 }
 
+// A mean with its 95 % confidence interval (normal approximation; a share is the mean of 0/1 values).
+struct Estimate {
+  double mean = 0, half = 0;  // the interval is mean ± half
+  size_t n = 0;
+  double variance = 0;  // of the mean
+};
+Estimate Estimated(const std::vector<double> &v) {
+  Estimate e;
+  e.n = v.size();
+  if (v.empty()) return e;
+  for (double x : v) e.mean += x;
+  e.mean /= double(v.size());
+  double ss = 0;
+  for (double x : v) ss += (x - e.mean) * (x - e.mean);
+  const double sampleVar = v.size() > 1 ? ss / double(v.size() - 1) : 0;
+  e.variance = sampleVar / double(v.size());
+  e.half = 1.959964 * std::sqrt(e.variance);
+  return e;
+}
+
+// Every metric per arm of each experiment with its interval, and each arm against the first (the control):
+// the difference of the means with its interval (Welch); significant when the interval leaves out 0.
+// Sessions are the unit of the session metrics, players of the player metrics.
+nlohmann::ordered_json ExperimentsReport(const Settings &s, const std::vector<SessionResult> &sessions) {
+  using OJ = nlohmann::ordered_json;
+  const auto &arms = s.experiments;
+  struct Metric {
+    const char *name;
+    bool perPlayer;
+    std::function<double(const SessionResult &)> value;
+  };
+  const std::vector<Metric> metrics = {
+      {"revenuePerPlayer", true, [](const SessionResult &r) { return r.revenue; }},
+      {"revenuePerSession", false, [](const SessionResult &r) { return r.revenue; }},
+      {"stagesPerSession", false, [](const SessionResult &r) { return double(r.stagesPlayed); }},
+      {"sessionMinutes", false, [](const SessionResult &r) { return r.sessionSeconds / 60; }},
+      {"interstitialsPer10Minutes", false,
+       [](const SessionResult &r) {
+         return r.sessionSeconds > 0 ? r.interstitialsShown * 600.0 / r.sessionSeconds : 0.0;
+       }},
+      {"fullscreenAdsPerSession", false, [](const SessionResult &r) { return double(r.fullscreenAds); }},
+      {"day1ReturnShare", false,
+       [](const SessionResult &r) { return r.day == 1 ? double(r.returnsNextDay) : std::nan(""); }},
+  };
+  OJ out = OJ::array();
+  for (const auto &[experiment, names] : arms) {
+    if (names.empty()) continue;
+    std::map<std::string, std::map<std::string, Estimate>> est;
+    std::map<std::string, std::pair<size_t, size_t>> counts;  // arm -> players, sessions
+    for (const auto &arm : names) {
+      std::map<int, double> perPlayer;
+      size_t n = 0;
+      std::map<std::string, std::vector<double>> values;
+      for (const auto &r : sessions) {
+        auto it = r.arms.find(experiment);
+        if (it == r.arms.end() || it->second != arm) continue;
+        ++n;
+        for (const auto &m : metrics) {
+          if (m.perPlayer) {
+            perPlayer[r.player] += m.value(r);
+            continue;
+          }
+          const double v = m.value(r);
+          if (!std::isnan(v)) values[m.name].push_back(v);
+        }
+      }
+      std::vector<double> players;
+      for (auto &[p, usd] : perPlayer) players.push_back(usd);
+      values["revenuePerPlayer"] = players;
+      counts[arm] = {perPlayer.size(), n};
+      for (const auto &m : metrics) est[arm][m.name] = Estimated(values[m.name]);
+    }
+    const std::string &control = names.front();
+    OJ armRows = OJ::array(), diffs = OJ::array();
+    for (const auto &arm : names) {
+      OJ ms = OJ::object();
+      for (const auto &m : metrics) {
+        const Estimate &e = est[arm][m.name];
+        ms[m.name] = {{"mean", e.mean}, {"low", e.mean - e.half}, {"high", e.mean + e.half}, {"n", e.n}};
+      }
+      armRows.push_back(
+          {{"name", arm}, {"players", counts[arm].first}, {"sessions", counts[arm].second}, {"metrics", ms}});
+      if (arm == control) continue;
+      for (const auto &m : metrics) {
+        const Estimate &a = est[arm][m.name], &c = est[control][m.name];
+        const double d = a.mean - c.mean, half = 1.959964 * std::sqrt(a.variance + c.variance);
+        const bool significant = a.n > 1 && c.n > 1 && (d - half > 0 || d + half < 0);
+        diffs.push_back({{"arm", arm},
+                         {"metric", m.name},
+                         {"difference", d},
+                         {"low", d - half},
+                         {"high", d + half},
+                         {"significant", significant}});
+      }
+    }
+    out.push_back({{"name", experiment}, {"control", control}, {"arms", armRows}, {"differences", diffs}});
+  }
+  return out;
+}
+
 }  // namespace
 
 nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult> &sessions,
@@ -300,7 +403,8 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
                           {"day", r.day},
                           {"fullscreenAds", r.fullscreenAds},
                           {"ended", r.ended},
-                          {"returnsNextDay", r.returnsNextDay}});
+                          {"returnsNextDay", r.returnsNextDay},
+                          {"arms", r.arms}});
     if (!r.violations.empty())
       failures.push_back(
           {{"index", r.index}, {"seed", r.seed}, {"replay", ReplayLine(s, r)}, {"violations", r.violations}});
@@ -360,6 +464,7 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
       {"failedSessions", failures.size()},
       {"failures", failures}};
   report["players"] = PlayersReport(s, sessions);
+  report["experiments"] = ExperimentsReport(s, sessions);
   report["perSession"] = perSession;
   report["performance"] = {
       {"jobs", s.jobs},
@@ -409,6 +514,25 @@ void PrintTable(const nlohmann::ordered_json &j, std::ostream &out) {
   for (const auto &[why, n] : pl["sessionEnds"].items())
     ends += fmt::format("{}{} {}", ends.empty() ? "" : ", ", why, n.get<int>());
   out << "sessions ended                " << ends << "\n";
+  for (const auto &x : j["experiments"]) {
+    out << fmt::format("\nexperiment {} (control {}; 95 % intervals; * = differs from the control)\n",
+                       x["name"].get<std::string>(), x["control"].get<std::string>());
+    for (const auto &arm : x["arms"]) {
+      out << fmt::format("  {:<27} {} players, {} sessions\n", arm["name"].get<std::string>(),
+                         arm["players"].get<int>(), arm["sessions"].get<int>());
+      for (const auto &[metric, m] : arm["metrics"].items()) {
+        std::string line =
+            fmt::format("    {:<26} {:>10.4f} [{:.4f}, {:.4f}]", metric, m["mean"].get<double>(),
+                        m["low"].get<double>(), m["high"].get<double>());
+        for (const auto &d : x["differences"])
+          if (d["arm"] == arm["name"] && d["metric"] == metric)
+            line += fmt::format("   {:+.4f} [{:+.4f}, {:+.4f}]{}", d["difference"].get<double>(),
+                                d["low"].get<double>(), d["high"].get<double>(),
+                                d["significant"].get<bool>() ? " *" : "");
+        out << line << "\n";
+      }
+    }
+  }
   out << "\nads by format and placement\n";
   out << fmt::format("  {:<13} {:<28} {:>9} {:>7} {:>7} {:>10} {:>11}\n", "format", "placement", "requested",
                      "shown", "failed", "loadErrors", "revenue");
@@ -501,6 +625,13 @@ bool PreparePatience(Settings &s, std::ostream &err) {
 int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
   Settings s = settings;
   if (!PreparePatience(s, err)) return 2;
+  // The experiments of the served configuration, for the report (the sessions load the same document).
+  sandbox::RemoteConfig::LoadServedDocument(s.remoteConfig);
+  if (sandbox::RemoteConfig::RejectedExperiments() > 0) {
+    err << "facedrop simulate: the served configuration has malformed experiments (said above)\n";
+    return 2;
+  }
+  s.experiments = sandbox::RemoteConfig::Experiments();
   const std::vector<Planned> plan = Plan(s);
   CacheAssetFiles();
   // Every screen reloads its music (about a megabyte): keep such blocks in the

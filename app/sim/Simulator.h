@@ -49,6 +49,8 @@ struct Settings {
   // --leave-after-ad, --leave-growth-per-ad, --leave-after-loss, --leave-per-minute, --return-next-day,
   // --return-drop-per-ad: single values over the profile's.
   std::map<std::string, double> patienceOverrides;
+  // The served configuration's experiments (name, arm names with the control first), read by Run.
+  std::vector<std::pair<std::string, std::vector<std::string>>> experiments;
   std::string patienceArgs;  // the overriding options as given, for replay lines
 };
 
@@ -75,16 +77,17 @@ struct SessionResult {
   double overlaySeconds = 0;  // real time behind the ads manager's loading overlay
   int analyticsEvents = 0;
   long frames = 0;
-  int worker = 0;                       // the process that played it
-  long residentKB = 0;                  // that process's resident size right after the session
-  std::map<std::string, AdCounts> ads;  // "format placement" -> counts
-  std::vector<std::string> violations;  // failed invariants, in the order found
-  int player = 0;                       // whose session it was
-  int day = 1;                          // the day of that player's week
-  int fullscreenAds = 0;                // interstitial, app-open and rewarded ads shown
-  std::string ended = "played out";     // why the session ended: "played out", "after an ad",
-                                        // "after a loss", "had enough"
-  bool returnsNextDay = false;          // the player comes back the next day
+  int worker = 0;                           // the process that played it
+  long residentKB = 0;                      // that process's resident size right after the session
+  std::map<std::string, AdCounts> ads;      // "format placement" -> counts
+  std::vector<std::string> violations;      // failed invariants, in the order found
+  int player = 0;                           // whose session it was
+  int day = 1;                              // the day of that player's week
+  int fullscreenAds = 0;                    // interstitial, app-open and rewarded ads shown
+  std::string ended = "played out";         // why the session ended: "played out", "after an ad",
+                                            // "after a loss", "had enough"
+  bool returnsNextDay = false;              // the player comes back the next day
+  std::map<std::string, std::string> arms;  // experiment -> the player's arm, from the served configuration
 };
 
 nlohmann::json ToJson(const SessionResult &r);

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -361,6 +363,77 @@ nlohmann::ordered_json ExperimentsReport(const Settings &s, const std::vector<Se
   return out;
 }
 
+// What a shard file carries besides its report: the run it belongs to (what the merged report needs of
+// the settings) and its sessions in full.
+nlohmann::ordered_json ShardSection(const Settings &s, int k, int n,
+                                    const std::vector<SessionResult> &results, double cpu, double wall) {
+  nlohmann::ordered_json run = {{"sessions", s.sessions},
+                                {"seed", s.seed},
+                                {"stages", s.stages},
+                                {"skill", s.skill},
+                                {"returning", s.returning},
+                                {"days", s.days},
+                                {"sandbox", s.sandbox},
+                                {"remoteConfig", s.remoteConfig},
+                                {"players", s.players},
+                                {"patienceArgs", s.patienceArgs},
+                                {"patience", s.patience.ToJson()},
+                                {"experiments", s.experiments},
+                                {"jobs", s.jobs}};
+  if (s.minutes) run["minutes"] = *s.minutes;
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto &r : results) list.push_back(ToJson(r));
+  const auto sessions = nlohmann::ordered_json::parse(list.dump());
+  return {{"shard", k},          {"of", n}, {"run", run}, {"cpuSeconds", cpu}, {"wallSeconds", wall},
+          {"sessions", sessions}};
+}
+
+Settings SettingsFromShard(const nlohmann::json &run) {
+  Settings s;
+  s.sessions = run.at("sessions");
+  s.seed = run.at("seed");
+  s.stages = run.at("stages");
+  s.skill = run.at("skill");
+  s.returning = run.at("returning");
+  s.days = run.at("days");
+  s.sandbox = run.at("sandbox");
+  s.remoteConfig = run.at("remoteConfig");
+  s.players = run.at("players");
+  s.patienceArgs = run.at("patienceArgs");
+  s.jobs = run.at("jobs");
+  if (run.contains("minutes")) s.minutes = run.at("minutes").get<double>();
+  const auto &p = run.at("patience");
+  s.patience = {p.at("leaveAfterAd"),   p.at("leaveGrowthPerAd"), p.at("adWindowMinutes"),
+                p.at("leaveAfterLoss"), p.at("leavePerMinute"),   p.at("returnNextDay"),
+                p.at("returnDropPerAd")};
+  s.experiments = run.at("experiments").get<std::vector<std::pair<std::string, std::vector<std::string>>>>();
+  return s;
+}
+
+// The table, the JSON file and the failures of a report; the exit status.
+int Finish(const nlohmann::ordered_json &report, const std::string &json, const std::string &extraLine,
+           std::ostream &out, std::ostream &err) {
+  int status = 0;
+  PrintTable(report, out);
+  out << extraLine;
+  if (!json.empty()) {
+    std::ofstream f(json);
+    f << report.dump(2) << "\n";
+    if (!f) {
+      err << "facedrop simulate: cannot write " << json << "\n";
+      status = 2;
+    }
+  }
+  for (const auto &fail : report["invariants"]["failures"]) {
+    err << fmt::format("FAILED session {} (seed {}):\n", fail["index"].get<int>(),
+                       fail["seed"].get<uint64_t>());
+    for (const auto &v : fail["violations"]) err << "  " << v.get<std::string>() << "\n";
+    err << "  replay: " << fail["replay"].get<std::string>() << "\n";
+    status = std::max(status, 1);
+  }
+  return status;
+}
+
 }  // namespace
 
 nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult> &sessions,
@@ -632,7 +705,18 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
     return 2;
   }
   s.experiments = sandbox::RemoteConfig::Experiments();
-  const std::vector<Planned> plan = Plan(s);
+  std::vector<Planned> plan = Plan(s);
+  int shardK = 0, shardN = 0;
+  if (!s.shard.empty()) {
+    // A shard plays whole players (a returning session needs its player's folder): those whose number
+    // leaves K - 1 over N. The plan is the whole run's, so the shards together are that run.
+    std::sscanf(s.shard.c_str(), "%d/%d", &shardK, &shardN);
+    std::erase_if(plan, [&](const Planned &p) { return p.player % shardN != shardK - 1; });
+    if (s.json.empty()) {
+      err << "facedrop simulate: --shard needs --json FILE, the shard's file for simulate merge\n";
+      return 2;
+    }
+  }
   CacheAssetFiles();
   // Every screen reloads its music (about a megabyte): keep such blocks in the
   // heap for the next one instead of mapping fresh zeroed pages each time.
@@ -653,7 +737,7 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
     return 2;
   }
   const fs::path root = tmpl;
-  const int jobs = std::max(1, std::min(s.jobs, s.sessions));
+  const int jobs = std::max(1, std::min<int>(s.jobs, static_cast<int>(plan.size())));
   std::vector<std::vector<Planned>> work(static_cast<size_t>(jobs));
   for (const Planned &p : plan) work[static_cast<size_t>(p.player % jobs)].push_back(p);
 
@@ -666,7 +750,8 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
       mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   std::atomic<int> fallbackDone{0};
   std::atomic<int> &done = shared != MAP_FAILED ? *new (shared) std::atomic<int>(0) : fallbackDone;
-  Progress progress(err, s.sessions, s.progressSeconds, &err == &std::cerr && isatty(STDERR_FILENO));
+  Progress progress(err, static_cast<int>(plan.size()), s.progressSeconds,
+                    &err == &std::cerr && isatty(STDERR_FILENO));
   if (jobs == 1) {
     const double cpu0 = CpuSeconds();
     results = RunPlanned(s, work[0], root, 0, [&] { progress.Update(++done); });
@@ -739,30 +824,69 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
   fs::remove_all(root, ec);
   std::sort(results.begin(), results.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
 
-  const auto report = Report(s, results, cpu, wall);
-  PrintTable(report, out);
+  auto report = Report(s, results, cpu, wall);
+  if (shardN > 0) report["shard"] = ShardSection(s, shardK, shardN, results, cpu, wall);
 #ifdef FACEDROP_SIM_LEAK_CHECK
-  // Shows that the check ran (a sanitizer build): a leaking worker has already failed the run above.
-  out << fmt::format("leak check                    {}\n",
-                     jobs == 1 ? std::string("LeakSanitizer at the process's exit")
-                               : fmt::format("LeakSanitizer in each of the {} workers at its end", jobs));
+  const std::string leakLine =
+      fmt::format("leak check                    {}\n",
+                  jobs == 1 ? std::string("LeakSanitizer at the process's exit")
+                            : fmt::format("LeakSanitizer in each of the {} workers at its end", jobs));
+#else
+  const std::string leakLine;
 #endif
-  if (!s.json.empty()) {
-    std::ofstream f(s.json);
-    f << report.dump(2) << "\n";
-    if (!f) {
-      err << "facedrop simulate: cannot write " << s.json << "\n";
-      status = std::max(status, 2);
+  return std::max(status, Finish(report, s.json, leakLine, out, err));
+}
+
+int Merge(const std::vector<std::string> &files, const std::string &json, std::ostream &out,
+          std::ostream &err) {
+  std::vector<SessionResult> results;
+  std::optional<Settings> settings;
+  nlohmann::json first;
+  std::set<int> shards;
+  int total = 0;
+  double cpu = 0, wall = 0;
+  for (const std::string &file : files) {
+    std::ifstream in(file);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (!in.is_open() || doc.is_discarded() || !doc.is_object() || !doc.contains("shard")) {
+      err << "facedrop simulate merge: " << file
+          << " is not a shard file (simulate --shard K/N --json FILE)\n";
+      return 2;
+    }
+    try {
+      const auto &sh = doc.at("shard");
+      if (!settings) {
+        settings = SettingsFromShard(sh.at("run"));
+        first = sh.at("run");
+        total = sh.at("of");
+      } else if (sh.at("run") != first || sh.at("of").get<int>() != total) {
+        err << "facedrop simulate merge: " << file << " is a shard of another run\n";
+        return 2;
+      }
+      if (!shards.insert(sh.at("shard").get<int>()).second) {
+        err << "facedrop simulate merge: shard " << sh.at("shard").get<int>() << " is given twice (" << file
+            << ")\n";
+        return 2;
+      }
+      for (const auto &r : sh.at("sessions")) results.push_back(SessionFromJson(r));
+      cpu += sh.at("cpuSeconds").get<double>();
+      wall = std::max(wall, sh.at("wallSeconds").get<double>());
+    } catch (const std::exception &e) {
+      err << "facedrop simulate merge: " << file << " is not a complete shard file: " << e.what() << "\n";
+      return 2;
     }
   }
-  for (const auto &fail : report["invariants"]["failures"]) {
-    err << fmt::format("FAILED session {} (seed {}):\n", fail["index"].get<int>(),
-                       fail["seed"].get<uint64_t>());
-    for (const auto &v : fail["violations"]) err << "  " << v.get<std::string>() << "\n";
-    err << "  replay: " << fail["replay"].get<std::string>() << "\n";
-    status = std::max(status, 1);
+  if (!settings || static_cast<int>(shards.size()) != total) {
+    std::string missing;
+    for (int k = 1; k <= total; ++k)
+      if (!shards.count(k)) missing += fmt::format(" {}/{}", k, total);
+    err << "facedrop simulate merge: shards missing:" << missing << "\n";
+    return 2;
   }
-  return status;
+  std::sort(results.begin(), results.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
+  // The speed of a sharded run: the shards' CPU time together, the longest shard's wall time.
+  const auto report = Report(*settings, results, cpu, wall);
+  return Finish(report, json, "", out, err);
 }
 
 }  // namespace facedrop_app::sim

@@ -51,6 +51,7 @@ struct Settings {
   std::map<std::string, double> patienceOverrides;
   // The served configuration's experiments (name, arm names with the control first), read by Run.
   std::vector<std::pair<std::string, std::vector<std::string>>> experiments;
+  std::string shard;         // --shard K/N (empty: the whole run)
   std::string patienceArgs;  // the overriding options as given, for replay lines
 };
 
@@ -107,6 +108,11 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err);
 // `cpuSeconds`/`wallSeconds` feed the speed.
 nlohmann::ordered_json Report(const Settings &settings, const std::vector<SessionResult> &sessions,
                               double cpuSeconds, double wallSeconds);
+// `facedrop simulate merge`: the shard files' sessions as the report of one run, to `out` (and `json`).
+// Exit status as Run; 2 when the files are not the complete shards of one run.
+int Merge(const std::vector<std::string> &files, const std::string &json, std::ostream &out,
+          std::ostream &err);
+
 // The report as a table.
 void PrintTable(const nlohmann::ordered_json &report, std::ostream &out);
 

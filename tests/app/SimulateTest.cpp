@@ -335,3 +335,39 @@ TEST(Simulate, ExperimentArmsAreReportedWithIntervalsAndDifferencesAgainstTheCon
   EXPECT_NE(events.find("user_property:exp_reward_faces"), std::string::npos) << events;
   fs::remove_all(dir);
 }
+
+// Four shards of a run, merged, give the report of the run played at once (returning players and the days
+// of each player stay in one shard); incomplete or foreign sets of files are refused.
+TEST(Simulate, FourShardsMergeToTheReportOfOneRun) {
+  const std::string run = "--sessions 8 --stages 2 --seed 21 --returning 0.4 --days 2";
+  const Outcome whole = Simulate(run);
+  ASSERT_EQ(whole.status, 0) << whole.output;
+  const fs::path dir = fs::temp_directory_path() / ("facedrop-shards-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string bin = std::string("'") + FACEDROP_BINARY + "'";
+  std::string files;
+  int sessions = 0;
+  for (int k = 1; k <= 4; ++k) {
+    const fs::path f = dir / ("shard" + std::to_string(k) + ".json");
+    ASSERT_EQ(std::system((bin + " simulate " + run + " --shard " + std::to_string(k) + "/4 --json '" +
+                           f.string() + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::ifstream shard(f);
+    sessions += nlohmann::json::parse(shard, nullptr, false).value("sessions", 0);
+    if (k < 4) files += " '" + f.string() + "'";
+  }
+  EXPECT_EQ(sessions, whole.report["sessions"].get<int>()) << "the shards are disjoint and complete";
+  const fs::path merged = dir / "merged.json";
+  const auto merge = [&](const std::string &args) {
+    return std::system((bin + " simulate merge" + args + " >/dev/null 2>&1").c_str());
+  };
+  EXPECT_NE(merge(files), 0) << "shard 4 of 4 is missing";
+  EXPECT_NE(merge(files + " '" + (dir / "shard1.json").string() + "'"), 0) << "shard 1 twice";
+  ASSERT_EQ(merge(files + " '" + (dir / "shard4.json").string() + "' --json '" + merged.string() + "'"), 0);
+  std::ifstream in(merged);
+  const auto got = nlohmann::json::parse(in, nullptr, false);
+  EXPECT_TRUE(Stable(got) == Stable(whole.report))
+      << nlohmann::json::diff(Stable(whole.report), Stable(got)).dump(1);
+  fs::remove_all(dir);
+}

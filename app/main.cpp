@@ -245,6 +245,7 @@ int RunWindow(const facedrop_app::Options& o, const std::string& script) {
     return 2;
   }
   engine::Window::Options wo;
+  wo.title = "Facedrop";
   engine::Window::ParseSize(o.window, wo.width, wo.height);
   auto window = engine::Window::Open(wo, &why);
   if (!window) {
@@ -408,6 +409,8 @@ int main(int argc, char** argv) {
   if (!facedrop_app::CheckAssetsRoot(std::cerr)) return 2;
   facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
   if (o.command == "simulate") return RunSimulate(o);
+  if (o.command == "simulate merge")
+    return facedrop_app::sim::Merge(o.mergeFiles, o.mergeJson, o.mergeHtml, std::cout, std::cerr);
   if (o.demo && o.headless) {
     if (!o.screenshot.empty()) return facedrop::RunDemo(o.screenshot);
     // Unnamed, the picture goes to the data folder: nothing is written where the user did not ask.

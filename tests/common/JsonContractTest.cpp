@@ -7,6 +7,8 @@
 #include "common/utils/OrderedDictionary.h"
 #include "common/utils/Utilities.h"
 
+using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+
 using Brevant::Utils::OrderedDictionary;
 using Brevant::Utils::Utilities;
 

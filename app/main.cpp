@@ -20,6 +20,7 @@
 #include "app/Demo.h"
 #include "app/DirectStart.h"
 #include "app/EventsCommand.h"
+#include "app/FrameTimes.h"
 #include "app/GameDevice.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
@@ -194,6 +195,7 @@ int RunWindow(const facedrop_app::Options& o) {
     engine::RenderSystem render(window->CreateDevice());
     render.Attach(runtime.world());
     StartupTiming timing(runtime.world());
+    facedrop_app::FrameTimes frameTimes;
     // The sound device opens once the first frame is up: probing it can take a tenth of a second, and
     // nothing sounds before the face list.
     bool audioOpen = false;
@@ -212,10 +214,12 @@ int RunWindow(const facedrop_app::Options& o) {
       // The script steps the frames; each one also handles the window's events and keeps its pace.
       window->PumpEvents();
       engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
-      engine::ScopedSubscription pace = runtime.world().onEndFrame.Add([&window] {
+      engine::ScopedSubscription pace = runtime.world().onEndFrame.Add([&window, &frameTimes] {
         window->PumpEvents();
         engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
+        frameTimes.BeforePace();
         window->Pace();
+        frameTimes.AfterPace();
       });
       facedrop_app::GameDevice device;
       facedrop_app::ScriptPlayer player(runtime, device, std::cout);
@@ -230,7 +234,9 @@ int RunWindow(const facedrop_app::Options& o) {
       while (window->PumpEvents() && !engine::Application::quitRequested()) {
         engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
         runtime.Step();
+        frameTimes.BeforePace();
         window->Pace();
+        frameTimes.AfterPace();
       }
     }
     if (status == 0 && !o.screenshot.empty()) status = SaveScreenshot(o.screenshot);

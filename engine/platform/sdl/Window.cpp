@@ -22,6 +22,21 @@ bool& VideoHeldByCheck() {
   static bool held = false;
   return held;
 }
+
+// Whether the renderer is SDL's GL one drawing on one of Mesa's CPU rasterisers (no GPU, as under Xvfb).
+bool GlOnCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  const std::string gl(reinterpret_cast<const char*>(name));
+  for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (gl.find(cpu) != std::string::npos) return true;
+  return false;
+}
 }  // namespace
 
 bool Window::DisplayAvailable(std::string* why) {
@@ -93,6 +108,19 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
     Log::Warningf("no accelerated renderer ({}); drawing in software", SDL_GetError());
     w->_renderer = SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_SOFTWARE);
   }
+#if !defined(__EMSCRIPTEN__)
+  // SDL's GL renderer on a CPU rasteriser takes several times the frame time of SDL's own software
+  // renderer for the same quads, and its shader compiler holds tens of megabytes: without a GPU, draw in
+  // software. SDL_RENDER_DRIVER, when set, decides instead.
+  if (w->_renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && GlOnCpu(w->_renderer)) {
+    SDL_DestroyRenderer(w->_renderer);
+    // The window's own pixels go to the display directly (shared memory), not through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w->_renderer = SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->_renderer) Log::Warningf("no software renderer ({}); trying the GL one", SDL_GetError());
+    if (!w->_renderer) w->_renderer = SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_ACCELERATED | vsync);
+  }
+#endif
   if (!w->_renderer) {
     Fail(error, std::string("cannot create a renderer: ") + SDL_GetError());
     SDL_DestroyWindow(w->_window);

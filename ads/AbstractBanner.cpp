@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ads/AdsFacade.h"
 #include "ads/NetworkFactory.h"
 #include "ads/TavroAdsManager.h"
 #include "ads/api/TavroAdsManagerCallbacks.h"
@@ -27,6 +28,8 @@ void AbstractBanner::ShowBanner(const std::string& placementID, bool isCollapsib
   isBannerOpened = true;
   isCollapsibleOpened = isCollapsible;
   if (!bannerAdData) bannerAdData = std::make_shared<BannerData>();
+  // A request without a placement shows the banner already set up again.
+  ads_facade::NotifyBannerRequest(placementID.empty() ? bannerAdData->AdData.PlacementID : placementID);
   if (placementID.empty() && !bannerAdData->AdData.AdID.empty()) {
     ShowNetworkBanner();
     return;

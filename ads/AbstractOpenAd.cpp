@@ -31,7 +31,20 @@ engine::WallTime InFourHours() {
 
 AbstractOpenAd::AbstractOpenAd() : openAdData(std::make_shared<OpenAdData>()) {}
 
-void AbstractOpenAd::Update() { openAdCountTime += engine::Time::deltaTime(); }
+void AbstractOpenAd::Update() {
+  openAdCountTime += engine::Time::deltaTime();
+  ReloadIfExpired();
+}
+
+bool AbstractOpenAd::ReloadIfExpired() {
+  // A held ad past its four hours can never be shown; without a reload every later return from the
+  // background would find it not ready.
+  if (openAdData->Status != AdStatus::Loaded || engine::Time::Now() < openAdData->AdData.ExpiredTime)
+    return false;
+  engine::Log::Info("OpenAd_" + openAdData->AdData.PlacementID + "_Expired_Reload");
+  LoadNetworkOpenAd();
+  return true;
+}
 
 void AbstractOpenAd::PreloadOpenAd() {
   openAdData->AdData.AdID = NetworkFactory::GetOpenAdID();
@@ -102,6 +115,7 @@ void AbstractOpenAd::ShowOpenAd(const std::string& placementID, std::function<vo
     return;
   }
   engine::Log::Error("OpenAd_" + placementID + "_Is_Not_Ready_To_Show");
+  ReloadIfExpired();  // this request shows nothing; a later one can
   RunContinuations();
 }
 

@@ -60,6 +60,8 @@ class AbstractOpenAd : public engine::Component {
   virtual void LoadNetworkOpenAd();
   virtual void ShowNetworkOpenAd();
   virtual bool IsOpenAdFromNetworkReady() = 0;
+  // Reloads a held ad whose expiry has passed; true when it did.
+  bool ReloadIfExpired();
   void Update() override;
   // The resume check: acts only on resume.
   void OnApplicationPause(bool paused) override;

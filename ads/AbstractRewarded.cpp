@@ -89,7 +89,10 @@ engine::Routine AbstractRewarded::Co_LoadRewardedAds() {
 engine::Routine AbstractRewarded::Co_LoadRewardedAdsOnId(std::vector<Slot> slots) {
   ++_unitLoaders;
   for (auto& slot : slots) {
-    if (slot->Status == AdStatus::NotLoaded || engine::Time::Now() > slot->AdData.ExpiredTime) {
+    // A slot that is loading or waiting for its retry already has its one load under way; loading it again
+    // would start a second retry chain on its next failure.
+    const bool expired = slot->Status == AdStatus::Loaded && engine::Time::Now() > slot->AdData.ExpiredTime;
+    if (slot->Status == AdStatus::NotLoaded || expired) {
       LoadNetworkAd(slot);
       while (slot->Status == AdStatus::IsLoading) co_await engine::WaitForSecondsRealtime(LOAD_POLL);
     }
@@ -214,7 +217,8 @@ engine::Routine AbstractRewarded::Co_WaitToFireRewardCallback(Slot slot) {
 
 engine::Routine AbstractRewarded::Co_WaitToLoadRewardedAdAfterLoadFail(Slot slot, float delay) {
   co_await engine::WaitForSecondsRealtime(delay);
-  LoadNetworkAd(slot);
+  // The slot may have been reset and loaded by other means meanwhile; then this retry is not wanted.
+  if (slot->Status == AdStatus::WaitedToBeloaded) LoadNetworkAd(slot);
 }
 
 // ---- network callbacks

@@ -14,7 +14,17 @@ RewardHook& rewardHook() {
   static RewardHook h;
   return h;
 }
+BannerRequestHook& bannerHook() {
+  static BannerRequestHook h;
+  return h;
+}
 }  // namespace
+
+void SetBannerRequestHook(BannerRequestHook hook) { bannerHook() = std::move(hook); }
+
+void NotifyBannerRequest(const std::string& placementID) {
+  if (bannerHook()) bannerHook()(placementID);
+}
 
 void SetContinuationHooks(InterstitialHook interstitial, RewardHook reward) {
   interstitialHook() = std::move(interstitial);

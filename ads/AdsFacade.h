@@ -35,4 +35,10 @@ using RewardHook =
     std::function<std::function<void(bool)>(const std::string& placementID, std::function<void(bool)>)>;
 void SetContinuationHooks(InterstitialHook interstitial, RewardHook reward);
 
+// Told of every banner show request the banner component receives, with its placement (the simulator
+// counts them: a banner sends no display report). nullptr: none. Kept across Statics resets.
+using BannerRequestHook = std::function<void(const std::string& placementID)>;
+void SetBannerRequestHook(BannerRequestHook hook);
+void NotifyBannerRequest(const std::string& placementID);
+
 }  // namespace ads_facade

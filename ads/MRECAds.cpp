@@ -85,7 +85,11 @@ void MRECAds::ShowAd() {
 
 void MRECAds::HideAd() { Mediation::HideView(AdKind::MRec, adsId); }
 
-void MRECAds::DestroyAd() { Mediation::DestroyView(AdKind::MRec, adsId); }
+void MRECAds::DestroyAd() {
+  Mediation::DestroyView(AdKind::MRec, adsId);
+  // A destroyed view's pending load never reports; left set, the flag would refuse every later preload.
+  isAdLoading = false;
+}
 
 void MRECAds::OnMRecAdLoadedEvent(const std::string&) {
   adReady = true;

@@ -70,7 +70,10 @@ void MaxInterstitial::ShowNetworkInterstitial() {
 }
 
 bool MaxInterstitial::IsInterstitialFromNetworkReady() {
-  return Mediation::IsReady(AdKind::Interstitial, interstitialAdData->AdData.AdID) &&
+  // The slot must hold a load of its own: while it reloads after its hour, the SDK may still report the
+  // stale ad ready, and the reload's request time is no expiry for that ad.
+  return interstitialAdData->Status == API::AdStatus::Loaded &&
+         Mediation::IsReady(AdKind::Interstitial, interstitialAdData->AdData.AdID) &&
          engine::Time::Now() < interstitialAdData->AdData.ExpiredTime;
 }
 

@@ -1,5 +1,6 @@
 #include "ads/TavroAdsManager.h"
 
+#include <climits>
 #include <mutex>
 
 #include "ads/AbstractNetworkAdsManager.h"
@@ -176,7 +177,9 @@ void TavroAdsManager::SetLoadingTemplate() {
 }
 
 void TavroAdsManager::SetGameSession() {
-  engine::Prefs::SetInt("SESSION_COUNT", engine::Prefs::GetInt("SESSION_COUNT", 0) + 1);
+  // Saturates, as the ad-close counters do: a stored INT_MAX must not wrap to a negative launch count.
+  const int n = engine::Prefs::GetInt("SESSION_COUNT", 0);
+  engine::Prefs::SetInt("SESSION_COUNT", n == INT_MAX ? n : n + 1);
 }
 
 int TavroAdsManager::GetGameSession() {

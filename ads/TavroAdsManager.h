@@ -28,7 +28,8 @@ class BannerPanelImage;
 
 class TavroAdsManager : public engine::Component {
  public:
-  // The records as the design names them (TavroAdsManager::SettingData ...).
+  // The settings records under the manager's own name too (TavroAdsManager::SettingData ...), where the
+  // game's code and its settings assets look for them.
   using SettingData = TavroGames::TavroAdsManager::SettingData;
   using RemoteConfigSettingData = TavroGames::TavroAdsManager::RemoteConfigSettingData;
   using SplashOpenSetting = TavroGames::TavroAdsManager::SplashOpenSetting;
@@ -74,7 +75,9 @@ class TavroAdsManager : public engine::Component {
   const AdsNetworkSetting* AdsSetting();
   [[nodiscard]] AbstractNetworkAdsManager* ActiveAdsManager() const;
 
-  // ---- requests (gated; see the table of gates in the design)
+  // ---- requests: each is refused unless the manager is initialised, ads are not removed (rewarded ads
+  // excepted) and remote configuration has not switched its placement off; a refused show still runs its
+  // continuation at once (a rewarded callback with false). Hiding the banner needs initialisation only.
   void ShowBanner(const std::string& placementID, bool isCollapsible, API::BannerSize size,
                   API::BannerPosition position);
   void HideBanner();

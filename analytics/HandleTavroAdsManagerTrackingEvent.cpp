@@ -120,7 +120,9 @@ void HandleTavroAdsManagerTrackingEvent::OnAdErrorLoadEvent(AdData& adData) {
 
 void HandleTavroAdsManagerTrackingEvent::OnAdErrorShowEvent(AdData& adData) {
   FirebaseManager::LogEvent(Name::ad_error_show, std::vector<Parameter>{
-                                                     Text(Param::error_reason, adData.ErrorReason),
+                                                     // The SDK's message as it is: an empty one
+                                                     // is an empty text, not a missing value.
+                                                     Parameter(Param::error_reason, adData.ErrorReason),
                                                      Text(Param::ad_unit_id, adData.AdID),
                                                      Text(Param::placement_id, adData.PlacementID),
                                                  });

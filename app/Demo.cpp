@@ -101,11 +101,7 @@ void BuildUI(std::shared_ptr<RenderTexture> captured) {
 }
 }  // namespace
 
-int RunDemo(const std::string& screenshotPath) {
-  Runtime runtime(Runtime::Options{});
-  auto render = RenderSystem::CreateHeadless(540, 960);
-  render->Attach(runtime.world());
-
+void BuildDemoScene() {
   BuildWorld();
   GameObject* capGo = GameObject::Create("Capture Camera");
   capGo->transform()->localPosition = FACE_AT;
@@ -116,7 +112,13 @@ int RunDemo(const std::string& screenshotPath) {
   capture->backgroundColor = Color::FromRGBA8(120, 190, 230);
   capture->targetTexture = RenderTexture::Create(256, 256, "FaceCapture");
   BuildUI(capture->targetTexture);
+}
 
+int RunDemo(const std::string& screenshotPath) {
+  Runtime runtime(Runtime::Options{});
+  auto render = RenderSystem::CreateHeadless(540, 960);
+  render->Attach(runtime.world());
+  BuildDemoScene();
   for (int i = 0; i < 20; ++i) runtime.Step();
   std::string error;
   if (!render->Screenshot(screenshotPath, &error)) {

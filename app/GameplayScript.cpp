@@ -25,6 +25,9 @@ constexpr double STEP_TIMEOUT = 60;    // seconds a single part may take (a paus
 constexpr double RESULT_TIMEOUT = 10;  // seconds until the result panel is up after the last part
 constexpr float BELOW_LINE = 0.3f;     // "well below" the controllable line, world units
 constexpr int LEAD_FRAMES = 2;         // a tap stops the part up to two frames of fall later
+// Where a tap leaves the part: the frame of fall in which the tap is read, and the scoring frame's last
+// fall (which the last part does not get: the result runs instead).
+constexpr int EXACT_LEAD_FRAMES = 2;
 
 GameplayController* Controller() {
   // Found once per screen: searching every object each frame would cost more than the frame itself.
@@ -80,15 +83,21 @@ Result PlayStage(ScriptPlayer& p, const PartAim& aim, const std::string& label) 
       if (part && step.Initialize() && !step.EndStep()) {
         // Where the part belongs on the face, kept well inside the controllable band.
         const engine::Vector3 at = part->transform()->position();
-        const float faceY = part->transform()->parent() ? part->transform()->parent()->position().y : 0.f;
-        float target = std::min(faceY + part->Detail().pos.y,
-                                GameplayController::GameStep::ControllableLine - BELOW_LINE);
+        // (Through the face's own transform: its animation moves and squashes it.)
+        const engine::Vector2 designed = part->Detail().pos;
+        const engine::Transform* face = part->transform()->parent();
+        const float targetY = face ? face->TransformPoint({designed.x, designed.y, 0}).y : designed.y;
+        float target = std::min(targetY, GameplayController::GameStep::ControllableLine - BELOW_LINE);
         const float perFrame = step.fallSpeed * GameplayController::GameStep::MulSpeed *
                                std::max(engine::Time::deltaTime(), 1.f / 60.f);
         const float landing = at.y - perFrame * LEAD_FRAMES;
-        // An exact aim also waits for the score rectangle; an imprecise one just taps when its moment comes.
-        const bool due = *error == 0 ? landing <= target && c->InScore({at.x, landing})
-                                     : landing <= target - *error * perFrame;
+        const int lead = i + 1 == static_cast<int>(n) ? EXACT_LEAD_FRAMES - 1 : EXACT_LEAD_FRAMES;
+        const float exactLanding = at.y - perFrame * static_cast<float>(lead);
+        // An exact aim stops the part in the frame nearest its own target (and never outside the score
+        // rectangle); an imprecise one just taps when its moment comes.
+        const bool due = *error == 0
+                             ? exactLanding <= target + perFrame / 2 && c->InScore({at.x, exactLanding})
+                             : landing <= target - *error * perFrame;
         if (due) {
           // The middle of the score rectangle is play area (no control lies over the face).
           engine::Camera* cam = engine::Camera::main();

@@ -50,9 +50,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
 
   app.add_option("--data-dir", o.dataDir,
                  "Data folder (default: $XDG_DATA_HOME/facedrop or ~/.local/share/facedrop)");
-  app.add_option("--seed", o.seed, "Random seed (same seed, same run)")->check([](const std::string& s) {
+  const auto seedCheck = [](const std::string& s) {
     return CheckUnsigned(s, std::numeric_limits<uint64_t>::max());
-  });
+  };
+  app.add_option("--seed", o.seed, "Random seed (same seed, same run)")->check(seedCheck);
   app.add_option("--sandbox", o.sandbox, "Sandbox profile of the stand-in vendor services (JSON)");
   app.add_option("--remote-config", o.remoteConfig,
                  "Remote configuration document served by the sandbox (JSON)");
@@ -65,16 +66,18 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
       ->check(CLI::Range(1e-4, 1.0));
 
   app.add_flag("--headless", o.headless, "Run without a window on the virtual clock, at full speed");
-  app.add_option("--frames", o.frames, "Headless: stop after N frames")->check([](const std::string& s) {
-    return CheckUnsigned(s, static_cast<uint64_t>(std::numeric_limits<long>::max()));
-  });
-  app.add_option("--screenshot", o.screenshot, "Save a PNG screenshot at the end (headless: after --frames)");
+  app.add_option("--frames", o.frames, "Stop after N frames (window or headless)")
+      ->check([](const std::string& s) {
+        return CheckUnsigned(s, static_cast<uint64_t>(std::numeric_limits<long>::max()));
+      });
+  app.add_option("--screenshot", o.screenshot, "Save a PNG screenshot at the end (after --frames)");
   app.add_option("--script", o.script,
                  "Drive the game by a script file, headless or in the window ('-' = standard input)");
   app.add_option("--window", o.window, "Window size WxH")->check(CheckWindow);
   app.add_option("--start", o.start,
                  "Open SCREEN[:FACE[:DIFFICULTY]] after start-up instead of the face list");
-  app.add_flag("--demo", o.demo, "Show the engine's demonstration screen");
+  app.add_flag("--demo", o.demo,
+               "Show the engine's drawing demonstration (headless: as a picture, --screenshot FILE)");
 
   app.fallthrough();  // global options are accepted after a subcommand too
   app.require_subcommand(0, 1);
@@ -93,22 +96,40 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   sim::Settings& sim = o.simulate;
   simulate->add_option("--sessions", sim.sessions, "Sessions to play")
       ->required()
+      ->default_str("")
       ->check(CLI::Range(1, 10000000));
   simulate->add_option("--jobs", sim.jobs, "Worker processes")->check(CLI::Range(1, 512));
   auto* stages =
       simulate->add_option("--stages", sim.stages, "Stages per session")->check(CLI::Range(1, 100000));
   simulate->add_option("--minutes", sim.minutes, "Session length in minutes of game time instead of --stages")
+      ->check(CheckFinite)
       ->check(CLI::Range(0.1, 10000.0))
       ->excludes(stages);
   simulate->add_option("--skill", sim.skill, "Bot skill, 0 (clumsy) to 1 (exact)")
+      ->check(CheckFinite)
       ->check(CLI::Range(0.0, 1.0));
   simulate->add_option("--returning", sim.returning, "Share of sessions continuing an earlier player's data")
+      ->check(CheckFinite)
       ->check(CLI::Range(0.0, 1.0));
   simulate
       ->add_option("--history", sim.history,
                    "Seeds of a replayed player's earlier sessions, oldest first (printed with a failure)")
       ->delimiter(',');
   simulate->add_option("--json", sim.json, "Also write the report as JSON to this file");
+  // The global options that shape a run, listed here too so that the command's help names them; either
+  // place sets the same value.
+  simulate->add_option("--seed", o.seed, "Seed of the first session; the later ones derive from it")
+      ->check(seedCheck)
+      ->default_str(std::to_string(sim.seed));
+  simulate->add_option("--sandbox", o.sandbox, "Sandbox profile of the stand-in vendor services (JSON)")
+      ->default_str("config/sandbox.json in the assets");
+  simulate->add_option("--remote-config", o.remoteConfig, "Remote configuration served by the sandbox (JSON)")
+      ->default_str("config/remote_config.json in the assets");
+  simulate
+      ->add_option("--progress-every", sim.progressSeconds,
+                   "Seconds between progress lines when standard error is not a terminal")
+      ->check(CLI::Range(0.0, 3600.0))
+      ->group("");
   simulate->add_option("--break-continuation", sim.breakContinuation, "Test hook: 'twice' or 'never'")
       ->check(CLI::IsMember({"twice", "never"}))
       ->group("");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <variant>
 
@@ -59,8 +60,25 @@ std::string shownValue(const engine::PrefsValue& value) {
 }
 }  // namespace
 
-int PrintPrefs(std::ostream& out) {
-  const auto entries = engine::Prefs::Entries();
+int PrintPrefs(std::ostream& out, std::ostream& err) {
+  // Only looks: a damaged store stays where it is for the game to move aside at its next start.
+  std::vector<engine::PrefsEntry> entries;
+  std::string why;
+  switch (engine::Prefs::Inspect(entries, why)) {
+    case engine::Prefs::Inspection::Damaged:
+      err << fmt::format(
+          "facedrop prefs: the settings store {} is damaged ({}); nothing was changed (the game moves "
+          "it aside and starts a fresh store at its next start)\n",
+          engine::Prefs::FilePath().string(), why);
+      return 1;
+    case engine::Prefs::Inspection::Unreadable:
+      err << fmt::format("facedrop prefs: cannot read the settings store {} ({})\n",
+                         engine::Prefs::FilePath().string(), why);
+      return 1;
+    case engine::Prefs::Inspection::Absent:
+    case engine::Prefs::Inspection::Read:
+      break;
+  }
   std::vector<std::string> keys;
   keys.reserve(entries.size());
   size_t keyWidth = 0;
@@ -76,6 +94,14 @@ int PrintPrefs(std::ostream& out) {
         << '\n';
   }
   return 0;
+}
+
+bool PrefsStoreExists(std::ostream& err) {
+  const std::filesystem::path file = engine::Prefs::FilePath();
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) return true;
+  err << "facedrop prefs: no settings store at " << file.string() << " (run the game first)\n";
+  return false;
 }
 
 }  // namespace facedrop_app

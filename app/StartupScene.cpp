@@ -13,6 +13,7 @@
 #include "app/GameplayScript.h"
 #include "app/SelectionScript.h"
 #include "app/dev/DevOverlays.h"
+#include "common/touch/ZeltTouch.h"
 #include "engine/app/Haptics.h"
 #include "engine/core/GameObject.h"
 #include "game/GameplayScreen.h"
@@ -51,6 +52,10 @@ void BuildStartupScene() {
   game::RegisterSelectionScreens();
   game::RegisterGameplayScreens();
   AudioManager::Instance();
+  // The touch driver lives for the process; made here, before any screen, it reads a new touch ahead of
+  // every screen's update, so a tap stops a falling part in the same frame on the first stage as on later
+  // ones (made by the first gameplay screen, it would run after that screen, a frame late).
+  Zeltor::ZeltTouch::ZeltTouch::Instance();
   AddAdsManager();
   TavroGames::TavroAdsManager::TavroAdsManager::SetTrackingInitializer(
       &TavroGames::TavroAdsManager::Tracking::HandleTavroAdsManagerTrackingEvent::Initialize);

@@ -1,4 +1,5 @@
 // facedrop: plays the game in a window, runs it headless, and hosts the tools (prefs, ...).
+#include <signal.h>
 #include <time.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -6,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -101,10 +103,17 @@ bool ReadScript(const std::string& path, std::string& text) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
     return true;
   }
+  // A folder opens as a stream on Linux and then throws at the first read.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), {});
-  return true;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::exception&) {
+    return false;
+  }
+  return !in.bad();
 }
 
 int SaveScreenshot(const std::string& path) {
@@ -157,8 +166,9 @@ int RunHeadless(const facedrop_app::Options& o) {
     runtime.Step();
     if (realClock) std::this_thread::sleep_until(next += std::chrono::microseconds(16667));
   }
-  engine::Log::Infof("headless run ended after {} frames ({:.3f} s of game time)", engine::Time::frameCount(),
-                     engine::Time::time());
+  // The clock's time: game time (scaled, frozen behind the offline screen) has no first-frame step.
+  engine::Log::Infof("headless run ended after {} frames ({:.3f} s)", engine::Time::frameCount(),
+                     engine::Time::realtimeSinceStartupAsDouble());
   return o.screenshot.empty() ? 0 : SaveScreenshot(o.screenshot);
 }
 
@@ -202,12 +212,16 @@ int RunWindow(const facedrop_app::Options& o) {
     engine::ScopedSubscription openAudio = runtime.world().onEndFrame.Add([&audioOpen] {
       if (!std::exchange(audioOpen, true)) engine::sdl::UseSdlAudio();
     });
-    facedrop_app::BuildStartupScene();
-    if (!o.start.empty()) {
-      std::string why;
-      if (!facedrop_app::DirectStart(o.start, &why)) {
-        std::cerr << "facedrop: " << why << "\n";
-        return 2;
+    if (o.demo) {
+      facedrop::BuildDemoScene();
+    } else {
+      facedrop_app::BuildStartupScene();
+      if (!o.start.empty()) {
+        std::string why;
+        if (!facedrop_app::DirectStart(o.start, &why)) {
+          std::cerr << "facedrop: " << why << "\n";
+          return 2;
+        }
       }
     }
     if (!o.script.empty()) {
@@ -231,7 +245,9 @@ int RunWindow(const facedrop_app::Options& o) {
         status = player.Run();
       }
     } else {
-      while (window->PumpEvents() && !engine::Application::quitRequested()) {
+      const long frames = o.frames.value_or(-1);
+      for (long i = 0;
+           (frames < 0 || i < frames) && window->PumpEvents() && !engine::Application::quitRequested(); ++i) {
         engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
         runtime.Step();
         frameTimes.BeforePace();
@@ -272,7 +288,14 @@ int main(int argc, char** argv) {
 #endif
   facedrop_app::Options o;
   if (auto code = facedrop_app::Parse(argc, argv, o)) return *code;
+  // A write beyond a file-size limit (ulimit -f) fails like one into a full disk, which the stores handle,
+  // instead of killing the game.
+  signal(SIGXFSZ, SIG_IGN);
   if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);
+  if (std::string why; o.command != "simulate" && !engine::DataFolder::PathFits(&why)) {
+    std::cerr << "facedrop: " << why << "\n";
+    return 2;
+  }
   if (o.dev) engine::Application::SetDebugBuild(true);
   if (o.release) engine::Application::SetDebugBuild(false);
   if (o.offline)
@@ -280,7 +303,10 @@ int main(int argc, char** argv) {
   else if (o.headless)  // headless runs report the network as reachable unless told otherwise
     engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
 
-  if (o.command == "prefs") return facedrop_app::PrintPrefs(std::cout);
+  if (o.command == "prefs") {
+    if (!facedrop_app::PrefsStoreExists(std::cerr)) return 1;
+    return facedrop_app::PrintPrefs(std::cout);
+  }
   if (o.command == "events") {
     facedrop_app::EventsArgs ea;
     ea.session = o.eventsSession;
@@ -291,13 +317,14 @@ int main(int argc, char** argv) {
   if (!facedrop_app::CheckAssetsRoot(std::cerr)) return 2;
   facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
   if (o.command == "simulate") return RunSimulate(o);
-  if (o.demo) {
-    if (!o.headless) std::cerr << "facedrop: the demonstration screen runs headless; add --headless\n";
-    // Unnamed, the picture goes to the data folder: nothing is written where the user did not ask.
-    if (!o.headless) return 2;
+  if (o.demo && o.headless) {
     if (!o.screenshot.empty()) return facedrop::RunDemo(o.screenshot);
+    // Unnamed, the picture goes to the data folder: nothing is written where the user did not ask.
     engine::DataFolder::Ensure();
-    return facedrop::RunDemo((engine::DataFolder::Path() / "demo.png").string());
+    const std::string path = (engine::DataFolder::Path() / "demo.png").string();
+    const int status = facedrop::RunDemo(path);
+    if (status == 0) std::cout << "facedrop: the demonstration picture is in " << path << "\n";
+    return status;
   }
   if (o.headless) return RunHeadless(o);
   return RunWindow(o);

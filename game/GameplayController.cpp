@@ -25,6 +25,7 @@
 #include "game/FaceElementPool.h"
 #include "game/GameDatabase.h"
 #include "game/GameShell.h"
+#include "game/HomeControl.h"
 #include "game/LogText.h"
 #include "game/User.h"
 
@@ -104,7 +105,8 @@ void GameplayController::GameStep::Falling() {
   t->SetPosition(p);
   if (p.y > ControllableLine) return;
   const bool touched = ZeltTouch::FingerDownThisFrame(false);
-  if (touched || p.y < FallingOffset.y) {
+  // Once stopped, the part only moves: the scoring frame's extra update must not stop it a second time.
+  if (!_endStep && (touched || p.y < FallingOffset.y)) {
     if (HapticOn()) game_shell::PlayLightHaptic();
     _endStep = true;
   }
@@ -284,6 +286,13 @@ void GameplayController::OpenSetting() {
         c->_state = State::Playing;
         ZeltTouch::EnableFinger(true);
       }
+    });
+  } else if (HomeControl* home = _homeControl.get(); home && home->counting() && !home->held()) {
+    // The count-down holds while the panel is open, or play would begin behind it with nobody watching.
+    home->Hold(true);
+    engine::Ref<HomeControl> ref(home);
+    engine::ScreenManager::Add(game_shell::SETTING_SCENE, {}, {}, [ref](engine::Controller*) {
+      if (HomeControl* h = ref.get()) h->Hold(false);
     });
   } else {
     engine::ScreenManager::Add(game_shell::SETTING_SCENE);

@@ -39,6 +39,7 @@
 #include "game/SetDetail.h"
 
 class BuildFace;
+class HomeControl;
 
 class GameplayController : public engine::Controller {
  public:
@@ -117,8 +118,9 @@ class GameplayController : public engine::Controller {
   engine::Ref<engine::Text> _stageDisplay;
   engine::Ref<BuildFace> _faceTemplate;  // the face as designed, built at start
   engine::Ref<engine::Text> _debugDisplay;
-  std::string _defaultFaceId = "s_1";  // played when the screen is opened without data
-  engine::Event<> onWin, onLose;       // raised once by the result
+  engine::Ref<HomeControl> _homeControl;  // the start overlay, held while the settings screen is open
+  std::string _defaultFaceId = "s_1";     // played when the screen is opened without data
+  engine::Event<> onWin, onLose;          // raised once by the result
   // Result panels.
   engine::Ref<engine::Image> _progressResult;
   engine::Ref<engine::Text> _progressText;

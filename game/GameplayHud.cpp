@@ -136,6 +136,10 @@ void GameplayHud::LateUpdate() {
     const bool show = playing && current == 0;
     if (hint->activeSelf() != show) hint->SetActive(show);
   }
+  if (GameObject* area = _targetArea.get()) {
+    const bool show = playing && current < n;
+    if (area->activeSelf() != show) area->SetActive(show);
+  }
 
   // Newly scored parts: their tile gets its mark, and a word shows where the part landed.
   for (; _shownResults < n; ++_shownResults) {

@@ -20,11 +20,12 @@ class GameplayHud : public engine::Component {
  public:
   // ---- set by the layout
   engine::Ref<GameplayController> _controller;
-  engine::RectRef _tray;                   // the row of part tiles is built into it once play is set up
-  engine::Ref<engine::Text> _partCounter;  // "PART 2 / 6"
-  engine::Ref<engine::GameObject> _hint;   // shown while the first part falls
-  engine::RectRef _feedbackLayer;          // full-screen; the landing words are made in it
-  float designPixelsPerWorldUnit = 120.f;  // the main camera's scale on the design canvas
+  engine::RectRef _tray;                        // the row of part tiles is built into it once play is set up
+  engine::Ref<engine::Text> _partCounter;       // "PART 2 / 6"
+  engine::Ref<engine::GameObject> _hint;        // shown while the first part falls
+  engine::Ref<engine::GameObject> _targetArea;  // the score rectangle's mark, shown while a part falls
+  engine::RectRef _feedbackLayer;               // full-screen; the landing words are made in it
+  float designPixelsPerWorldUnit = 120.f;       // the main camera's scale on the design canvas
 
   // The tile of part i (for tests and tools), or nullptr.
   [[nodiscard]] engine::GameObject* Tile(int i) const;

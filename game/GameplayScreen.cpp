@@ -156,6 +156,23 @@ std::shared_ptr<Sprite> DashedLine(int width, int height, int dash, int gap) {
                         "GuideLine");
 }
 
+// The target area's mark: a faint fill with a dashed white border, at half the drawn resolution (the
+// renderer scales it up) so it costs little texture memory.
+std::shared_ptr<Sprite> DashedFrame(int width, int height, int border, int dash, int gap) {
+  PixelBuffer px(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool edge = x < border || y < border || x >= width - border || y >= height - border;
+      const int along = (x < border || x >= width - border) ? y : x;
+      if (edge && along % (dash + gap) < dash)
+        px.SetPixel(x, y, Color32{255, 255, 255, 170});
+      else if (!edge)
+        px.SetPixel(x, y, Color32{255, 255, 255, 34});
+    }
+  return Sprite::Create(Texture2D::FromPixels(std::move(px), "TargetArea"), {}, {0.5f, 0.5f}, 50.f,
+                        "TargetArea");
+}
+
 SpriteRenderer* WorldSprite(const std::string& name, std::shared_ptr<const Sprite> sprite, Vector2 position,
                             int order, int layer = Layers::Default) {
   GameObject* go = GameObject::Create(name);
@@ -246,6 +263,7 @@ struct WorldParts {
   Camera* capture = nullptr;
   SpriteRenderer* face = nullptr;
   Animator* animator = nullptr;
+  GameObject* targetArea = nullptr;
 };
 
 WorldParts BuildWorld() {
@@ -272,6 +290,13 @@ WorldParts BuildWorld() {
   }
   // The line at and below which a tap stops the part, across the play area.
   WorldSprite("GuideLine", DashedLine(860, 10, 30, 18), {0, CONTROLLABLE_LINE}, -10);
+  // Where a stopped part counts; behind the face, so it shows around it. The HUD shows it during play.
+  SpriteRenderer* area = WorldSprite("TargetArea",
+                                     DashedFrame(static_cast<int>(SCORE_OFFSET.width * 50.f),
+                                                 static_cast<int>(SCORE_OFFSET.height * 50.f), 3, 12, 8),
+                                     SCORE_OFFSET.center(), -5);
+  area->gameObject()->SetActive(false);
+  w.targetArea = area->gameObject();
 
   GameObject* faceGo = GameObject::Create("EmptyFace");
   faceGo->SetLayer(Layers::Face);
@@ -290,7 +315,8 @@ struct Hud {
   Text* debug = nullptr;
 };
 
-Hud BuildHud(Transform* canvas, GameplayController* c, GameplayHud* hud) {
+Hud BuildHud(Transform* canvas, Transform* topBar, GameplayController* c, GameplayHud* hud,
+             GameObject* targetArea) {
   Hud h;
   Image* namePill =
       Picture(canvas, "NamePill", ProceduralSprites::RoundedRect(520, 100, 50, {255, 255, 255, 255}),
@@ -314,14 +340,15 @@ Hud BuildHud(Transform* canvas, GameplayController* c, GameplayHud* hud) {
                        {0, -150}, style::INK_SOFT);
   Label(tag->gameObject()->transform(), "Text", "GOAL", 28, Color::white(), {120, 44}, {0, 0});
 
-  h.settings = RoundButton(canvas, "Settings", "UI/Buttons/Button_Round", "UI/Icons/Settings", At(990, 1842));
+  // On a canvas of their own above the start overlay, so the gear and replay work before play too.
+  h.settings = RoundButton(topBar, "Settings", "UI/Buttons/Button_Round", "UI/Icons/Settings", At(990, 1842));
   h.replay =
-      RoundButton(canvas, "ReplayButton", "UI/Buttons/Button_Round_Blue", "UI/Icons/Replay", At(990, 1680));
+      RoundButton(topBar, "ReplayButton", "UI/Buttons/Button_Round_Blue", "UI/Icons/Replay", At(990, 1680));
 
   // Bottom: the hint, the counter and the tray, above the banner strip.
   GameObject* hint = GameObject::CreateUI("Hint", canvas);
   Place(hint, {900, 70}, At(540, 540));
-  Label(hint->transform(), "Text", "Tap to stop the part on the face!", 42, style::INK, {900, 70}, {0, 0});
+  Label(hint->transform(), "Text", "Wait for the face, then tap!", 42, style::INK, {900, 70}, {0, 0});
   hint->SetActive(false);
   Text* counter = Label(canvas, "PartCounter", "", 36, style::INK_SOFT, {600, 50}, At(540, 464));
   GameObject* tray = GameObject::CreateUI("PartsTray", canvas);
@@ -332,6 +359,7 @@ Hud BuildHud(Transform* canvas, GameplayController* c, GameplayHud* hud) {
   hud->_tray = RectTransform::Of(tray);
   hud->_partCounter = counter;
   hud->_hint = hint;
+  hud->_targetArea = targetArea;
   hud->_feedbackLayer = RectTransform::Of(feedback);
   hud->designPixelsPerWorldUnit = DESIGN_PER_UNIT;
 
@@ -389,8 +417,10 @@ HomeControl* BuildStartOverlay(Transform* root) {
   Text* title = Label(tapGo->transform(), "Label", "TAP TO PLAY", 110, Color::white(), {1000, 150},
                       At(540, 1020) - lift);
   Breathe(title->gameObject(), 1.f, 1.07f, 0.6f);
-  Label(tapGo->transform(), "Subtitle", "Stop each falling part on the face", 44, Color(1, 1, 1, 0.95f),
+  Label(tapGo->transform(), "Subtitle", "Tap when the part is over the face,", 44, Color(1, 1, 1, 0.95f),
         {1000, 70}, At(540, 900) - lift, false);
+  Label(tapGo->transform(), "Subtitle2", "inside the dashed frame", 44, Color(1, 1, 1, 0.95f), {1000, 70},
+        At(540, 844) - lift, false);
   Image* hand =
       Picture(tapGo->transform(), "HintHand", Art("UI/Common/HintHand"), {160, 200}, At(640, 720) - lift);
   Bob(hand->gameObject(), {-14, 26}, 0.55f);
@@ -551,8 +581,10 @@ Controller* BuildGameplayScreen() {
   c->_captureCam = w.capture;
 
   Canvas* canvas = DefaultControls::CreateCanvas("GameplayCanvas", 0);
+  // Between the start overlay (10) and the result (20).
+  Canvas* topBar = DefaultControls::CreateCanvas("TopBarCanvas", 15);
   auto* hud = canvas->gameObject()->AddComponent<GameplayHud>();
-  Hud h = BuildHud(canvas->transform(), c, hud);
+  Hud h = BuildHud(canvas->transform(), topBar->transform(), c, hud, w.targetArea);
   c->_stageDisplay = h.name;
   c->_faceTemplate = h.reference;
   c->_debugDisplay = h.debug;
@@ -566,6 +598,7 @@ Controller* BuildGameplayScreen() {
 
   Canvas* startCanvas = DefaultControls::CreateCanvas("StartCanvas", 10);
   HomeControl* home = BuildStartOverlay(startCanvas->transform());
+  c->_homeControl = home;
   home->exitHome.Add([ref] {
     if (ref) ref->StartGame();
   });

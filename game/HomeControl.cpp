@@ -1,5 +1,7 @@
 #include "game/HomeControl.h"
 
+#include "engine/routine/Routine.h"
+#include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "game/Const.h"
 #include "game/GameShell.h"
@@ -17,7 +19,13 @@ void HomeControl::CountDown() {
 engine::Routine HomeControl::Co_CountDown() {
   for (int n = 3; n >= 1; --n) {
     ShowNumber(n);
-    co_await engine::WaitForSeconds(COUNT_STEP_SECONDS);
+    // Game time that passes while held does not count, so play never starts behind the settings screen.
+    // (A sliver of rounding is allowed, as a timed wait does: sixty 1/60 s frames make one second.)
+    float left = COUNT_STEP_SECONDS;
+    while (left > 1e-4f) {
+      co_await engine::NextFrame();
+      if (!_held) left -= engine::Time::deltaTime();
+    }
   }
   ExitHome();
 }

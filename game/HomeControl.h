@@ -22,6 +22,9 @@ class HomeControl : public engine::Component {
   void CountDown();
   // Whether the count-down has been started.
   [[nodiscard]] bool counting() const { return _counting; }
+  // Holds the count-down where it is (while the settings screen is open over it) or lets it go on.
+  void Hold(bool held) { _held = held; }
+  [[nodiscard]] bool held() const { return _held; }
 
  protected:
   [[nodiscard]] bool WantsUpdate() const override { return false; }
@@ -31,4 +34,5 @@ class HomeControl : public engine::Component {
   void ShowNumber(int n);
   void ExitHome();
   bool _counting = false;
+  bool _held = false;
 };

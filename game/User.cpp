@@ -1,6 +1,7 @@
 #include "game/User.h"
 
 #include <climits>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,11 @@ namespace {
 struct State {
   bool loaded = false;
   UserData data;
+  // What this copy last read from or wrote to the store (nullopt: nothing there), and the document it
+  // stood for: when the store holds something else at the next save, another copy of the game on the same
+  // folder saved meanwhile, and its changes are merged in instead of overwritten.
+  std::optional<std::string> storedText;
+  UserData storedData;
 };
 
 State& state() {
@@ -50,6 +56,26 @@ std::string Listed(const std::vector<std::string>& items, size_t max = 400) {
   return LogText(joined, max);
 }
 
+// Keeps the damaged text under a key of its own ("UserData.corrupt-<date>-<time>[-n]"), so an older
+// damaged copy is never overwritten; the key used.
+std::string KeepDamaged(const std::string& text) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (const auto& e : engine::Prefs::Entries()) {
+    // The same text, kept at an earlier start that ended before a save replaced it.
+    const auto* kept = std::get_if<std::string>(&e.value);
+    if (kept && *kept == text && e.key.rfind(User::CorruptKey, 0) == 0) return e.key;
+  }
+  const std::string base = fmt::format("{}-{}", User::CorruptKey, stamp);
+  std::string key = base;
+  for (int n = 2; engine::Prefs::HasKey(key); ++n) key = fmt::format("{}-{}", base, n);
+  engine::Prefs::SetString(key, text);
+  return key;
+}
+
 void Load(State& s) {
   if (!engine::Prefs::HasKey(User::Key)) {
     s.data = Fresh();
@@ -61,17 +87,17 @@ void Load(State& s) {
       if (!issues.dropped.empty() || !issues.repeated.empty()) {
         // What could be read stays, so earlier wins survive one bad member; the whole text is kept as
         // it was, because the next Save() leaves the unreadable parts out.
-        engine::Prefs::SetString(User::CorruptKey, text);
+        const std::string kept = KeepDamaged(text);
         if (!issues.dropped.empty())
           engine::Log::Errorf(
               "User: parts of the stored progress \"{}\" cannot be read and are left out ({}); "
               "the rest is kept, and a copy of the text under \"{}\"",
-              User::Key, Listed(issues.dropped), User::CorruptKey);
+              User::Key, Listed(issues.dropped), kept);
         if (!issues.repeated.empty())
           engine::Log::Errorf(
               "User: the stored progress \"{}\" gives a member twice ({}); the last value is "
               "used, and a copy of the text kept under \"{}\"",
-              User::Key, Listed(issues.repeated), User::CorruptKey);
+              User::Key, Listed(issues.repeated), kept);
       }
       if (!issues.adjusted.empty())
         engine::Log::Warningf("User: the stored progress \"{}\" holds numbers beyond 32 bits ({})", User::Key,
@@ -79,14 +105,16 @@ void Load(State& s) {
     } catch (const std::exception& e) {
       // Keep what was there so that it can be looked at or repaired; the game goes on from a fresh
       // document and the next Save() replaces the bad text.
-      engine::Prefs::SetString(User::CorruptKey, text);
+      const std::string kept = KeepDamaged(text);
       engine::Log::Errorf(
           "User: the stored progress \"{}\" cannot be read ({}); kept a copy under \"{}\" and "
           "started from fresh progress",
-          User::Key, LogText(e.what(), 300), User::CorruptKey);
+          User::Key, LogText(e.what(), 300), kept);
       s.data = Fresh();
     }
+    s.storedText = text;
   }
+  s.storedData = s.data;
   s.loaded = true;
 }
 
@@ -129,6 +157,21 @@ void User::AddValue(std::string_view key, int value) {
 StageSaveTable& User::StageSaveInfo() { return data().StageSaveInfo; }
 
 void User::Save() {
-  JsonContractWriter writer(jsonSetting());
-  engine::Prefs::SetString(Key, writer.Serialize(data()));
+  State& s = state();
+  data();
+  engine::Prefs::UpdateString(Key, [&s](const std::optional<std::string>& stored) {
+    if (stored && stored != s.storedText) {
+      UserDataIssues issues;
+      try {
+        s.data = MergeUserData(s.storedData, s.data, ReadUserData(*stored, &issues));
+      } catch (const std::exception&) {
+        // Unreadable: this copy's document replaces it, as at a load.
+      }
+    }
+    JsonContractWriter writer(jsonSetting());
+    std::string text = writer.Serialize(s.data);
+    s.storedText = text;
+    s.storedData = s.data;
+    return text;
+  });
 }

@@ -3,10 +3,13 @@
 //
 // Loaded once, before the first operation completes: a missing entry gives a fresh document (version 6,
 // Sound = 1, Haptic = 1, nothing stored until the first Save()); a stored document is used as read (its
-// version is kept, no migration). A stored text that cannot be read at all (not JSON, not an object) is
-// copied to "UserData.corrupt" (replacing an older copy) with an error line, and the store starts fresh;
-// one whose members partly cannot be read (or repeat) keeps what can be read, and is copied the same way.
-// The next Save() writes a good document. Nothing saves by itself: callers call Save(). Main thread only.
+// version is kept, no migration). A stored text whose members partly cannot be read (a bad token, a member
+// of another shape, a repeated member) keeps every member that reads; one of which nothing can be read
+// starts fresh. Either way the text is copied, with an error line, under a key of its own,
+// "UserData.corrupt-<date>-<time>" (an older copy is never replaced), and the next Save() writes a good
+// document. Save() first reads what the store holds: when another copy of the game on the same folder saved
+// since, both copies' changes are merged (see MergeUserData). Nothing saves by itself: callers call Save().
+// Main thread only.
 // Cleared with the process state (the next operation loads again).
 #pragma once
 #include <string>
@@ -19,6 +22,7 @@ class User {
  public:
   static constexpr int Version = 6;
   static constexpr std::string_view Key = "UserData";
+  // Prefix of the keys that keep damaged copies of the stored text.
   static constexpr std::string_view CorruptKey = "UserData.corrupt";
 
   // The value under key, or 0 when absent.

@@ -41,8 +41,15 @@ struct UserDataIssues {
 
 // Reads a stored document. Unknown members are ignored, absent or null members read empty (version 0),
 // integers outside 32-bit range are clamped. Throws std::runtime_error saying what is wrong when the text
-// is not JSON (or nests deeper than the outside-JSON limit) or not an object. Without `issues`, a member
+// is not JSON (or nests deeper than the outside-JSON limit) or not an object; with `issues`, a text that is
+// not JSON as a whole is read member by member instead (a fresh document's values, then every member of
+// `Own` and every layout that reads), and throws only when nothing can be read. Without `issues`, a member
 // that is not of this shape (a counter that is not an integer, a layout that is not an object of {"x","y"}
 // objects, ...) throws too; with it, such a member is left out and described there, so the rest of the
 // progress is kept.
 UserData ReadUserData(std::string_view text, UserDataIssues* issues = nullptr);
+
+// The document to store when the stored one (`theirs`) was changed by another copy of the game since this
+// one read `base` and made `mine` of it: every change either side made is kept; a counter or flag both
+// changed keeps the larger value (so no win or unlock is lost), a layout won here replaces theirs.
+UserData MergeUserData(const UserData& base, const UserData& mine, const UserData& theirs);

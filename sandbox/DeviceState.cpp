@@ -87,6 +87,9 @@ void DeviceState::Set(const std::string& key, Json value) {
     engine::DataFolder::Create(s.file.parent_path(), &ec);
     fs::path tmp = s.file;
     tmp += ".tmp";
+    // Owner-only whatever the umask: a stale copy of another mode goes first.
+    fs::remove(tmp, ec);
+    engine::DataFolder::CreatePrivateFile(tmp);
     {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
       out << s.doc.dump(2) << '\n';

@@ -19,9 +19,11 @@ using Json = nlohmann::ordered_json;
 // Reads the members of one object of the profile, logging what does not fit.
 class Reader {
  public:
-  Reader(const Json& object, std::string where) : _obj(object), _where(std::move(where)) {}
+  // `reportUnknown` off: another reader owns this object and names what it does not know.
+  Reader(const Json& object, std::string where, bool reportUnknown = true)
+      : _obj(object), _where(std::move(where)), _reportUnknown(reportUnknown) {}
   ~Reader() {
-    if (!_obj.is_object()) return;
+    if (!_obj.is_object() || !_reportUnknown) return;
     for (auto it = _obj.begin(); it != _obj.end(); ++it)
       if (!_known.count(it.key()))
         engine::Log::Warningf("sandbox profile: unknown setting '{}{}'", _where, it.key());
@@ -107,13 +109,14 @@ class Reader {
   }
   const Json& _obj;
   std::string _where;
+  bool _reportUnknown;
   std::set<std::string> _known;
 };
 
 void ReadFormat(Reader& parent, const std::string& key, MediationFormatProfile& f) {
   const Json* j = parent.Object(key);
   if (!j) return;
-  Reader r(*j, parent.where() + key + ".");
+  Reader r(*j, parent.where() + key + ".", false);
   r.Rate("fill", f.fill);
   r.Latency("loadLatencyMin", f.loadLatencyMin);
   r.Latency("loadLatencyMax", f.loadLatencyMax);
@@ -177,12 +180,23 @@ Profile Profile::FromJson(const Json& json, const std::string& name) {
     r.Bool("conversionFails", p.attribution.conversionFails);
     r.Bool("purchaseConnectorThrows", p.attribution.purchaseConnectorThrows);
   }
+  if (const Json* j = top.Object("record")) {
+    Reader r(*j, "record.");
+    r.Int("keepSessions", p.record.keepSessions);
+    if (p.record.keepSessions < 1) {
+      engine::Log::Warningf("sandbox profile: 'record.keepSessions' = {} is below 1; using 1",
+                            p.record.keepSessions);
+      p.record.keepSessions = 1;
+    }
+  }
   if (const Json* j = top.Object("haptics")) {
     Reader r(*j, "haptics.");
     r.Bool("supported", p.haptics.supported);
   }
   if (const Json* j = top.Object("mediation")) {
-    Reader r(*j, "mediation.");
+    // The mediation stand-in reads this section itself, with more settings than are summarised here, and
+    // warns about the members it does not know; warning here too would flag settings it applies.
+    Reader r(*j, "mediation.", false);
     auto& m = p.mediation;
     r.Latency("initLatency", m.initLatency);
     r.String("consentGeography", m.consentGeography);

@@ -2,7 +2,7 @@
 // fill, view times, the callback thread and the network. Loaded from the asset "config/sandbox.json"
 // (other profiles beside it: sandbox_nofill, sandbox_slow, sandbox_flaky, sandbox_offline) or from a file
 // given with --sandbox. Every member is optional; what a file leaves out keeps the default documented at
-// the field (the defaults of the design's sandbox section). Times are seconds of engine real time.
+// the field: how a stand-in behaves when no profile says otherwise. Times are seconds of engine real time.
 //
 // Bad input never stops the game: a file that cannot be read or parsed gives one error line and the
 // defaults; a member of the wrong type gives an error line and keeps its default; an unknown member a
@@ -52,6 +52,10 @@ struct AttributionProfile {
   bool purchaseConnectorThrows = false;  // the purchase connector's start-up throws
 };
 
+struct RecordProfile {
+  int keepSessions = 200;  // the record keeps this many latest sessions (1 or more); older ones are removed
+};
+
 struct HapticsProfile {
   bool supported = true;  // the device can play the presets (they are recorded either way)
 };
@@ -90,6 +94,7 @@ struct Profile {
   AttributionProfile attribution;
   HapticsProfile haptics;
   MediationProfile mediation;
+  RecordProfile record;
   // The whole document as read (empty object for the defaults), for services that add settings of their own.
   nlohmann::ordered_json raw = nlohmann::ordered_json::object();
 

@@ -67,9 +67,10 @@ void Sandbox::Start() {
   }
   engine::Log::Infof("sandbox: profile '{}', callbacks on the {} thread{}", profile.name,
                      profile.callbacksOnWorker ? "worker" : "main", profile.offline ? ", offline" : "");
+  const int keepSessions = profile.record.keepSessions;
   SetProfile(std::move(profile));
   RemoteConfig::LoadServedDocument(options.remoteConfigFile);
-  Record::BeginSession(engine::Random::Seed(), options.args);
+  Record::BeginSession(engine::Random::Seed(), options.args, keepSessions);
   State& s = state();
   auto hook = engine::Application::onQuit.Add([] { Record::Flush(); });
   std::lock_guard lock(s.mutex);

@@ -1,5 +1,7 @@
 #include "shell/CheckNoInternet.h"
 
+#include <algorithm>
+
 #include "engine/app/Application.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
@@ -48,6 +50,26 @@ void CheckNoInternet::Awake() {
   }
   instance = this;
   engine::GameObject::DontDestroyOnLoad(gameObject());
+  // A load replaces the whole stack, the offline screen with it, while time stays frozen for it: the
+  // player would face a frozen screen with nothing to say why.
+  _topChanged = engine::ScreenManager::onTopChanged().Add([this](const std::string&) { KeepScreenUp(); });
+}
+
+void CheckNoInternet::KeepScreenUp() {
+  if (!isShowing || Instance() != this) return;
+  const std::string name = CheckNoInternetController::CHECKNOINTERNET_SCENE_NAME;
+  // An add still waiting behind a load in progress is not asked for twice.
+  if (engine::ScreenManager::OpenCount(name) < _openCountAsked) return;
+  const auto stack = engine::ScreenManager::StackNames();
+  if (std::find(stack.begin(), stack.end(), name) != stack.end()) return;
+  engine::Log::Info("CheckNoInternet: a screen load replaced the offline screen; showing it again");
+  AddScreen();
+}
+
+void CheckNoInternet::AddScreen() {
+  const std::string name = CheckNoInternetController::CHECKNOINTERNET_SCENE_NAME;
+  _openCountAsked = engine::ScreenManager::OpenCount(name) + 1;
+  engine::ScreenManager::Add(name);
 }
 
 void CheckNoInternet::Start() {
@@ -56,6 +78,7 @@ void CheckNoInternet::Start() {
 }
 
 void CheckNoInternet::OnDestroy() {
+  _topChanged.Remove();
   // A watchdog destroyed while the offline screen is up must not leave the game frozen.
   if (isShowing) engine::Time::ReleaseFreeze(std::string(FREEZE_OWNER));
 }
@@ -70,8 +93,10 @@ engine::Routine CheckNoInternet::Co_CheckInternet() {
     co_await engine::WaitForSecondsRealtime(CHECK_INTERVAL_SECONDS);
     const bool reachable =
         engine::Application::internetReachability() != engine::NetworkReachability::NotReachable;
-    if (!reachable && !isShowing) {
-      engine::ScreenManager::Add(CheckNoInternetController::CHECKNOINTERNET_SCENE_NAME);
+    if (!reachable && isShowing) {
+      KeepScreenUp();
+    } else if (!reachable && !isShowing) {
+      AddScreen();
       isShowing = true;
       engine::Time::HoldFreeze(std::string(FREEZE_OWNER));
     } else if (reachable && isShowing) {

@@ -15,6 +15,7 @@
 #pragma once
 #include <string_view>
 
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
@@ -48,6 +49,11 @@ class CheckNoInternet : public engine::Component {
  private:
   engine::Routine Co_CheckInternet();
   void StartWatchdog();
-  bool _checking = false;  // the routine is running
-  bool _started = false;   // Start has run (it starts the routine the first time)
+  // While the offline screen should be up, puts it back when a screen load has replaced it.
+  void KeepScreenUp();
+  void AddScreen();
+  engine::Subscription _topChanged;
+  int _openCountAsked = 0;  // the screen's open count once the last add asked for has been built
+  bool _checking = false;   // the routine is running
+  bool _started = false;    // Start has run (it starts the routine the first time)
 };

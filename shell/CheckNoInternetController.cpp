@@ -5,8 +5,10 @@
 #include "shell/GameEvent.h"
 
 void CheckNoInternetController::Awake() {
-  _listener = engine::EventBus<GameEvent>::Subscribe([](const GameEvent& e) {
-    if (e.name == CheckNoInternet::ReConnectInternet) engine::ScreenManager::Close();
+  // Back online, this screen closes itself wherever it is: a popup raised over it while offline stays, and
+  // must not be what closes in its place.
+  _listener = engine::EventBus<GameEvent>::Subscribe([this](const GameEvent& e) {
+    if (e.name == CheckNoInternet::ReConnectInternet) engine::ScreenManager::Close(this);
   });
 }
 

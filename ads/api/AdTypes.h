@@ -3,7 +3,7 @@
 // the facade and the ad event tracking of analytics.
 // Depends on: engine/time (wall clock for RequestTime/ExpiredTime).
 //
-// Text fields use the empty string where a record has no value yet ("null" in the original design);
+// Text fields use the empty string where a record has no value yet (never a null or a placeholder text);
 // the defaults below are the documented ones.
 #pragma once
 #include <any>

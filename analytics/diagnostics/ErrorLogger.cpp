@@ -131,6 +131,7 @@ void ErrorLogger::LogToTextFile(const std::string& msg) {
   const std::filesystem::path path = LogFilePath(engine::Time::Now());
   std::error_code ec;
   engine::DataFolder::Create(path.parent_path(), &ec);  // a fresh data folder may not exist yet
+  engine::DataFolder::CreatePrivateFile(path);
   {
     std::ofstream out(path, std::ios::app | std::ios::binary);
     if (!out) throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));

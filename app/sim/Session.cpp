@@ -36,6 +36,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/GameplayController.h"
+#include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
 
@@ -52,6 +53,7 @@ struct BotProfile {
   double offlineChance = 0;  // per stage: the network drops for a while
   double offlineMin = 3, offlineMax = 20;
   std::vector<std::string> expectedErrors;  // error lines containing one of these are not violations
+  std::optional<bool> callbacksOnWorker;    // where the stand-ins answer during simulated sessions
 };
 
 BotProfile ReadBotProfile() {
@@ -73,6 +75,8 @@ BotProfile ReadBotProfile() {
   num("backgroundChance", b.backgroundChance);
   range("backgroundSeconds", b.backgroundMin, b.backgroundMax);
   num("offlineChance", b.offlineChance);
+  if (auto m = s.find("callbacksOnWorker"); m != s.end() && m->is_boolean())
+    b.callbacksOnWorker = m->get<bool>();
   range("offlineSeconds", b.offlineMin, b.offlineMax);
   if (auto m = s.find("expectedErrors"); m != s.end() && m->is_array())
     for (const auto &e : *m)
@@ -127,6 +131,10 @@ class Probes {
     on(C::Rewarded::OnRewardedLoadedFailedEvent, &Probes::LoadFailed);
     on(C::Rewarded::OnRewardedPaidEvent, &Probes::Paid);
     _subs.push_back(engine::Log::AddObserver([this](const engine::LogEntry &e) { OnLog(e); }));
+    ads_facade::SetBannerRequestHook([this](const std::string &placement) {
+      std::lock_guard lock(_mutex);
+      ++_r.ads["banner " + placement].requested;
+    });
 
     ads_facade::SetContinuationHooks(
         [this](const std::string &placement, std::function<void()> k) {
@@ -139,6 +147,7 @@ class Probes {
 
   void Uninstall() {
     ads_facade::SetContinuationHooks(nullptr, nullptr);
+    ads_facade::SetBannerRequestHook(nullptr);
     for (auto &s : _subs) s.Remove();
     _subs.clear();
   }
@@ -312,8 +321,12 @@ class Bot {
                 ads->splashOpenSetting.SplashOpenTimeout + maxView + 5;
     if (!Expect(fmt::format("wait-screen SelectFace {:.1f}", startup), "start-up")) return;
 
-    int decisions = 0;
-    while (!Done() && decisions++ < 200) {
+    // A decision plays at least one stage unless it fails, so the cap grows with the session asked for;
+    // it only stops a bot that keeps choosing without playing.
+    const long cap =
+        200 + 2L * (_settings.minutes ? static_cast<long>(*_settings.minutes * 12) : _settings.stages);
+    long decisions = 0;
+    while (!Done() && decisions++ < cap) {
       if (engine::ScreenManager::TopName() != "SelectFace" &&
           !Expect(Wait("SelectFace"), "back to the face list"))
         return;
@@ -324,7 +337,8 @@ class Bot {
       }
       if (!PlayStages()) return;
     }
-    if (!Done()) _probes.Violation("the bot made no progress on the face list (200 choices)");
+    if (!Done())
+      _probes.Violation(fmt::format("the bot made no progress on the face list ({} choices)", cap));
   }
 
   // After the last stage: back on the face list with nothing owed by the ads
@@ -711,6 +725,9 @@ SessionResult RunSession(const Settings &settings, int index, uint64_t seed, con
     BuildStartupScene();  // starts the sandbox: its profile is known from here
                           // on
     profile = ReadBotProfile();
+    // The frame waits for the worker's batch either way, so the answers and their order are the same;
+    // delivering on the main thread only saves the two thread wake-ups a batch costs.
+    if (profile.callbacksOnWorker) sandbox::Dispatcher::SetCallbacksOnWorker(*profile.callbacksOnWorker);
     Bot bot(runtime, settings, profile, probes, r, seed);
     engine::Subscription frameHook = runtime.world().onEndFrame.Add([&] {
       probes.OnFrame();

@@ -4,17 +4,22 @@
 
 #include <fmt/format.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <ostream>
 #include <set>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -28,6 +33,7 @@
 
 namespace facedrop_app::sim {
 namespace fs = std::filesystem;
+constexpr int kLeakStatus = 23;  // a worker whose leak check found leaks (sanitizer builds)
 
 nlohmann::json ToJson(const SessionResult &r) {
   nlohmann::json ads = nlohmann::json::object();
@@ -141,7 +147,8 @@ double CpuSeconds() {
 // Plays the planned sessions of one worker in index order; each player's folder
 // lives under `root`.
 std::vector<SessionResult> RunPlanned(const Settings &s, const std::vector<Planned> &mine,
-                                      const fs::path &root, int worker) {
+                                      const fs::path &root, int worker,
+                                      const std::function<void()> &sessionDone) {
   std::vector<SessionResult> out;
   std::set<int> started;
   for (const Planned &p : mine) {
@@ -158,6 +165,7 @@ std::vector<SessionResult> RunPlanned(const Settings &s, const std::vector<Plann
     r.worker = worker;
     r.residentKB = ResidentKB();
     out.push_back(std::move(r));
+    sessionDone();
   }
   return out;
 }
@@ -344,6 +352,47 @@ void PrintTable(const nlohmann::ordered_json &j, std::ostream &out) {
       m["afterFirstSession"].get<double>(), m["afterLastSession"].get<double>(), m["max"].get<double>());
 }
 
+// Sessions done of the total on standard error, so a long run is not silent: a live line on a terminal,
+// a line every `every` seconds otherwise (logs keep a trace without a line per session).
+class Progress {
+ public:
+  Progress(std::ostream &err, int total, double every, bool live)
+      : _err(err), _total(total), _every(every), _live(live), _start(Clock::now()), _last(_start) {}
+
+  void Update(int done) {
+    const auto now = Clock::now();
+    if (Seconds(now - _last) < (_live ? 0.25 : _every) || done == _shown) return;
+    _last = now;
+    Print(done, false);
+  }
+  void Finish(int done) { Print(done, true); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+  void Print(int done, bool last) {
+    _shown = done;
+    const double wall = Seconds(Clock::now() - _start);
+    const double rate = wall > 0 ? done / wall : 0;
+    std::string line = fmt::format("simulate: {}/{} sessions, {:.1f} sessions/s", done, _total, rate);
+    if (last)
+      line += fmt::format(", {:.1f} s in all", wall);
+    else if (rate > 0)
+      line += fmt::format(", {:.0f} s left", (_total - done) / rate);
+    if (_live)
+      _err << "\r\033[K" << line << (last ? "\n" : "");
+    else
+      _err << line << "\n";
+    _err.flush();
+  }
+  std::ostream &_err;
+  int _total;
+  double _every;
+  bool _live;
+  Clock::time_point _start, _last;
+  int _shown = -1;
+};
+
 int Run(const Settings &s, std::ostream &out, std::ostream &err) {
   const std::vector<Planned> plan = Plan(s);
   CacheAssetFiles();
@@ -374,9 +423,15 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
   std::vector<SessionResult> results;
   double cpu = 0;
   int status = 0;
+  // Shared with the workers, which count their finished sessions into it.
+  void *shared =
+      mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  std::atomic<int> fallbackDone{0};
+  std::atomic<int> &done = shared != MAP_FAILED ? *new (shared) std::atomic<int>(0) : fallbackDone;
+  Progress progress(err, s.sessions, s.progressSeconds, &err == &std::cerr && isatty(STDERR_FILENO));
   if (jobs == 1) {
     const double cpu0 = CpuSeconds();
-    results = RunPlanned(s, work[0], root, 0);
+    results = RunPlanned(s, work[0], root, 0, [&] { progress.Update(++done); });
     cpu = CpuSeconds() - cpu0;
   } else {
     // Workers are forked before any session has started a thread; each writes
@@ -393,32 +448,46 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
       }
       if (pid == 0) {
         const double cpu0 = CpuSeconds();
-        auto mine = RunPlanned(s, work[static_cast<size_t>(w)], root, w);
+        auto mine = RunPlanned(s, work[static_cast<size_t>(w)], root, w, [&] { ++done; });
         std::ofstream f(root / fmt::format("worker{}.json", w));
         nlohmann::json doc = {{"cpu", CpuSeconds() - cpu0}, {"sessions", nlohmann::json::array()}};
         for (const auto &r : mine) doc["sessions"].push_back(ToJson(r));
         f << doc.dump();
         f.close();
 #ifdef FACEDROP_SIM_LEAK_CHECK
-        // _exit skips the sanitizer's exit-time leak check: a worker's sessions are checked here.
-        __lsan_do_leak_check();
+        // _exit skips the sanitizer's exit-time leak check: a worker's sessions are checked here, and a
+        // leak is the worker's failure (LeakSanitizer prints what leaked).
+        if (__lsan_do_recoverable_leak_check() != 0) _exit(kLeakStatus);
 #endif
         _exit(f ? 0 : 3);
       }
       pids.push_back(pid);
     }
+    std::vector<int> statuses(pids.size(), 0);
+    for (size_t left = pids.size(); left > 0;) {
+      for (size_t w = 0; w < pids.size(); ++w)
+        if (pids[w] > 0 && waitpid(pids[w], &statuses[w], WNOHANG) == pids[w]) {
+          pids[w] = -pids[w];
+          --left;
+        }
+      progress.Update(done.load(std::memory_order_relaxed));
+      if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     for (size_t w = 0; w < pids.size(); ++w) {
-      int ws = 0;
-      waitpid(pids[w], &ws, 0);
+      const int ws = statuses[w];
       std::ifstream f(root / fmt::format("worker{}.json", w));
       auto doc = nlohmann::json::parse(f, nullptr, false);
       if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0 || doc.is_discarded()) {
         std::string seeds;
         for (const auto &p : work[w]) seeds += " " + std::to_string(p.seed);
+        const bool leaked = WIFEXITED(ws) && WEXITSTATUS(ws) == kLeakStatus;
         err << fmt::format(
             "facedrop simulate: worker {} ended abnormally "
             "({}); its session seeds:{}\n",
-            w, WIFSIGNALED(ws) ? fmt::format("signal {}", WTERMSIG(ws)) : "exit status", seeds);
+            w,
+            WIFSIGNALED(ws) ? fmt::format("signal {}", WTERMSIG(ws))
+                            : (leaked ? std::string("the leak check found leaks") : "exit status"),
+            seeds);
         status = 1;
         continue;
       }
@@ -427,11 +496,19 @@ int Run(const Settings &s, std::ostream &out, std::ostream &err) {
     }
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  progress.Finish(done.load());
+  if (shared != MAP_FAILED) munmap(shared, sizeof(std::atomic<int>));
   fs::remove_all(root, ec);
   std::sort(results.begin(), results.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
 
   const auto report = Report(s, results, cpu, wall);
   PrintTable(report, out);
+#ifdef FACEDROP_SIM_LEAK_CHECK
+  // Shows that the check ran (a sanitizer build): a leaking worker has already failed the run above.
+  out << fmt::format("leak check                    {}\n",
+                     jobs == 1 ? std::string("LeakSanitizer at the process's exit")
+                               : fmt::format("LeakSanitizer in each of the {} workers at its end", jobs));
+#endif
   if (!s.json.empty()) {
     std::ofstream f(s.json);
     f << report.dump(2) << "\n";

@@ -39,6 +39,8 @@ struct Settings {
   // Test hook: "twice" calls the first interstitial continuation twice, "never"
   // drops it.
   std::string breakContinuation;
+  // Seconds between progress lines on standard error when it is not a terminal.
+  double progressSeconds = 5;
 };
 
 // ---- per-session result

@@ -63,6 +63,22 @@ State& Use() {
   return s;
 }
 
+// A handler that throws is logged once for that raise; the other handlers still run and the finger's own
+// bookkeeping goes on, or the finger would stay where it is and be raised again every frame.
+void Raise(const ZeltTouch::FingerEvent& event, const char* what, ZeltFinger& finger) {
+  event.InvokeEach(
+      [what](std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          engine::Log::Errorf("ZeltTouch: a {} handler failed: {}", what, engine::Log::Shown(e.what(), 300));
+        } catch (...) {
+          engine::Log::Errorf("ZeltTouch: a {} handler failed", what);
+        }
+      },
+      finger);
+}
+
 bool Filter(const ZeltFinger& f, bool startOverGui) { return startOverGui || !f.StartOverGui(); }
 
 template <typename Pred>
@@ -218,7 +234,8 @@ void ZeltTouch::Ageing() {
     f._timer += dt;
     if (f._timer > DEFAULT_TAP_THRESHOLD && f._phase == TouchPhase::Ended) {
       const float swipe = DEFAULT_SWIPE_THRESHOLD * DEFAULT_SWIPE_THRESHOLD;
-      if ((f._lastScreenPosition - f._startScreenPosition).sqrMagnitude() <= swipe) state().onTap.Invoke(f);
+      if ((f._lastScreenPosition - f._startScreenPosition).sqrMagnitude() <= swipe)
+        Raise(state().onTap, "tap", f);
       f.ChangePhase(TouchPhase::Canceled);
     }
   }
@@ -291,7 +308,7 @@ void ZeltTouch::FingerDown(int id, Vector2 position) {
   auto finger = ZeltFinger::Pop();
   finger->_id = id;
   finger->BeganFinger(position);
-  s.onDown.Invoke(*finger);
+  Raise(s.onDown, "finger-down", *finger);
   s.fingers.push_back(std::move(finger));
 }
 
@@ -305,7 +322,7 @@ void ZeltTouch::FingerUp(ZeltFinger& f, Vector2 position, bool doubleTapCarriesF
   State& s = state();
   f._lastScreenPosition = f._currentScreenPosition = position;
   f.ChangePhase(TouchPhase::Ended);
-  s.onUp.Invoke(f);
+  Raise(s.onUp, "finger-up", f);
   // A partner has been up for at least one ageing pass and went down near this release.
   const float swipe = DEFAULT_SWIPE_THRESHOLD * DEFAULT_SWIPE_THRESHOLD;
   ZeltFinger* partner = nullptr;
@@ -316,7 +333,7 @@ void ZeltTouch::FingerUp(ZeltFinger& f, Vector2 position, bool doubleTapCarriesF
       break;
     }
   if (!partner) return;
-  s.onDoubleTap.Invoke(doubleTapCarriesFirst ? *partner : f);
+  Raise(s.onDoubleTap, "double-tap", doubleTapCarriesFirst ? *partner : f);
   std::vector<std::unique_ptr<ZeltFinger>> dropped;
   Drop(partner, dropped);
   Drop(&f, dropped);

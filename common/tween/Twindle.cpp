@@ -51,7 +51,12 @@ void Twindle::Add(Twindle* component) {
 }
 
 void Twindle::Remove(Twindle* component) {
-  if (component) allTwindles().erase(component->_id);
+  // Only the component that holds the entry gives it up: a screen loaded over another registers the same
+  // id before the old one is destroyed, and the old one's destruction must not take the new one's entry.
+  if (!component) return;
+  auto& map = allTwindles();
+  const auto it = map.find(component->_id);
+  if (it != map.end() && (it->second.get() == component || !it->second)) map.erase(it);
 }
 
 void Twindle::CreateTween() {
@@ -140,7 +145,6 @@ void Twindle::Release(bool destroyGo) {
 }
 
 void Twindle::OnDestroy() {
-  // Whichever component holds the id now loses it: the last one created wins, any destroyed one clears.
   Remove(this);
   _tween.Kill(false);
 }

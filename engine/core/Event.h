@@ -3,6 +3,7 @@
 // while the event runs; an event with no listener does nothing.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -83,6 +84,22 @@ class Event {
     }
   }
   void operator()(Args... args) const { Invoke(args...); }
+
+  // As Invoke, but a handler that throws is reported to `onError` (with the exception) and the remaining
+  // handlers still run: for raisers whose own bookkeeping must go on whatever a subscriber does.
+  template <typename OnError>
+  void InvokeEach(OnError&& onError, Args... args) const {
+    if (_state->handlers.empty()) return;
+    auto copy = _state->handlers;
+    for (auto& entry : copy) {
+      if (!_state->Contains(entry.id)) continue;
+      try {
+        (*entry.fn)(args...);
+      } catch (...) {
+        onError(std::current_exception());
+      }
+    }
+  }
 
   [[nodiscard]] bool Empty() const { return _state->handlers.empty(); }
   [[nodiscard]] size_t Count() const { return _state->handlers.size(); }

@@ -37,6 +37,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
+  ++s_enableSerial;
   if (!_gameObject || !_gameObject->activeInHierarchy() || _destroyed) return;
   if (enabled && !_enabledCalled) {
     _enabledCalled = true;
@@ -267,6 +268,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
                   ps.z != 0 ? worldScale.z / ps.z : 0};
     SetRotationZ(worldRot);
   }
+  OnParentChanged();
   const bool nowActive = self->activeInHierarchy();
   if (wasActive != nowActive) self->PropagateActivation(nowActive);
 }
@@ -288,6 +290,7 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, bool rec
     GameObject::HierarchyChanged();
     if (rect) raw->_layer = 5;
     p->_children.push_back(std::move(obj));
+    raw->_transform->OnParentChanged();
   } else {
     raw->_scene = w.activeScene();
     if (rect) raw->_layer = 5;

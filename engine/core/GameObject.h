@@ -72,6 +72,8 @@ class Component : public std::enable_shared_from_this<Component> {
   // Whether the frame loop should call Update/LateUpdate (saves the call for passive components). Asked
   // once, when the component joins the world: the answer must not change.
   [[nodiscard]] virtual bool WantsUpdate() const { return true; }
+  // Counts enabled-flag changes, so the frame's start pass can tell that nothing became startable.
+  static inline uint64_t s_enableSerial = 0;
 
  private:
   void TickRoutines();
@@ -129,6 +131,8 @@ class Transform {
   [[nodiscard]] bool isRect() const { return _isRect; }
   // Called when its object is switched on and is now active in the hierarchy.
   virtual void OnActivated() {}
+  // Called when its object has a new parent (or became a root).
+  virtual void OnParentChanged() {}
 
  protected:
   bool _isRect = false;
@@ -221,6 +225,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // For the UI layer: installs the factory of rect transforms.
   using TransformFactory = std::unique_ptr<Transform> (*)(GameObject*);
   static void SetRectTransformFactory(TransformFactory f);
+  // Moves on whenever any object's active flag or parent changes: what was computed from the hierarchy at
+  // one epoch still holds while it stays.
+  [[nodiscard]] static uint64_t hierarchyEpoch() { return s_hierarchyEpoch; }
 
  private:
   friend class World;

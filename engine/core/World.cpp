@@ -110,9 +110,11 @@ void World::Register(Component* c) {
   const auto index = static_cast<uint32_t>(_components.size() - 1);
   if (!(_skip.back() & kPassive)) _updateIdx.push_back(index);
   _startIdx.push_back(index);
+  ++_listVersion;
 }
 
 void World::RebuildIndexLists() {
+  ++_listVersion;
   _updateIdx.clear();
   _startIdx.clear();
   _routineIdx.clear();
@@ -268,9 +270,43 @@ void World::ForEachActive(F&& f) {
 // ForEachActive over the components that want updates; those registered meanwhile wait for the next pass.
 template <typename F>
 void World::ForEachUpdating(F&& f) {
-  ++_iterating;
   const size_t m = _updateIdx.size();
-  for (size_t k = 0; k < m; ++k) {
+  size_t from = 0;  // where a full scan of _updateIdx starts
+  if (_iterating == 0) {
+    const uint64_t epoch = GameObject::s_hierarchyEpoch;
+    if (_activeEpoch != epoch || _activeVersion != _listVersion) {
+      _activeUpdate.clear();
+      for (size_t k = 0; k < m; ++k) {
+        const uint32_t i = _updateIdx[k];
+        const Component* c = _components[i];
+        if (_inactiveAt[i] == epoch || !c || c->_destroyed || c->_gameObject->_destroyed || Inactive(i, c))
+          continue;
+        _activeUpdate.push_back(i);
+      }
+      _activeEpoch = epoch;
+      _activeVersion = _listVersion;
+    }
+    ++_iterating;
+    size_t k = 0;
+    const size_t n = _activeUpdate.size();
+    for (; k < n; ++k) {
+      // A handler switched objects on or off: the rest of the pass asks every entry again, as it would
+      // have without the list.
+      if (GameObject::s_hierarchyEpoch != epoch) break;
+      const uint32_t i = _activeUpdate[k];
+      Component* c = _components[i];
+      if (!c || c->_destroyed || !c->_enabled || c->_gameObject->_destroyed) continue;
+      f(c);
+    }
+    --_iterating;
+    if (k == n) return;
+    const uint32_t next = _activeUpdate[k];
+    from = static_cast<size_t>(
+        std::lower_bound(_updateIdx.begin(), _updateIdx.begin() + static_cast<std::ptrdiff_t>(m), next) -
+        _updateIdx.begin());
+  }
+  ++_iterating;
+  for (size_t k = from; k < m; ++k) {
     const size_t i = _updateIdx[k];
     if (_inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
     Component* c = _components[i];
@@ -287,7 +323,12 @@ void World::Step() {
 
   // The cheap per-component tests come before the hierarchy test; the outcome is the same.
   ++_iterating;
-  {
+  // Nothing switched on, enabled or created since the last pass: nothing can start.
+  if (_startEpoch != GameObject::s_hierarchyEpoch || _startEnable != Component::s_enableSerial ||
+      _startVersion != _listVersion) {
+    _startEpoch = GameObject::s_hierarchyEpoch;
+    _startEnable = Component::s_enableSerial;
+    _startVersion = _listVersion;
     // Entries that can never start (removed, destroyed, started) leave the list as the pass goes.
     const size_t m = _startIdx.size();
     size_t kept = 0;

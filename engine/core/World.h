@@ -113,6 +113,13 @@ class World {
   std::vector<uint32_t> _routineIdx;  // those marked kRoutines
   void RebuildIndexLists();
   void MarkRoutines(const Component* c);
+  uint64_t _listVersion = 0;  // bumped when _updateIdx or _startIdx gain entries or are rebuilt
+  // What the last start pass saw; while all of it holds, nothing can have become startable.
+  uint64_t _startEpoch = 0, _startEnable = 0, _startVersion = ~uint64_t{0};
+  // The entries of _updateIdx on active objects at one hierarchy epoch: the update passes of the frames
+  // between two hierarchy changes visit only these.
+  std::vector<uint32_t> _activeUpdate;
+  uint64_t _activeEpoch = 0, _activeVersion = ~uint64_t{0};
   // The hierarchy epoch at which the entry's object was found inactive: until any object's active flag or
   // parent changes, it still is, and no pass needs to look at it (pools and hidden panels are most of them).
   std::vector<uint64_t> _inactiveAt;

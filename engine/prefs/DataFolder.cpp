@@ -1,6 +1,8 @@
 #include "engine/prefs/DataFolder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "engine/core/Statics.h"
+#include "engine/log/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +25,7 @@ struct State {
   std::optional<fs::path> override;
   std::optional<fs::path> resolved;
   std::atomic<uint64_t> generation{1};
+  std::optional<fs::path> warnedOpen;  // the folder already warned about as open to others
 };
 State& state() {
   static State s;
@@ -78,7 +82,36 @@ void DataFolder::Set(const fs::path& path) {
   ++s.generation;
 }
 
-bool DataFolder::Ensure(std::error_code* error) { return Create(Path(), error); }
+bool DataFolder::Ensure(std::error_code* error) {
+  const fs::path folder = Path();
+  struct stat before {};
+  const bool existed = ::stat(folder.c_str(), &before) == 0;
+  const bool ok = Create(folder, error);
+  if (ok && existed && (before.st_mode & S_IRWXO) != 0) {
+    auto& s = state();
+    bool warn = false;
+    {
+      std::lock_guard lock(s.mutex);
+      if (s.warnedOpen != folder) {
+        s.warnedOpen = folder;
+        warn = true;
+      }
+    }
+    // Left as it is (the owner may want it so), but the progress and service tokens in it are readable.
+    if (warn)
+      Log::Warningf(
+          "Data folder {} is open to other users (mode {:04o}); to keep them out of it: chmod 700 {}",
+          folder.string(), before.st_mode & 07777, folder.string());
+  }
+  return ok;
+}
+
+bool DataFolder::CreatePrivateFile(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return errno == EEXIST;
+  ::close(fd);
+  return true;
+}
 
 bool DataFolder::Create(const fs::path& folder, std::error_code* error) {
   std::error_code ec;
@@ -93,6 +126,21 @@ bool DataFolder::Create(const fs::path& folder, std::error_code* error) {
   if (!ec && !fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
   if (error) *error = ec;
   return !ec;
+}
+
+bool DataFolder::PathFits(std::string* why) {
+  const fs::path folder = Path();
+  // The longest name the game keeps there, with SQLite's journal suffix.
+  constexpr std::string_view longest = "/sandbox.sqlite3-wal";
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const size_t limit = vfs ? static_cast<size_t>(vfs->mxPathname) : 512;
+  if (folder.native().size() + longest.size() <= limit) return true;
+  if (why)
+    *why = fmt::format(
+        "the data folder's path is {} characters long, and its files' paths would pass the limit of {}; "
+        "choose a shorter one with --data-dir (at most {} characters)",
+        folder.native().size(), limit, limit - longest.size());
+  return false;
 }
 
 uint64_t DataFolder::Generation() { return state().generation.load(); }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -26,7 +27,9 @@ namespace fs = std::filesystem;
 namespace engine {
 namespace {
 constexpr const char* FILE_NAME = "prefs.sqlite3";
-constexpr const char* SCHEMA = "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)";
+// IF NOT EXISTS: a second copy of the game on the same folder may create it at the same moment.
+constexpr const char* SCHEMA =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)";
 constexpr const char* KIND_INT = "int";
 constexpr const char* KIND_FLOAT = "float";
 constexpr const char* KIND_STRING = "string";
@@ -49,6 +52,10 @@ struct Store {
   sqlite3_stmt* eraseAll = nullptr;
   bool wal = false;
   bool writeFailing = false;  // one error line per run of failed writes, not one per set
+  // Memory-only for a cause that may pass (permissions, file handles, a full disk): the open is tried again
+  // with each change and Save(), and the changes kept meanwhile are then written.
+  bool retryOpen = false;
+  int openErrno = 0;  // the system's reason of the last failed open, for the advice in its log line
   // Changes the file has not taken yet (a full disk): written before the next change, and by Save().
   std::set<std::string, std::less<>> unsaved;
   bool eraseAllUnsaved = false;
@@ -191,12 +198,12 @@ const char* storeVfs() { return nullptr; }
 
 enum class OpenResult { Ok, Unusable, Failed };
 
-// Faults of the file itself; anything else (busy, full disk, I/O) leaves the file where it is.
+// Faults of the file itself, found by reading it; anything else (cannot open: permissions or file handles;
+// busy, full disk, I/O) leaves the file where it is, for the next start to find every win in it.
 OpenResult classify(int rc) {
   switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-    case SQLITE_CANTOPEN:
     case SQLITE_FORMAT:
       return OpenResult::Unusable;
     default:
@@ -329,13 +336,22 @@ void keepJournalOnClose(sqlite3* db, bool keep) {
 
 OpenResult tryOpen(Store& s, std::string& why) {
   s.cache.clear();
+  s.openErrno = 0;
+  DataFolder::CreatePrivateFile(s.file);  // SQLite would create it 0644; its journals take its mode
   int rc = sqlite3_open_v2(s.file.c_str(), &s.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, storeVfs());
   auto fail = [&](int code) {
-    why = errorText(s.db, code);
+    s.openErrno = s.db ? sqlite3_system_errno(s.db) : 0;
+    why = errorText(s.db, code, s.openErrno);
     return classify(code);
   };
   if (rc != SQLITE_OK) return fail(rc);
+  if (sqlite3_db_readonly(s.db, "main") == 1) {
+    // SQLite falls back to reading a file it may not write (one left owned by root by a run with sudo).
+    s.openErrno = EACCES;
+    why = "the file is read-only for this user";
+    return OpenResult::Failed;
+  }
   sqlite3_extended_result_codes(s.db, 1);
   sqlite3_busy_timeout(s.db, 2000);  // another instance of the game may hold a lock for a moment
   // Until the file proves sound, closing must neither checkpoint its journal into it nor delete the journal:
@@ -430,21 +446,21 @@ fs::path moveAside(const fs::path& file, std::error_code& ec) {
 
 // Fills the cache from the file without writing anything (a folder that cannot be written); the store stays
 // memory-only. False, with the reason in `why`, when the file cannot be read as ours.
-bool loadReadOnly(Store& s, std::string& why) {
-  s.cache.clear();
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(s.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  Schema schema = Schema::Absent;
-  if (rc == SQLITE_OK) rc = checkSchema(db, schema);
+// Opens `file` for reading and runs `first` on it (SQLITE_OK when it could read). Reading a WAL database
+// needs its index file, which a full disk or a read-only folder may not let SQLite create: with no journal
+// content pending, the database file alone holds every committed value, and is then read as immutable.
+template <typename F>
+int openForReading(const fs::path& file, sqlite3*& db, F&& first) {
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) rc = first(db);
   std::error_code ec;
-  const fs::path wal = s.file.string() + "-wal";
-  if (rc != SQLITE_OK && (!present(wal) || fs::file_size(wal, ec) == 0)) {
-    // Reading a WAL database needs its index file, which a full disk or a read-only folder may not let SQLite
-    // create. With no journal content pending, the database file alone holds every committed value.
+  const fs::path wal = file.string() + "-wal";
+  if (rc != SQLITE_OK && classify(rc) != OpenResult::Unusable &&
+      (!present(wal) || fs::file_size(wal, ec) == 0)) {
     sqlite3_close_v2(db);
     db = nullptr;
     std::string uri = "file:";
-    for (const char c : s.file.string()) {
+    for (const char c : file.string()) {
       if (c == '%' || c == '?' || c == '#')
         uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
       else
@@ -453,8 +469,16 @@ bool loadReadOnly(Store& s, std::string& why) {
     uri += "?immutable=1";
     rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                          nullptr);
-    if (rc == SQLITE_OK) rc = checkSchema(db, schema);
+    if (rc == SQLITE_OK) rc = first(db);
   }
+  return rc;
+}
+
+bool loadReadOnly(Store& s, std::string& why) {
+  s.cache.clear();
+  sqlite3* db = nullptr;
+  Schema schema = Schema::Absent;
+  int rc = openForReading(s.file, db, [&](sqlite3* d) { return checkSchema(d, schema); });
   if (rc == SQLITE_OK && schema == Schema::Ok) {
     int skipped = 0;
     std::swap(s.db, db);
@@ -469,37 +493,56 @@ bool loadReadOnly(Store& s, std::string& why) {
   return rc == SQLITE_OK && schema == Schema::Ok;
 }
 
-void openLocked(Store& s) {
-  const uint64_t generation = DataFolder::Generation();
-  if (s.opened && s.generation == generation) return;
-  closeDb(s);
-  s.cache.clear();
-  s.unsaved.clear();
-  s.eraseAllUnsaved = false;
-  s.writeFailing = false;
-  s.opened = true;
-  s.generation = generation;
+// What the player can do about a store that cannot be opened, from the system's reason.
+std::string advice(int err, const fs::path& folder) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return fmt::format(
+          "; to fix it, give the folder and its files back to the user who plays (a run with sudo leaves "
+          "them "
+          "owned by root): chown -R \"$USER\" {}",
+          folder.string());
+    case EMFILE:
+    case ENFILE:
+      return "; the process has run out of file handles: close other programs or raise the limit (ulimit -n)";
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return "; the disk is full: free some space";
+    default:
+      return "";
+  }
+}
 
+// Opens the file of the current folder: moves a damaged one aside and starts a fresh one, and otherwise
+// (unwritable folder, a file that cannot be opened for writing) leaves it as it is. On a first open the
+// store then reads what it can and says once why it works from memory; a retry (`retry`) stays silent while
+// the cause lasts and leaves the cache alone. True when the file is open for writing.
+bool attach(Store& s, bool retry) {
   const fs::path folder = DataFolder::Path();
-  s.file = folder / FILE_NAME;
   std::error_code ec;
   if (!DataFolder::Ensure(&ec) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+    const int err = ec ? ec.value() : errno;
+    s.retryOpen = true;
+    if (retry) return false;
     const std::string reason = ec ? ec.message() : std::generic_category().message(errno);
     // The player's progress is still shown when the file can be read; nothing is written to it.
     std::string why;
     if (present(s.file) && loadReadOnly(s, why)) {
       defer(s, LogLevel::Warning,
             fmt::format("Prefs: data folder {} is not writable ({}); read the settings from {}, changes are "
-                        "kept in memory for this session",
-                        folder.string(), reason, s.file.string()));
+                        "kept in memory for this session{}",
+                        folder.string(), reason, s.file.string(), advice(err, folder)));
     } else {
       s.cache.clear();
       defer(s, LogLevel::Warning,
             fmt::format(
-                "Prefs: data folder {} is not writable ({}); settings are kept in memory for this session",
-                folder.string(), reason));
+                "Prefs: data folder {} is not writable ({}); settings are kept in memory for this session{}",
+                folder.string(), reason, advice(err, folder)));
     }
-    return;
+    return false;
   }
 
   std::string why;
@@ -513,8 +556,8 @@ void openLocked(Store& s) {
                 "Prefs: settings store {} is unusable ({}) and could not be moved aside to {} ({}); settings "
                 "are kept in memory for this session",
                 s.file.string(), why, aside.string(), ec.message()));
-      s.cache.clear();
-      return;
+      s.retryOpen = false;
+      return false;
     }
     defer(s, LogLevel::Error,
           fmt::format(
@@ -524,20 +567,65 @@ void openLocked(Store& s) {
     if (result != OpenResult::Ok) closeDb(s);
   }
   if (result != OpenResult::Ok) {
-    // A full disk (no room for the journal's index) must not hide the player's progress either.
+    s.retryOpen = result == OpenResult::Failed;
+    if (retry) return false;
+    // The file is left as it is, so the next start that can open it finds every win; meanwhile the
+    // player's progress is shown from it when it can be read.
     std::string readWhy;
     const bool read = result == OpenResult::Failed && loadReadOnly(s, readWhy);
-    defer(
-        s, LogLevel::Warning,
-        fmt::format("Prefs: cannot open {} for writing ({}); {}settings are kept in memory for this session",
-                    s.file.string(), why, read ? "read the settings from it, changed " : ""));
-    return;
+    defer(s, LogLevel::Warning,
+          fmt::format(
+              "Prefs: cannot open {} for writing ({}); left it untouched, {}settings are kept in memory "
+              "and the store is tried again with the next save{}",
+              s.file.string(), why, read ? "read the settings from it, changed " : "",
+              advice(s.openErrno, folder)));
+    return false;
   }
+  s.retryOpen = false;
   if (!s.exitHookInstalled) {
     // Closing at exit folds the journal back into the database file.
     s.exitHookInstalled = true;
     std::atexit([] { Prefs::Close(); });
   }
+  return true;
+}
+
+void openLocked(Store& s) {
+  const uint64_t generation = DataFolder::Generation();
+  if (s.opened && s.generation == generation) return;
+  closeDb(s);
+  s.cache.clear();
+  s.unsaved.clear();
+  s.eraseAllUnsaved = false;
+  s.writeFailing = false;
+  s.retryOpen = false;
+  s.opened = true;
+  s.generation = generation;
+  s.file = DataFolder::Path() / FILE_NAME;
+  attach(s, false);
+}
+
+// A memory-only store tries its file again; once open, the file's values are overlaid with the changes made
+// meanwhile, which the caller's persist() then writes.
+void reopen(Store& s) {
+  if (s.db || !s.retryOpen) return;
+  Cache memory = s.cache;
+  if (!attach(s, true)) {
+    s.cache = std::move(memory);
+    return;
+  }
+  if (s.eraseAllUnsaved) {
+    s.cache = std::move(memory);  // after DeleteAll() it holds only later changes, all pending
+  } else {
+    for (const std::string& key : s.unsaved) {
+      if (const auto it = memory.find(key); it != memory.end())
+        s.cache.insert_or_assign(key, it->second);
+      else
+        s.cache.erase(key);
+    }
+  }
+  defer(s, LogLevel::Info,
+        fmt::format("Prefs: opened {} now; the settings changed meanwhile are written", s.file.string()));
 }
 
 // Holds the store's mutex with the store open; log lines raised meanwhile are written after unlocking.
@@ -604,7 +692,12 @@ int writeKey(Store& s, std::string_view key) {
 // stops the round and writes one error line for the whole run of failures; whatever is left stays pending,
 // so the file catches up with the next change or Save() once writing works again.
 void persist(Store& s, const std::string_view* key) {
-  if (!s.db) return;
+  if (!s.db) {
+    if (key) s.unsaved.emplace(*key);
+    reopen(s);
+    if (!s.db) return;
+    key = nullptr;  // now among the pending changes
+  }
   int rc = SQLITE_OK;
   std::string failed;
   if (s.eraseAllUnsaved) {
@@ -666,9 +759,96 @@ const T* find(Store& s, std::string_view key) {
   const auto it = s.cache.find(key);
   return it == s.cache.end() ? nullptr : std::get_if<T>(&it->second);
 }
+
+// The string the file holds under `key` (nullopt: none, or of another kind).
+int storedString(Store& s, std::string_view key, std::optional<std::string>& out) {
+  out.reset();
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = bindKey(st, key);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (kind && std::string_view(kind) == KIND_STRING && sqlite3_column_type(st, 1) == SQLITE_TEXT) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      out.emplace(text, static_cast<size_t>(sqlite3_column_bytes(st, 1)));
+    }
+    rc = SQLITE_DONE;
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
 }  // namespace
 
 FACEDROP_ON_RESET(Prefs) { Prefs::Close(); }
+
+void Prefs::UpdateString(std::string_view key,
+                         const std::function<std::string(const std::optional<std::string>& stored)>& update) {
+  Locked s;
+  reopen(*s);
+  std::optional<std::string> stored;
+  // A pending change of this copy is newer than the file's value; then the file is not read.
+  const bool readFile = s->db && !s->eraseAllUnsaved && s->unsaved.find(key) == s->unsaved.end();
+  bool inTransaction =
+      readFile && sqlite3_exec(s->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (inTransaction && storedString(*s, key, stored) != SQLITE_OK) {
+    sqlite3_exec(s->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction = false;
+  }
+  if (!inTransaction) {
+    const std::string* cached = find<std::string>(*s, key);
+    stored = cached ? std::optional<std::string>(*cached) : std::nullopt;
+  }
+  std::string text = update(stored);
+  if (auto it = s->cache.find(key); it != s->cache.end())
+    it->second = std::move(text);
+  else
+    s->cache.emplace(std::string(key), std::move(text));
+  if (inTransaction) {
+    int rc = writeKey(*s, key);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(s->db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      persist(*s, nullptr);  // changes a full disk refused earlier, and the all-clear line
+      return;
+    }
+    sqlite3_exec(s->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  persist(*s, &key);  // the ordinary path, with its error line and retry once writing works again
+}
+
+Prefs::Inspection Prefs::Inspect(std::vector<PrefsEntry>& entries, std::string& why) {
+  entries.clear();
+  Store file;
+  file.file = FilePath();
+  if (!present(file.file)) return Inspection::Absent;
+  std::string check;
+  Schema schema = Schema::Absent;
+  int rc = openForReading(file.file, file.db, [&](sqlite3* db) {
+    const int r = quickCheck(db, check);
+    return r == SQLITE_OK && check == "ok" ? checkSchema(db, schema) : r;
+  });
+  Inspection result = Inspection::Read;
+  int skipped = 0;
+  if (rc != SQLITE_OK) {
+    why = errorText(file.db, rc, file.db ? sqlite3_system_errno(file.db) : 0);
+    result = classify(rc) == OpenResult::Unusable ? Inspection::Damaged : Inspection::Unreadable;
+  } else if (check != "ok") {
+    why = "failed its integrity check: " + check;
+    result = Inspection::Damaged;
+  } else if (schema == Schema::Wrong) {
+    why = "its prefs table has an unexpected layout";
+    result = Inspection::Damaged;
+  } else if (schema == Schema::Ok && (rc = loadRows(file, skipped)) != SQLITE_OK) {
+    why = errorText(file.db, rc);
+    result = classify(rc) == OpenResult::Unusable ? Inspection::Damaged : Inspection::Unreadable;
+  }
+  sqlite3_close_v2(file.db);
+  file.db = nullptr;
+  if (result != Inspection::Read) return result;
+  for (auto& [key, value] : file.cache) entries.push_back({key, std::move(value)});
+  std::sort(entries.begin(), entries.end(),
+            [](const PrefsEntry& a, const PrefsEntry& b) { return a.key < b.key; });
+  return result;
+}
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
   Locked s;

@@ -6,14 +6,18 @@
 // syncs it, so the values also survive a power loss. Gets are served from an in-memory copy of the table.
 //
 // The store opens on first use at the current data folder and reopens by itself when that folder
-// changes; Close() (or a Statics reset) drops it. A file that cannot be opened or is corrupt is moved
-// aside with one error line and a fresh store is used; when the folder cannot be written the store reads
-// the file if it can and keeps changes in memory only (one warning). A write the file refuses (a full disk)
-// gives one error line per run of failures; the value stays in memory and is written with the next change,
-// Save() or Close(). Meant for the main thread; every call is mutex-guarded, so a stray call from another
-// thread is safe. Do not fork with the store open.
+// changes; Close() (or a Statics reset) drops it. A file SQLite reads and finds corrupt is moved aside with
+// one error line and a fresh store is used. A file that cannot be opened for writing (permissions, no file
+// handles left, a full disk) or a folder that cannot be written is left untouched: the store reads the file
+// if it can, keeps changes in memory (one warning saying why and what to do) and tries the open again with
+// each change and Save(), writing the changes kept meanwhile once it succeeds. A write the file refuses (a
+// full disk) gives one error line per run of failures; the value stays in memory and is written with the
+// next change, Save() or Close(). Meant for the main thread; every call is mutex-guarded, so a stray call
+// from another thread is safe. Do not fork with the store open.
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -48,6 +52,19 @@ class Prefs {
   static void Save();
   // Closes the file and forgets the in-memory copy; the next call opens the current data folder again.
   static void Close();
+
+  // Sets `key` to update(stored) in one transaction of the file, `stored` being the string the file holds
+  // under `key` at that moment (nullopt: none), which another copy of the game on the same folder may have
+  // written since this one read it; a memory-only store passes its own value. For documents that merge.
+  static void UpdateString(
+      std::string_view key,
+      const std::function<std::string(const std::optional<std::string>& stored)>& update);
+
+  // How a look at the store without opening it for writing went.
+  enum class Inspection { Read, Absent, Damaged, Unreadable };
+  // Every entry of the current folder's file, sorted by key, read without writing or moving anything and
+  // without the store's own open; `why` says what is wrong when the answer is Damaged or Unreadable.
+  static Inspection Inspect(std::vector<PrefsEntry>& entries, std::string& why);
 
   // Every entry, sorted by key (for `facedrop prefs` and tools).
   static std::vector<PrefsEntry> Entries();

@@ -30,6 +30,7 @@ struct Request {
   std::string name;
   std::any data;
   ScreenManager::Callback onShown, onHidden;
+  const Controller* target = nullptr;  // Close: that screen; nullptr = the top one (compared, never used)
 };
 
 struct State {
@@ -137,16 +138,18 @@ void DoAdd(Request& r) {
   ActivateTopScene();
 }
 
-void DoClose() {
+void DoClose(const Controller* target) {
   for (auto it = st().stack.rbegin(); it != st().stack.rend(); ++it) {
     if (it->phase == Entry::Phase::Hiding) continue;  // already closing: close the next one down
     Controller* c = it->controller.get();
+    if (target && c != target) continue;
     it->phase = Entry::Phase::Hiding;
     it->frame = Time::frameCount();
     it->due = Now() + (c ? c->HideDuration() : 0.f);
     if (c) World::Guard("PlayHide", [c] { c->PlayHide(); });
     return;
   }
+  if (target) return;  // that screen has gone already
   Log::Warning("ScreenManager: Close with no screen open");
 }
 
@@ -200,15 +203,19 @@ void ScreenManager::SetLoadingSceneName(const std::string& sceneName) { st().loa
 const std::string& ScreenManager::loadingSceneName() { return st().loadingName; }
 
 void ScreenManager::Load(const std::string& sceneName, std::any data) {
-  st().pending.push_back({Request::Kind::Load, sceneName, std::move(data), {}, {}});
+  st().pending.push_back({Request::Kind::Load, sceneName, std::move(data), {}, {}, nullptr});
 }
 
 void ScreenManager::Add(const std::string& sceneName, std::any data, Callback onShown, Callback onHidden) {
   st().pending.push_back(
-      {Request::Kind::Add, sceneName, std::move(data), std::move(onShown), std::move(onHidden)});
+      {Request::Kind::Add, sceneName, std::move(data), std::move(onShown), std::move(onHidden), nullptr});
 }
 
-void ScreenManager::Close() { st().pending.push_back({Request::Kind::Close, {}, {}, {}, {}}); }
+void ScreenManager::Close() { st().pending.push_back({Request::Kind::Close, {}, {}, {}, {}, nullptr}); }
+void ScreenManager::Close(const Controller* screen) {
+  if (!screen) return;
+  st().pending.push_back({Request::Kind::Close, {}, {}, {}, {}, screen});
+}
 
 void ScreenManager::ShowLoading(bool show) {
   if (st().indicator == show) return;
@@ -288,7 +295,7 @@ void ScreenManager::Process() {
         DoAdd(r);
         break;
       case Request::Kind::Close:
-        DoClose();
+        DoClose(r.target);
         break;
     }
   }

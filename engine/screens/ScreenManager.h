@@ -58,6 +58,9 @@ class ScreenManager {
                   Callback onHidden = {});
   // Starts closing the top screen.
   static void Close();
+  // Starts closing that screen wherever it stands in the stack (the screens above it stay); nothing when it
+  // is not open. For a screen that belongs to a service rather than to the screen under it.
+  static void Close(const Controller* screen);
 
   // The loading indicator (a spinner over everything while a full-screen request is under way).
   static void ShowLoading(bool show = true);

@@ -92,9 +92,12 @@ void TweenCore::Advance(float dt) {
   } else {
     target = std::max(position - dt, 0.f);
   }
-  if (target == position && !fresh) return;  // frozen (time scale 0): nothing to show or announce
+  // An instant tween never moves its playhead: it arrives at once, in either direction, every time it is
+  // played, so it is rendered as a fresh arrival rather than skipped as frozen.
+  const bool instant = !(Full() > 0);
+  if (target == position && !fresh && !instant) return;  // frozen (time scale 0): nothing to show or announce
   const RenderContext ctx{this, generation, true};
-  Render(position, target, !backwards, fresh, ctx);
+  Render(position, target, !backwards, fresh || instant, ctx);
   if (ctx.Aborted()) return;  // a callback killed or re-positioned it; that call has set the state
   fresh = false;
   if (loops < 0 && duration > 0 && position >= 2 * duration) {

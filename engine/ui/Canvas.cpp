@@ -18,6 +18,13 @@ std::vector<Canvas*>& Registry() {
 }
 uint64_t nextSerial = 0;
 int laidOutFrame = -1;
+// Root canvases as of a hierarchy epoch and a set of enabled canvases: asked several times a frame (layout,
+// hit tests, drawing), and walking every canvas's ancestors each time showed in profiles.
+struct RootCache {
+  uint64_t epoch = 0, registrySerial = 0;
+  std::vector<Canvas*> roots;  // registry order
+} rootCache;
+uint64_t registrySerial = 1;
 
 Rect Intersect(const Rect& a, const Rect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -101,15 +108,21 @@ void EnsureOverlay() {
 FACEDROP_ON_RESET(Canvas) {
   Registry().clear();
   laidOutFrame = -1;
+  rootCache = {};
+  ++registrySerial;
 }
 
 void Canvas::OnEnable() {
   if (_serial == 0) _serial = ++nextSerial;
   Registry().push_back(this);
+  ++registrySerial;
   EnsureOverlay();
 }
 
-void Canvas::OnDisable() { std::erase(Registry(), this); }
+void Canvas::OnDisable() {
+  std::erase(Registry(), this);
+  ++registrySerial;
+}
 
 void Canvas::LateUpdate() {
   if (Time::frameCount() == laidOutFrame) return;
@@ -125,11 +138,15 @@ bool Canvas::isRootCanvas() const {
 }
 
 float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
+  if (_scaleKey.w == screenWidth && _scaleKey.h == screenHeight &&
+      _scaleKey.reference == referenceResolution && _scaleKey.match == matchWidthOrHeight)
+    return _scaleKey.scale;
+  _scaleKey = {screenWidth, screenHeight, referenceResolution, matchWidthOrHeight, 1.f};
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0)
     return 1.f;
   const float lw = std::log2(float(screenWidth) / referenceResolution.x);
   const float lh = std::log2(float(screenHeight) / referenceResolution.y);
-  return std::exp2(Mathf::Lerp(lw, lh, matchWidthOrHeight));
+  return _scaleKey.scale = std::exp2(Mathf::Lerp(lw, lh, matchWidthOrHeight));
 }
 
 void Canvas::Layout(int w, int h) {
@@ -137,20 +154,34 @@ void Canvas::Layout(int w, int h) {
   if (!rt) return;
   _scale = ScaleFor(w, h);
   // Root canvases are driven: whatever was set on them, they cover the screen.
+  const Vector2 size{float(w) / _scale, float(h) / _scale}, centre{float(w) / 2.f, float(h) / 2.f};
+  const Vector3 scale{_scale, _scale, 1.f};
   rt->Absorb();
+  if (rt->_anchorMin == Vector2{0, 0} && rt->_anchorMax == Vector2{0, 0} &&
+      rt->_pivot == Vector2{0.5f, 0.5f} && rt->_sizeDelta == size && rt->_anchored == centre &&
+      rt->localScale == scale && rt->localEulerAngles == Vector3{}) {
+    // Same screen, same root: only what was marked since.
+    rt->LayoutMarked(rt->ParentRect());
+    return;
+  }
   rt->_anchorMin = rt->_anchorMax = {0, 0};
   rt->_pivot = {0.5f, 0.5f};
-  rt->_sizeDelta = {float(w) / _scale, float(h) / _scale};
-  rt->_anchored = {float(w) / 2.f, float(h) / 2.f};
-  rt->localScale = {_scale, _scale, 1.f};
+  rt->_sizeDelta = size;
+  rt->_anchored = centre;
+  rt->localScale = scale;
   rt->localEulerAngles = {};
   rt->UpdateLayout();
 }
 
 std::vector<Canvas*> Canvas::RootCanvases() {
-  std::vector<Canvas*> out;
-  for (Canvas* c : Registry())
-    if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+  if (rootCache.epoch != GameObject::hierarchyEpoch() || rootCache.registrySerial != registrySerial) {
+    rootCache.roots.clear();
+    for (Canvas* c : Registry())
+      if (c->isActiveAndEnabled() && c->isRootCanvas()) rootCache.roots.push_back(c);
+    rootCache.epoch = GameObject::hierarchyEpoch();
+    rootCache.registrySerial = registrySerial;
+  }
+  std::vector<Canvas*> out = rootCache.roots;
   std::sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->_serial < b->_serial;
   });
@@ -161,10 +192,11 @@ void Canvas::ForceUpdateCanvases() {
   const int w = Graphics::screenWidth(), h = Graphics::screenHeight();
   const auto roots = RootCanvases();
   for (Canvas* c : roots) c->Layout(w, h);
-  // Layout groups place their children from the laid-out sizes; placing moves only those children.
+  // Layout groups place their children from the laid-out sizes; placing lays out what it moves, and what
+  // it adds waits marked.
   if (GridLayoutGroup::ApplyAll())
     for (Canvas* c : roots)
-      if (RectTransform* rt = c->rectTransform()) rt->UpdateLayout();
+      if (RectTransform* rt = c->rectTransform()) rt->LayoutMarked(rt->ParentRect());
 }
 
 void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }

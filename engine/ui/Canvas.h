@@ -55,6 +55,13 @@ class Canvas : public Component {
   void Layout(int screenWidth, int screenHeight);
   float _scale = 1.f;
   uint64_t _serial = 0;
+  struct ScaleKey {
+    int w = -1, h = -1;
+    Vector2 reference;
+    float match = 0;
+    float scale = 1.f;
+  };
+  mutable ScaleKey _scaleKey;  // the last ScaleFor answer (two transcendental calls a frame otherwise)
 };
 
 // Fades, disables or makes click-through a whole subtree. Final: controls find groups by exact type.

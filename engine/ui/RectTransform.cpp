@@ -68,6 +68,7 @@ void RectTransform::ApplyTree(const Rect& parentRect) { ApplyTree(parentRect, re
 
 // `mine` is this rectangle, handed down so that a subtree is laid out without climbing back to the root.
 void RectTransform::ApplyTree(const Rect& parentRect, const Rect& mine) {
+  _dirty = _dirtyBelow = false;
   Absorb();
   const Vector2 local = AnchorReference(parentRect) + _anchored;
   localPosition.x = local.x;
@@ -77,6 +78,26 @@ void RectTransform::ApplyTree(const Rect& parentRect, const Rect& mine) {
   for (auto& ch : gameObject()->children())
     if (ch->activeSelf())
       if (auto* rt = AsRect(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
+}
+
+void RectTransform::MarkDirty() {
+  _dirty = true;
+  // Ancestors learn that a descendant waits, up to the first that knows already.
+  for (RectTransform* p = ParentRT(this); p && !p->_dirtyBelow; p = ParentRT(p)) p->_dirtyBelow = true;
+}
+
+void RectTransform::LayoutMarked(const Rect& parentRect) {
+  if (_dirty) {
+    ApplyTree(parentRect, RectWithin(parentRect));
+    return;
+  }
+  if (!_dirtyBelow) return;
+  _dirtyBelow = false;
+  const Rect mine = RectWithin(parentRect);
+  // Marks inside switched-off subtrees wait: switching on lays the subtree out.
+  for (auto& ch : gameObject()->children())
+    if (ch->activeSelf())
+      if (auto* rt = AsRect(ch->transform()); rt && (rt->_dirty || rt->_dirtyBelow)) rt->LayoutMarked(mine);
 }
 
 void RectTransform::ApplyChildren() {

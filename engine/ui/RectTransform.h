@@ -7,9 +7,10 @@
 // with the canvas scale, so world corners of any UI rectangle are screen coordinates.
 //
 // The layout is kept as anchored position; the local position is derived from it and refreshed when a
-// property, the parent's rectangle or the screen changes (the canvas lays everything out each frame).
-// Writing localPosition directly (or reparenting with worldPositionStays) moves the anchored position
-// along, as it should.
+// property, the parent's rectangle or the screen changes. A property setter lays out its subtree at once;
+// what cannot be laid out at once (a new rect, a new parent, a new screen size) is marked dirty, and the
+// canvas's pass of each frame lays out only the marked subtrees. Writing localPosition directly (or
+// reparenting with worldPositionStays) moves the anchored position along, as it should.
 #pragma once
 #include <array>
 
@@ -62,6 +63,11 @@ class RectTransform : public Transform {
   void UpdateLayout();
   // The layout pass skips switched-off subtrees, so one that is switched on catches up at once.
   void OnActivated() override { UpdateLayout(); }
+  // A new parent means new anchors to count from: laid out by the next pass.
+  void OnParentChanged() override { MarkDirty(); }
+  // Marks this subtree for the next layout pass.
+  void MarkDirty();
+  [[nodiscard]] bool layoutDirty() const { return _dirty; }
 
  private:
   friend class Canvas;  // lays out root canvases without a pass per property
@@ -74,10 +80,14 @@ class RectTransform : public Transform {
   [[nodiscard]] Rect RectWithin(const Rect& parentRect) const;  // this rectangle inside the parent's
   void ApplyChildren();
   void ApplyChain() const;  // ancestors first, so world positions are current
+  // The pass of a frame: lays out the marked subtrees below this one.
+  void LayoutMarked(const Rect& parentRect);
   Vector2 _anchorMin{0.5f, 0.5f}, _anchorMax{0.5f, 0.5f}, _pivot{0.5f, 0.5f}, _sizeDelta{100.f, 100.f};
   mutable Vector2 _anchored{0, 0};
   mutable Vector2 _writtenLocal{0, 0};
   mutable const Transform* _writtenParent = nullptr;
+  bool _dirty = true;        // needs a layout (a new rect starts so)
+  bool _dirtyBelow = false;  // a descendant needs one
 };
 
 // A weak handle to a rect transform, held through its object (which owns it): reads as null once the

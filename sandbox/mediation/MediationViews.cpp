@@ -169,19 +169,23 @@ engine::GameObject* MediationViews::BuildView(const ViewAd& view) {
 }
 
 void MediationViews::SyncViews() {
-  std::map<std::string, bool> alive;
+  const uint64_t sync = ++_syncs;
+  float scale = 0;
   for (const ViewAd& v : Mediation::Views()) {
-    const std::string key = ViewKey(v.kind, v.adUnit);
-    alive[key] = true;
-    auto& ref = _views[key];
-    if (!ref) ref = BuildView(v);
-    engine::GameObject* go = ref.get();
+    BuiltView& view = _views[ViewKey(v.kind, v.adUnit)];
+    view.seen = sync;
+    if (!view.go) {
+      view.go = BuildView(v);
+      view.placed = false;
+    }
+    engine::GameObject* go = view.go.get();
     if (!go) continue;
     const bool shown = v.visible && v.loaded;
     if (go->activeSelf() != shown) go->SetActive(shown);
     if (!shown) continue;
+    if (scale == 0) scale = CanvasScale(_viewsRoot.get());
+    if (view.placed && view.rect == v.rect && view.scale == scale && view.network == v.network) continue;
     // Screen pixels to the canvas's design pixels, anchored at the bottom left.
-    const float scale = CanvasScale(_viewsRoot.get());
     auto* rt = engine::RectTransform::Of(go);
     rt->SetAnchors({0, 0}, {0, 0});
     rt->SetPivot({0, 0});
@@ -193,13 +197,17 @@ void MediationViews::SyncViews() {
           fmt::format("Test {} · {}", v.kind == AdKind::Banner ? "banner" : "MREC", v.network);
       if (text && text->text() != line) text->SetText(line);
     }
+    view.placed = true;
+    view.rect = v.rect;
+    view.scale = scale;
+    view.network = v.network;
   }
   for (auto it = _views.begin(); it != _views.end();) {
-    if (alive.count(it->first)) {
+    if (it->second.seen == sync) {
       ++it;
       continue;
     }
-    if (auto* go = it->second.get()) engine::GameObject::Destroy(go);
+    if (auto* go = it->second.go.get()) engine::GameObject::Destroy(go);
     it = _views.erase(it);
   }
 }

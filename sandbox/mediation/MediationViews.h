@@ -56,7 +56,18 @@ class MediationViews : public engine::Component {
   engine::Ref<engine::Text> _countdown;
   engine::Ref<engine::GameObject> _closeButton;
   engine::Ref<engine::GameObject> _viewsRoot;
-  std::map<std::string, engine::Ref<engine::GameObject>> _views;
+  // A built banner or MREC view and what was last applied to it: views are placed again only when the
+  // mediation's layout or the screen changes, not every frame.
+  struct BuiltView {
+    engine::Ref<engine::GameObject> go;
+    bool placed = false;
+    engine::Rect rect;
+    float scale = 0;
+    std::string network;
+    uint64_t seen = 0;
+  };
+  std::map<std::string, BuiltView> _views;
+  uint64_t _syncs = 0;
   engine::Ref<engine::GameObject> _debugger;
   engine::Ref<engine::Text> _debuggerText;
 };

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -45,6 +46,7 @@ struct Row {
   double t = 0;
   int64_t seed = 0;  // sessions: the seed; other rows: the run's seed, for an implicit session
   std::vector<std::string> texts;
+  int keepSessions = 200;  // sessions: how many latest sessions the file keeps
 };
 
 const char* InsertSql(Table t) {
@@ -84,8 +86,9 @@ struct Db {
   fs::path file;
   fs::path unusable;  // the last file that could not be opened: said once, not for every event
   sqlite3_stmt* insert[TABLES] = {};
-  int64_t session = 0;  // id of the current session in this file, 0 = none yet
-  bool failing = false;
+  int64_t session = 0;       // id of the current session in this file, 0 = none yet
+  bool failing = false;      // in a run of failed writes or commits
+  bool batchFailed = false;  // a row of the current batch failed
 
   void CloseDb() {
     for (auto*& st : insert) {
@@ -100,6 +103,7 @@ struct Db {
 
   // Opens (creating) the file with the schema; false when the file is unusable.
   bool TryOpen(const fs::path& path, int& rc) {
+    engine::DataFolder::CreatePrivateFile(path);  // its journals take its mode
     rc = sqlite3_open_v2(path.c_str(), &db,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc == SQLITE_OK) {
@@ -161,14 +165,36 @@ struct Db {
     }
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
-      if (!failing)
-        engine::Log::Errorf("sandbox record: cannot write to '{}': {}", file.string(), sqlite3_errmsg(db));
-      failing = true;
+      Failed("write to");
+      batchFailed = true;
       return false;
     }
-    failing = false;
-    if (row.table == Table::Session) session = sqlite3_last_insert_rowid(db);
+    if (row.table == Table::Session) {
+      session = sqlite3_last_insert_rowid(db);
+      Prune(session - row.keepSessions);
+    }
     return true;
+  }
+
+  // One error line per run of failures (a full disk fails every batch), not one per batch.
+  void Failed(const char* what) {
+    if (!failing)
+      engine::Log::Errorf("sandbox record: cannot {} '{}': {}; events are dropped until it works again", what,
+                          file.string(), sqlite3_errmsg(db));
+    failing = true;
+  }
+
+  // Removes the sessions up to `last` with their rows, so the record stays bounded.
+  void Prune(int64_t last) {
+    if (last <= 0) return;
+    static constexpr const char* tables[] = {"events",      "user_properties", "crash",
+                                             "attribution", "mediation",       "haptics"};
+    for (const char* table : tables) {
+      const std::string sql = fmt::format("DELETE FROM {} WHERE session <= {}", table, last);
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    const std::string sql = fmt::format("DELETE FROM sessions WHERE id <= {}", last);
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   }
 
   void Write(std::vector<Row>& rows) {
@@ -181,6 +207,7 @@ struct Db {
         continue;
       }
       sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      batchFailed = false;
       for (; i < rows.size() && *rows[i].file == file; ++i) {
         const Row& row = rows[i];
         if (row.table != Table::Session && session == 0) {
@@ -194,8 +221,11 @@ struct Db {
         Insert(row);
       }
       if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        engine::Log::Errorf("sandbox record: cannot commit to '{}': {}", file.string(), sqlite3_errmsg(db));
+        Failed("commit to");
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      } else if (!batchFailed && failing) {
+        failing = false;
+        engine::Log::Infof("sandbox record: writing to '{}' works again", file.string());
       }
     }
   }
@@ -279,12 +309,13 @@ void Enqueue(Row row) {
 
 FACEDROP_ON_RESET(SandboxRecord) { Record::Close(); }
 
-void Record::BeginSession(uint64_t seed, std::string args) {
+void Record::BeginSession(uint64_t seed, std::string args, int keepSessions) {
   Row r{Table::Session,
         nullptr,
         0,
         static_cast<int64_t>(seed),
-        {LocalTimeText(engine::Time::Now()), std::move(args)}};
+        {LocalTimeText(engine::Time::Now()), std::move(args)},
+        std::max(keepSessions, 1)};
   Enqueue(std::move(r));
 }
 

@@ -19,7 +19,8 @@
 //
 // The file opens in the data folder current when a row is queued. A file that is not a database is moved
 // aside (sandbox.sqlite3.broken-<time>) with an error line and a fresh one is used; when nothing can be
-// written the rows are dropped with one error line per run of failures. Keys and tokens are masked by
+// written (a full disk) the rows are dropped with one error line per run of failures, and one line when
+// writing works again. Keys and tokens are masked by
 // the services before they get here (Mask).
 // Depends on: engine/prefs (DataFolder), engine/core (Statics, Random), engine/log, SQLite.
 #pragma once
@@ -34,8 +35,9 @@ class Record {
  public:
   static constexpr const char* FILE_NAME = "sandbox.sqlite3";
 
-  // A new session row; the rows queued after it belong to it. `started` is the local wall-clock time.
-  static void BeginSession(uint64_t seed, std::string args);
+  // A new session row; the rows queued after it belong to it. `started` is the local wall-clock time. The
+  // record then keeps the latest `keepSessions` sessions of its file and removes older ones with their rows.
+  static void BeginSession(uint64_t seed, std::string args, int keepSessions = 200);
   static void Event(double t, std::string name, std::string paramsJson, std::string note);
   static void UserProperty(double t, std::string name, std::string value);
   static void Crash(double t, std::string kind, std::string payload);

@@ -5,6 +5,7 @@
 #include "ads/MaxBanner.h"
 #include "engine/input/InputDriver.h"
 #include "engine/render/Graphics.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -157,7 +158,8 @@ TEST_P(BannerDensityTest, MeasuredSizeDividesTheLayoutByTheDensity) {
   EXPECT_EQ(Panel()->size(), (engine::Vector2{335, 65}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Densities, BannerDensityTest, ::testing::Values(0.f, 1.f, 2.f));
+INSTANTIATE_TEST_SUITE_P(Densities, BannerDensityTest, ::testing::Values(0.f, 1.f, 2.f),
+                         [](const auto& info) { return "Density" + std::to_string(int(info.param)); });
 
 TEST_F(BannerTest, ThreeFailuresRetryAfter2And4And8Seconds) {
   profile.format(med::AdKind::Banner).fillRate = 0;

@@ -8,6 +8,7 @@
 #include "ads/api/ThreadDispatcher.h"
 #include "engine/core/MainThread.h"
 #include "engine/prefs/Prefs.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupCase{"remote config fails: 5 s, then the SDK", false, 1.f, 6.0},
                       StartupCase{"SDK never reports: 7 s", true, std::nullopt, 7.0},
                       StartupCase{"both time out", false, std::nullopt, 12.0}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test_names::ByName());
 
 TEST_F(FacadeTest, FirstLaunchHasNoSplashAndPreloadsAfterwards) {
   Start([](TA::TavroAdsManager& m) { m.splashOpenSetting.AppOpenAdPlacementID = "401"; }, /*preload=*/true);

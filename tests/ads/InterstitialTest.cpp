@@ -3,6 +3,7 @@
 
 #include "AdsTestSupport.h"
 #include "engine/core/Random.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -154,9 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"no fill: the 7 s budget runs out", true, false, 1.f, 7.0, false},
                       WaitCase{"load slower than the budget", true, true, 9.f, 7.0, false},
                       WaitCase{"waiting off: 0.5 s", false, true, 3.f, 0.5, false}),
-    [](const auto& info) {
-      return std::string(info.param.waitForLoading ? "Wait" : "NoWait") + std::to_string(info.index);
-    });
+    test_names::ByName());
 
 TEST_F(InterstitialTest, LateAdAfterAGivenUpWaitServesTheNextRequest) {
   auto* m =
@@ -229,6 +228,25 @@ TEST_F(InterstitialTest, HeldAdRefusesLoadsUntilOneHourAfterItsRequest) {
   world->Step();
   m->LoadInterstitial("302");
   EXPECT_EQ(Loads(), loads + 1) << "a stale ad is loaded again";
+}
+
+TEST_F(InterstitialTest, AnAdPastItsHourWaitsForItsFreshLoadInsteadOfShowingStale) {
+  auto* m = Start();
+  Preload();
+  auto* clock = dynamic_cast<engine::VirtualClock*>(engine::Time::clock());
+  ASSERT_NE(clock, nullptr);
+  clock->Skip(3605);  // the SDK still holds the ad; the slot's hour is over
+  world->Step();
+  const size_t loads = Loads();
+  int closed = 0;
+  m->ShowInterstitial("301", [&] { ++closed; });
+  world->Step(3);
+  EXPECT_EQ((*events)["InterDisplayed"], 0) << "the stale ad is not shown";
+  EXPECT_EQ(Loads(), loads + 1);
+  Advance(1.5f);  // the fresh load answers after 1 s and is shown
+  EXPECT_EQ((*events)["InterLoaded"], 2);
+  EXPECT_EQ((*events)["InterDisplayed"], 1);
+  EXPECT_EQ(closed, 1);
 }
 
 TEST_F(InterstitialTest, DisplayFailureHandsBackAndReloads) {

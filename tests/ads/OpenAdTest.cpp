@@ -1,5 +1,6 @@
 // App-open ads: the resume check and its conditions, continuations, the banner round trip, retries.
 #include "AdsTestSupport.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                      m.ShowReward("201", [](bool) {});
                      t.world->Step(3);
                    }}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test_names::ByName());
 
 TEST_F(OpenAdTest, AdThatPausesTheAppDoesNotTriggerAResumeAd) {
   profile.pauseAppOnFullscreen = true;  // as a phone's ad activity does
@@ -163,18 +164,38 @@ TEST_F(OpenAdTest, LoadFailuresRetryAfter2To64Seconds) {
   EXPECT_TRUE(world->LogContains("OPEN LOAD FAIL"));
 }
 
-TEST_F(OpenAdTest, HeldAdRefusesLoadsForFourHours) {
+TEST_F(OpenAdTest, HeldAdRefusesLoadsForFourHoursThenReloadsByItself) {
   auto* m = Start();
   Preload();
   world->ClearLog();
+  const size_t loads = Loads();
   m->LoadOpenAd("401");
   EXPECT_TRUE(world->LogContains("OpenAd_401_Is_Already_In_Load_Process"));
   auto* clock = dynamic_cast<engine::VirtualClock*>(engine::Time::clock());
   clock->Skip(4 * 3600 + 5);
   world->Step();
+  EXPECT_EQ(Loads(), loads + 1) << "an expired ad is reloaded by its own timer";
+  Advance(1.5f);
+  EXPECT_TRUE(m->CanShowOpenAd(""));
+}
+
+TEST_F(OpenAdTest, AReturnThatFindsTheAdExpiredShowsNothingAndALaterReturnShowsTheReloadedAd) {
+  Start();
+  Preload();
+  Advance(5.f);  // past the resume pacing
+  // Four hours in the background: no frame runs, so only the return finds the ad expired.
+  engine::Application::NotifyPause(true);
+  auto* clock = dynamic_cast<engine::VirtualClock*>(engine::Time::clock());
+  clock->Skip(4 * 3600 + 5);
   const size_t loads = Loads();
-  m->LoadOpenAd("401");
+  engine::Application::NotifyPause(false);
+  world->Step(3);
+  EXPECT_EQ(Shows(), 0u);
   EXPECT_EQ(Loads(), loads + 1);
+  Advance(2.f);
+  Resume();
+  world->Step(3);
+  EXPECT_EQ(Shows(), 1u) << "the reloaded ad serves the next return";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Placement switches from the remote JSON value, the remote numbers, and the ad-unit lookup.
 #include "AdsTestSupport.h"
 #include "ads/NetworkFactory.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"a whole float is an integer",
                       R"({"p":[{"placementID":301.0,"show":false}]})",
                       {{"301", false}}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test_names::ByName());
 
 TEST_F(RemoteConfigTest, DuplicatePlacementIsReported) {
   Fetch(R"({"p":[{"placementID":301,"show":false},{"placementID":301,"show":true}]})");

@@ -1,6 +1,7 @@
 // Rewarded ads: the cache per ad unit, the bounded wait, the reward timing around the close, routing.
 #include "AdsTestSupport.h"
 #include "engine/core/Random.h"
+#include "tests/support/TestNames.h"
 
 namespace ads_test {
 namespace {
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RewardTimingTest,
                          ::testing::Values(RewardTiming{"reward 0.3 s after the close", 0.3f, true},
                                            RewardTiming{"reward 0.8 s after the close", 0.8f, false},
                                            RewardTiming{"reward 1 s before the close", -1.f, true}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         test_names::ByName());
 
 TEST_F(RewardedTest, AdLoadingAfterTheRequestIsShownWhenItArrives) {
   auto* m = Start();
@@ -114,6 +115,22 @@ TEST_F(RewardedTest, NoAdWithinTheBudgetFailsAfterAbout7Seconds) {
   EXPECT_FALSE(m->IsShowingRewarded());
   EXPECT_TRUE(world->LogContains("No Reward Ad Fround, Try Load new reward ad", engine::LogLevel::Warning));
   EXPECT_TRUE(world->LogContains("Show rewarded ad 201 fails. No ad loaded yet.", engine::LogLevel::Warning));
+}
+
+TEST_F(RewardedTest, RequestsDuringNoFillKeepOneCappedRetryPerSlot) {
+  profile.format(med::AdKind::Rewarded).fillRate = 0;
+  med::Mediation::SetProfile(profile);
+  auto* m = Start();
+  Network()->PreloadRewardedAd();
+  // A player asking again and again for five minutes while nothing fills.
+  for (int s = 0; s < 300; s += 10) {
+    m->ShowReward("201", [](bool) {});
+    Advance(10.f);
+  }
+  // One slot: loads at about 0, 3, 8, 17, 34, 67, 132, 197, 262 s (1 s latency, back-off 2..64 s).
+  const size_t loads = med::Mediation::Record("rewarded", "load").size();
+  EXPECT_GE(loads, 8u);
+  EXPECT_LE(loads, 10u);
 }
 
 TEST_F(RewardedTest, NoInternetFailsAtOnce) {

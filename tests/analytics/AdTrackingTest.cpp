@@ -150,6 +150,17 @@ TEST_F(AdTrackingTest, LoadErrorReasonsAreCutAt101CharactersTo99) {
   EXPECT_TRUE(w.LogContains("Load Reward error 300 " + std::string(99, 'r')));
 }
 
+TEST_F(AdTrackingTest, AnEmptyDisplayFailureMessageIsSentAsAnEmptyTextNotAsNoValue) {
+  AdData d(AdFormat::Rewarded);
+  d.ErrorReason = "";
+  d.AdID = "5c08e4f1b6a29d73";
+  d.PlacementID = "201";
+  C::Rewarded::OnRewardedFailedToDisplayEvent.Invoke(d);
+  EXPECT_EQ(
+      Events("ad_error_show"),
+      (Lines{R"(ad_error_show {"error_reason":"","ad_unit_id":"5c08e4f1b6a29d73","placement_id":"201"})"}));
+}
+
 TEST_F(AdTrackingTest, MaxPaidInterstitialLogsTheParametersInOrderThenImpressionThenQueuedRevenue) {
   AdData d = Paid(AdFormat::Interstitial, 2500, "Max");
   d.RevenueBoosterCheck = "";

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -105,6 +106,10 @@ TEST(Simulate, BadOptionValuesAreRefusedWithStatus2) {
       {"--sessions 0", "--sessions"},
       {"--sessions 2 --skill 1.5", "--skill"},
       {"--sessions 2 --returning -0.1", "--returning"},
+      {"--sessions 2 --skill nan", "--skill"},
+      {"--sessions 2 --returning nan", "--returning"},
+      {"--sessions 2 --minutes nan", "--minutes"},
+      {"--sessions 2 --minutes inf", "--minutes"},
       {"--sessions 2 --jobs 0", "--jobs"},
       {"--sessions 2 --stages 3 --minutes 2", "--minutes"},
       {"--sessions x", "--sessions"},
@@ -116,4 +121,105 @@ TEST(Simulate, BadOptionValuesAreRefusedWithStatus2) {
     EXPECT_EQ(o.status, 2) << c.args << "\n" << o.output;
     EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;
   }
+}
+
+// The simulator's speed work must not change what it measures: small runs (the default profile with
+// returning players, and the fault profile) are pinned. A change that is meant to alter the game or the
+// report re-pins them with FACEDROP_REPIN=1 and shows the difference in review.
+TEST(Simulate, PinnedRunsGiveThePinnedReport) {
+  struct Case {
+    const char *file;
+    std::string args;
+  } cases[] = {
+      {"simulate_default.json", "--sessions 6 --stages 3 --returning 0.5 --seed 9"},
+      {"simulate_soak.json", std::string("--sessions 3 --stages 3 --seed 5 --sandbox '") +
+                                 FACEDROP_TESTS_DIR + "/../assets/config/sandbox_soak.json'"},
+  };
+  const bool repin = std::getenv("FACEDROP_REPIN") != nullptr;
+  for (const auto &c : cases) {
+    const fs::path pinned = fs::path(FACEDROP_TESTS_DIR) / "app" / "data" / c.file;
+    const Outcome o = Simulate(c.args);
+    ASSERT_EQ(o.status, 0) << c.args << "\n" << o.output;
+    const nlohmann::json got = Stable(o.report);
+    if (repin) {
+      fs::create_directories(pinned.parent_path());
+      std::ofstream(pinned) << got.dump(1) << "\n";
+      continue;
+    }
+    std::ifstream in(pinned);
+    ASSERT_TRUE(in) << "no pinned report " << pinned << " (FACEDROP_REPIN=1 writes it)";
+    const nlohmann::json want = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(want, got) << c.args << "\ndiffers from " << pinned << ":\n"
+                         << nlohmann::json::diff(want, got).dump(1);
+  }
+}
+
+namespace {
+// Runs the binary with standard output and standard error kept apart.
+struct Streams {
+  int status = -1;
+  std::string out, err;
+};
+Streams RunApart(const std::string &args) {
+  const fs::path dir = fs::temp_directory_path() / ("facedrop-simstreams-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string cmd = std::string("'") + FACEDROP_BINARY + "' " + args + " >'" + (dir / "out").string() +
+                          "' 2>'" + (dir / "err").string() + "'";
+  Streams s;
+  const int raw = std::system(cmd.c_str());
+  s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  auto read = [](const fs::path &p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  s.out = read(dir / "out");
+  s.err = read(dir / "err");
+  fs::remove_all(dir);
+  return s;
+}
+}  // namespace
+
+TEST(Simulate, ProgressGoesToStandardErrorAndTheReportAloneToStandardOutput) {
+  for (const char *jobs : {"1", "2"}) {
+    const Streams s =
+        RunApart(std::string("simulate --sessions 2 --stages 1 --progress-every 0 --jobs ") + jobs);
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.err.find("simulate: 2/2 sessions"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("sessions/s"), std::string::npos) << s.err;
+    EXPECT_EQ(s.out.find("simulate:"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("ads by format and placement"), std::string::npos) << s.out;
+  }
+}
+
+TEST(Simulate, HelpListsEveryOptionWithItsDefault) {
+  const Streams s = RunApart("simulate --help");
+  EXPECT_EQ(s.status, 0) << s.err;
+  for (const char *option : {"--sessions", "--jobs", "--stages", "--minutes", "--skill", "--returning",
+                             "--seed", "--sandbox", "--remote-config", "--json", "--history"})
+    EXPECT_NE(s.out.find(option), std::string::npos) << option << "\n" << s.out;
+  for (const char *fallback : {"=1\n", "=5 ", "=0.7\n", "=0.3\n", "=20240531 "})
+    EXPECT_NE(s.out.find(fallback), std::string::npos) << fallback << "\n" << s.out;
+  EXPECT_EQ(s.out.find("10000000]="), std::string::npos) << "--sessions has no default\n" << s.out;
+}
+
+TEST(Simulate, BannerShowRequestsAreCountedAsRequests) {
+  const Outcome o = Simulate("--sessions 1 --stages 2 --seed 3");
+  ASSERT_EQ(o.status, 0) << o.output;
+  int shown = 0, requested = 0;
+  for (const auto &a : o.report["ads"])
+    if (a["format"] == "banner") {
+      shown += a["shown"].get<int>();
+      requested += a["requested"].get<int>();
+    }
+  EXPECT_GT(shown, 0) << o.report.dump(2);
+  EXPECT_GT(requested, 0) << o.report.dump(2);
+}
+
+// The bot's cap on face-list choices follows the session asked for: 600 stages take more choices than a
+// fixed cap allowed.
+TEST(Simulate, ALongSessionPlaysEveryStageAskedFor) {
+  const Outcome o = Simulate("--sessions 1 --stages 600 --seed 3");
+  EXPECT_EQ(o.status, 0) << o.output;
+  ASSERT_TRUE(o.report.is_object()) << o.output;
+  EXPECT_EQ(o.report["stagesPerSession"]["played"], 600) << o.output;
 }

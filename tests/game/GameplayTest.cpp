@@ -127,7 +127,7 @@ TEST(GameplayFalling, ANewTouchBelowTheLineStopsThePartWithOneTapSound) {
   Stage s;
   ASSERT_TRUE(s.Open("s_1", Difficulty::Easy));
   ASSERT_TRUE(s.Begin());
-  ASSERT_TRUE(s.FallTo(game::CONTROLLABLE_LINE - 1.f));
+  ASSERT_TRUE(s.FallTo(gameplay_testing::FACE_TOP - 1.f));
   const int id = engine::InputInjector::FreeFingerId();
   engine::InputInjector::TouchDown(id, Stage::PlayArea());
   // The touch counts in the one frame its finger is new: the part stops within that frame's update.
@@ -299,10 +299,10 @@ TEST(GameplayResult, WinningAgainAtAnotherDifficultyReplacesTheLayoutAndKeepsThe
 
   ASSERT_TRUE(s.Open("s_2", Difficulty::Hard));
   ASSERT_TRUE(s.Begin());
-  // This time every part is stopped as soon as it may be: a different layout.
+  // This time every part is stopped as soon as it is on the face: a different layout.
   while (s.c->state() == GC::State::Playing) {
     const int i = s.c->currentIndex();
-    ASSERT_TRUE(s.FallTo(game::CONTROLLABLE_LINE - 0.05f));
+    ASSERT_TRUE(s.FallTo(gameplay_testing::FACE_TOP - 0.05f));
     s.TapAt(Stage::PlayArea());
     ASSERT_TRUE(s.w.RunUntil([&] { return s.c->currentIndex() != i || s.c->state() != GC::State::Playing; }));
   }

@@ -19,6 +19,9 @@
 
 namespace gameplay_testing {
 
+// The top of the score rectangle: the face begins here, some way below the controllable line.
+inline constexpr float FACE_TOP = game::SCORE_OFFSET.y + game::SCORE_OFFSET.height;
+
 using GC = GameplayController;
 using Json = nlohmann::ordered_json;
 
@@ -108,7 +111,7 @@ class Stage {
     while (c->state() == GC::State::Playing) {
       const int i = c->currentIndex();
       if (i < k) {
-        ASSERT_TRUE(FallTo(game::CONTROLLABLE_LINE - 0.5f));
+        ASSERT_TRUE(FallTo(FACE_TOP - 0.5f));
         TapAt(PlayArea());
       }
       ASSERT_TRUE(

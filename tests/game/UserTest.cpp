@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 
 #include "common/utils/Utilities.h"
 #include "engine/core/Statics.h"
@@ -15,6 +16,14 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 Json Stored() { return Json::parse(Prefs::GetString("UserData")); }
+
+// The damaged copies kept by loads, by key ("UserData.corrupt-<date>-<time>[-n]").
+std::map<std::string, std::string> KeptCopies() {
+  std::map<std::string, std::string> kept;
+  for (const auto& e : Prefs::Entries())
+    if (e.key.rfind("UserData.corrupt", 0) == 0) kept[e.key] = std::get<std::string>(e.value);
+  return kept;
+}
 
 TEST(User, FreshInstallHasSoundAndHapticOnAndStoresNothingUntilSaved) {
   engine::testing::TestWorld world;
@@ -96,7 +105,7 @@ TEST(User, StoredDocumentIsUsedAsReadWithItsVersionKept) {
   EXPECT_EQ(User::GetValue("Huge"), INT_MAX);
   EXPECT_EQ(User::GetValue("Float"), 3);
   EXPECT_EQ(User::StageSaveInfo().at("s_2").detailSave.at("Eyes"), engine::Vector2(1, 2));
-  EXPECT_FALSE(Prefs::HasKey("UserData.corrupt"));
+  EXPECT_TRUE(KeptCopies().empty());
 
   Prefs::SetString("UserData", R"({"version":6,"Own":{"Sound":7}})");  // the in-memory copy is the authority
   EXPECT_EQ(User::GetValue("Sound"), 0);
@@ -125,17 +134,21 @@ TEST(User, UnreadableStoredTextIsKeptAsideAndProgressStartsFresh) {
       SCOPED_TRACE(text);
       engine::testing::TestWorld world;
       Prefs::SetString("UserData", text);
-      Prefs::SetString("UserData.corrupt", "an older copy");
+      Prefs::SetString("UserData.corrupt-20260101-000000", "an older copy");
       EXPECT_EQ(User::GetValue("Haptic"),
                 texts == &whole ? 1 : 0);  // fresh, or the document as far as it reads
-      EXPECT_EQ(Prefs::GetString("UserData.corrupt"), text);
-      EXPECT_TRUE(world.LogContains("UserData.corrupt", engine::LogLevel::Error));
+      auto kept = KeptCopies();
+      ASSERT_EQ(kept.size(), 2u) << "the older copy stays beside the new one";
+      EXPECT_EQ(kept.begin()->second, "an older copy");
+      const std::string key = std::prev(kept.end())->first;
+      EXPECT_EQ(kept[key], text);
+      EXPECT_TRUE(world.LogContains("\"" + key + "\"", engine::LogLevel::Error));
       EXPECT_FALSE(world.LogContains("\n[E] forged"));
       User::AddValue("Session", 1);
       User::Save();
       EXPECT_EQ(Stored()["Own"]["Session"], 1);  // the next save writes a good document
       EXPECT_EQ(Stored()["version"], texts == &whole ? 6 : 0);
-      EXPECT_EQ(Prefs::GetString("UserData.corrupt"), text);
+      EXPECT_EQ(KeptCopies(), kept);
     }
   }
 }
@@ -144,7 +157,9 @@ TEST(User, ValueOfAnotherKindUnderTheKeyIsKeptAsText) {
   engine::testing::TestWorld world;
   Prefs::SetInt("UserData", 42);
   EXPECT_EQ(User::GetValue("Sound"), 1);
-  EXPECT_EQ(Prefs::GetString("UserData.corrupt"), "42");
+  const auto kept = KeptCopies();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.begin()->second, "42");
 }
 
 TEST(User, ProcessResetLoadsAgain) {

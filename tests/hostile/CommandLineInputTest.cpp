@@ -107,6 +107,8 @@ TEST(HostileCommandLine, BadValuesAreRefusedOrAbsorbedAndNothingIsWrittenOutside
        2,
        "cannot read the script",
        {}},
+      {"a script that is a folder", {"--headless", "--script", "{root}"}, 2, "cannot read the script", {}},
+      {"a script that is a folder, in the window", {"--script", "{root}"}, 2, "cannot read the script", {}},
       {"a sandbox profile that does not exist",
        {"--headless", "--frames", "5", "--sandbox", "{root}/no.json"},
        0,
@@ -129,7 +131,7 @@ TEST(HostileCommandLine, BadValuesAreRefusedOrAbsorbedAndNothingIsWrittenOutside
        0,
        "",
        {"shot.png"}},
-      {"the demo without a screenshot name", {"--headless", "--demo"}, 0, "", {}},
+      {"the demo without a screenshot name", {"--headless", "--demo"}, 0, "demonstration picture is in", {}},
       {"an unknown option", {"--headless", "--frobnicate"}, 2, "frobnicate", {}},
       {"events of a session that is not a number",
        {"events", "--session", "abc"},
@@ -163,6 +165,24 @@ TEST(HostileCommandLine, BadValuesAreRefusedOrAbsorbedAndNothingIsWrittenOutside
       EXPECT_EQ(all.status, 0);
       EXPECT_NE(all.output.find("screen_view"), std::string::npos) << all.output.substr(0, 2000);
     }
+  }
+}
+
+// Looking at a folder that holds nothing says so and leaves no trace: a mistyped --data-dir must not get a
+// store made in it.
+TEST(HostileCommandLine, ToolsOnAMissingDataFolderSaySoAndCreateNothing) {
+  const struct {
+    const char* command;
+    const char* says;
+  } cases[] = {{"prefs", "no settings store at"}, {"events", "no sandbox record at"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    hostile::TempDir root, logs;
+    const RunResult r = RunBinary(root.path, {c.command, "--data-dir", "{root}/missing"}, logs.path);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("missing"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(root.path / "missing"));
   }
 }
 

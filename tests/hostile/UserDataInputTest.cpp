@@ -33,8 +33,17 @@ struct Row {
   LogLevel level;
   Fallback fallback;
   std::function<void()> check = [] {};  // what else the fallback holds
-  bool countersLost = false;            // the counters themselves were unreadable (the layouts stay)
+  bool countersLost = false;            // the won face's counters were unreadable (or cut off)
 };
+
+// The one damaged copy a load kept ("UserData.corrupt-<date>-<time>"), "" when none.
+std::string KeptCopy() {
+  std::string kept;
+  int n = 0;
+  for (const auto& e : Prefs::Entries())
+    if (e.key.rfind("UserData.corrupt", 0) == 0 && ++n) kept = std::get<std::string>(e.value);
+  return n <= 1 ? kept : "(" + std::to_string(n) + " copies)";
+}
 
 bool WinKept() {
   const auto& layouts = User::StageSaveInfo();
@@ -46,14 +55,27 @@ bool WinKept() {
 TEST(HostileUserData, EachBadStoredDocumentIsReportedFallsBackAndKeepsWhatThePlayerEarned) {
   const std::string doc = Doc();
   const std::vector<Row> rows = {
-      {"truncated", doc.substr(0, doc.size() / 2), "cannot be read (not JSON", LogLevel::Error,
-       Fallback::Fresh},
+      // A text that is not JSON as a whole keeps every member that reads, up to the cut.
+      {"truncated", doc.substr(0, doc.size() / 2),
+       "cannot be read and are left out (the text is not valid JSON", LogLevel::Error, Fallback::Salvage,
+       [] {
+         EXPECT_EQ(User::GetValue("Session"), 3);
+         EXPECT_EQ(User::GetValue("TryAttemp_s_1_Easy"), 2);
+         EXPECT_EQ(User::GetValue("Haptic"), 0);
+       },
+       true},
       {"cut inside a 10 MB string", R"({"Own":{"Note":")" + std::string(hostile::TEN_MB, 'a'),
        "cannot be read (not JSON", LogLevel::Error, Fallback::Fresh},
       {"10,000-deep nesting", Doc(OWN_OK + R"(,"Deep":)" + hostile::Deep(10000)), "nesting deeper than",
-       LogLevel::Error, Fallback::Fresh},
-      {"a number beyond the double range", Doc(OWN_OK + R"(,"Big":1e400)"), "cannot be read (not JSON",
-       LogLevel::Error, Fallback::Fresh},
+       LogLevel::Error, Fallback::Salvage},
+      {"10,000-deep unused member", Doc(OWN_OK, LAYOUT_OK, R"(,"Future":)" + hostile::Deep(10000)),
+       "nesting deeper than", LogLevel::Error, Fallback::Salvage},
+      {"a number beyond the double range", Doc(OWN_OK + R"(,"Big":1e400)"), "Own.Big cannot be read",
+       LogLevel::Error, Fallback::Salvage, [] { EXPECT_EQ(User::GetValue("Big"), 0); }},
+      {"invalid UTF-8 in a counter's name and in a layout",
+       Doc(OWN_OK + ",\"B\xff\":1", LAYOUT_OK + R"(,"s_2":{"detailSave":{"N\xc3":{"x":1,"y":2}}})"),
+       "has a name that cannot be read", LogLevel::Error, Fallback::Salvage,
+       [] { EXPECT_FALSE(User::StageSaveInfo().count("s_2")); }},
       {"a document that is a list", "[" + doc + "]", "must be an object", LogLevel::Error, Fallback::Fresh},
       {"a counter as text", Doc(OWN_OK + R"(,"Session":"three")"), "Own.Session must be an integer",
        LogLevel::Error, Fallback::Salvage, [] { EXPECT_EQ(User::GetValue("Session"), 0); }},
@@ -104,16 +126,16 @@ TEST(HostileUserData, EachBadStoredDocumentIsReportedFallsBackAndKeepsWhatThePla
     switch (row.fallback) {
       case Fallback::Fresh:
         EXPECT_EQ(haptic, 1);  // a fresh document
-        EXPECT_EQ(Prefs::GetString("UserData.corrupt"), row.text);
+        EXPECT_EQ(KeptCopy(), row.text);
         break;
       case Fallback::Salvage:
         EXPECT_TRUE(WinKept() || row.countersLost);
-        EXPECT_EQ(Prefs::GetString("UserData.corrupt"), row.text);
+        EXPECT_EQ(KeptCopy(), row.text);
         EXPECT_NE(hostile::LineWith(world, "UserData.corrupt", LogLevel::Error), "");
         break;
       case Fallback::AsRead:
         EXPECT_TRUE(WinKept());
-        EXPECT_FALSE(Prefs::HasKey("UserData.corrupt"));
+        EXPECT_EQ(KeptCopy(), "");
         break;
     }
     row.check();
@@ -125,7 +147,7 @@ TEST(HostileUserData, EachBadStoredDocumentIsReportedFallsBackAndKeepsWhatThePla
     const UserData saved = ReadUserData(Prefs::GetString("UserData"), &issues);
     EXPECT_TRUE(issues.dropped.empty() && issues.repeated.empty());
     EXPECT_EQ(saved.Own.count("Pass_s_1_Easy") > 0, row.fallback != Fallback::Fresh && !row.countersLost);
-    if (row.fallback != Fallback::AsRead) EXPECT_EQ(Prefs::GetString("UserData.corrupt"), row.text);
+    if (row.fallback != Fallback::AsRead) EXPECT_EQ(KeptCopy(), row.text);
   }
 }
 

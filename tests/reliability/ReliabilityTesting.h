@@ -33,7 +33,10 @@ constexpr uid_t kNobody = 65534;
 struct Launch {
   std::vector<std::string> args;                         // after the binary's name
   std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) the environment
-  std::optional<rlim_t> fileSizeLimit;                   // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::optional<rlim_t> fileSizeLimit;                   // RLIMIT_FSIZE, with SIGXFSZ ignored unless told
+  bool ignoreFileSizeSignal = true;                      // false: the signal's default, as a shell leaves it
+  std::optional<rlim_t> openFilesLimit;                  // RLIMIT_NOFILE
+  std::optional<mode_t> umask;                           // the child's file mode mask
   bool asNobody = false;                                 // drop to uid/gid 65534 first (needs root)
   fs::path output;                                       // stdout and stderr go here
 };
@@ -66,10 +69,18 @@ inline pid_t Start(const Launch& l, int outFd = -1) {
     dup2(out, 2);
     if (l.fileSizeLimit) {
       // A write past the limit then fails with EFBIG, as on a full disk, instead of killing the process.
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*l.fileSizeLimit, *l.fileSizeLimit};
+      signal(SIGXFSZ, l.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+      // The hard limit stays, so that a test can give the space back (prlimit) while the game runs.
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = *l.fileSizeLimit;
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(120);
     }
+    if (l.openFilesLimit) {
+      const rlimit limit{*l.openFilesLimit, *l.openFilesLimit};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(123);
+    }
+    if (l.umask) ::umask(*l.umask);
     if (l.asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(121);
     execve(argv[0], argv.data(), envp.data());

@@ -193,6 +193,71 @@ TEST(AdsScenario, SecondLaunchWithFillShowsEachAdWhereTheGameAsksAndEveryImpress
   ExpectEveryPaidImpressionAudited(second);
 }
 
+TEST(AdsScenario, AMediumRectangleDestroyedWhileLoadingIsCreatedAgainAndShown) {
+  DataDir d;
+  fs::create_directories(d.dir);
+  const fs::path profile = d.w.dataDir() / "slow_mrec.json";
+  // A slow medium rectangle; the other members are settings the stand-in applies, which must not be
+  // reported as unknown (the typo must).
+  std::ofstream(profile) << R"({"mediation": {"pauseAppOnFullscreen": false, "typoSetting": 1,
+      "mrec": {"loadLatencyMin": 6, "loadLatencyMax": 6, "clickRate": 0},
+      "rewarded": {"rewardOffset": -1}}})";
+  std::string out;
+  ASSERT_EQ(Play(d.dir, "mrec_destroyed_during_load.script", "--sandbox '" + profile.string() + "'", out), 0)
+      << out;
+  for (const char* known : {"mediation.pauseAppOnFullscreen", "mediation.mrec.clickRate",
+                            "mediation.mrec.loadLatencyMin", "mediation.rewarded.rewardOffset"})
+    EXPECT_EQ(out.find(std::string("unknown setting '") + known), std::string::npos) << known << "\n" << out;
+  size_t typo = 0;
+  for (size_t at = out.find("unknown setting 'mediation.typoSetting'"); at != std::string::npos;
+       at = out.find("unknown setting 'mediation.typoSetting'", at + 1))
+    ++typo;
+  EXPECT_EQ(typo, 1u) << out;
+
+  Open(d.dir);
+  const auto created = Mediation(1, "create");
+  const auto destroyed = Mediation(1, "destroy");
+  const auto mrecs = [](const std::vector<Row>& rows) {
+    return std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.format == "mrec"; });
+  };
+  ASSERT_GE(mrecs(destroyed), 1) << "the difficulty destroyed the loading view";
+  EXPECT_GE(mrecs(created), 2) << "the next preload created a new view";
+  EXPECT_GE(mrecs(Mediation(1, "show")), 1) << "and it was shown later in the session";
+}
+
+TEST(AdsScenario, AskingForARewardedAdAgainAndAgainDuringNoFillKeepsOneCappedRetryChain) {
+  DataDir d;
+  const std::string noFill =
+      "--sandbox '" + (engine::Resources::Root() / "config/sandbox_nofill.json").string() + "'";
+  std::string out;
+  ASSERT_EQ(Play(d.dir, "rewarded_no_fill_requests.script", noFill, out), 0) << out;
+  Open(d.dir);
+  const auto loads = Mediation(1, "load");
+  std::vector<double> rewarded;
+  for (const auto& r : loads)
+    if (r.format == "rewarded") rewarded.push_back(r.t);
+  ASSERT_FALSE(rewarded.empty());
+  // Twenty requests in about five minutes: one slot's back-off of 2, 4, ... 64 s, not a chain per request.
+  const double span = rewarded.back() - rewarded.front();
+  EXPECT_GT(span, 200.0) << out;
+  EXPECT_LE(rewarded.size(), 12u) << "loads over " << span << " s";
+}
+
+TEST(AdsScenario, AnEmptyDisplayFailureMessageIsReportedAsAnEmptyText) {
+  DataDir d;
+  fs::create_directories(d.dir);
+  const fs::path profile = d.w.dataDir() / "show_fails.json";
+  std::ofstream(profile) << R"({"mediation": {"rewarded": {"showFailureRate": 1, "showErrorText": ""}}})";
+  std::string out;
+  ASSERT_EQ(Play(d.dir, "rewarded_display_fails.script", "--sandbox '" + profile.string() + "'", out), 0)
+      << out;
+  Open(d.dir);
+  const auto shown = Events(1, "ad_error_show");
+  ASSERT_EQ(shown.size(), 1u) << out;
+  ASSERT_TRUE(shown[0].contains("error_reason"));
+  EXPECT_EQ(shown[0]["error_reason"], "") << "an empty text, not a missing value";
+}
+
 TEST(AdsScenario, WithNoFillALockedRewardFaceAnswersWithThePopupAndStaysLocked) {
   DataDir d;
   std::string out;

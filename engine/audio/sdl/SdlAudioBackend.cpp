@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -193,7 +194,34 @@ class SdlAudioBackend final : public AudioBackend {
 
 }  // namespace
 
+// The sound library prints a line to standard error for every step of a failed probe (eight with no
+// sound card) before SDL reports one error of its own, which our warning carries. Its handler is
+// silenced while SDL probes; the library is looked up at run time, as SDL itself loads it.
+namespace {
+class QuietSoundLibrary {
+ public:
+  using Handler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+  QuietSoundLibrary() {
+    _lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (_lib) _set = reinterpret_cast<int (*)(Handler)>(dlsym(_lib, "snd_lib_error_set_handler"));
+    if (_set) _set(&Silent);
+  }
+  ~QuietSoundLibrary() {
+    if (_set) _set(nullptr);  // the library's own handler again
+    if (_lib) dlclose(_lib);
+  }
+  QuietSoundLibrary(const QuietSoundLibrary&) = delete;
+  QuietSoundLibrary& operator=(const QuietSoundLibrary&) = delete;
+
+ private:
+  static void Silent(const char*, int, const char*, int, const char*, ...) {}
+  void* _lib = nullptr;
+  int (*_set)(Handler) = nullptr;
+};
+}  // namespace
+
 std::unique_ptr<AudioBackend> OpenAudioBackend(std::string& error) {
+  QuietSoundLibrary quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "common/touch/ZeltTouch.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -83,6 +85,29 @@ TEST_F(Touch, QuickTapRaisesDownUpThenTapAfterTheWindow) {
   EXPECT_EQ(ZeltTouch::GetFingerPosition(), Vector2(0, 0));
   EXPECT_TRUE(
       world.LogContains("Don't has finger touch on screen or just finger up", engine::LogLevel::Error));
+}
+
+TEST_F(Touch, AThrowingHandlerIsLoggedOnceAndNeitherStopsTheOthersNorTheFinger) {
+  // Subscribed first, so it runs before the recorder of each event.
+  auto failing = [](ZeltFinger&) { throw std::runtime_error("boom"); };
+  ZeltTouch::OnFingerTap().Clear();
+  ZeltTouch::OnFingerDown().Clear();
+  events.clear();
+  subs.clear();
+  subs.emplace_back(ZeltTouch::OnFingerTap().Add(failing));
+  subs.emplace_back(ZeltTouch::OnFingerDown().Add(failing));
+  Record("down", ZeltTouch::OnFingerDown());
+  Record("tap", ZeltTouch::OnFingerTap());
+  for (int press = 0; press < 2; ++press) {
+    Down(press, {100, 100});
+    Step();
+    Up(press, {100, 100});
+    Step(8);  // well past the tap window
+  }
+  EXPECT_EQ(Got(), (Names{"down", "tap", "down", "tap"})) << "the second press was read";
+  EXPECT_EQ(world.LogCount("a tap handler failed: boom"), 2) << "once per tap, not every frame";
+  EXPECT_EQ(world.LogCount("a finger-down handler failed: boom"), 2);
+  EXPECT_TRUE(ZeltTouch::Fingers().empty());
 }
 
 TEST_F(Touch, ADragBeyond100PixelsIsNoTapAndItsDeltaIsReported) {

@@ -130,6 +130,36 @@ TEST_F(TwindleTest, PlayBackwardsFromUnplayedJumpsToTheEndAndReturnsToTheStart) 
   EXPECT_FLOAT_EQ(dy(), 3.f);
 }
 
+TEST_F(TwindleTest, InstantStepsCompleteInBothDirectionsAndReplay) {
+  struct Case {
+    const char* why;
+    int steps;
+  } cases[] = {{"one zero-length step", 1}, {"a sequence of zero-length steps", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    GameObject* target = GameObject::Create("Target");
+    GameObject* owner = GameObject::Create("Owner");
+    Twindle::Settings s;
+    for (int i = 0; i < c.steps; ++i)
+      s.steps.push_back(Step<TransfromDoMoveXTween>(TweenLink::Appear, target->transform(), 0.f,
+                                                    static_cast<float>(i + 1), 0.f));
+    auto* t = owner->AddComponent<Twindle>(s);
+    Counter n;
+    n.Watch(t);
+    const float end = static_cast<float>(c.steps);
+    for (int round = 1; round <= 3; ++round) {
+      t->Play();
+      world.Step(2);
+      EXPECT_EQ(n.completed, round) << "forwards, round " << round;
+      EXPECT_FLOAT_EQ(target->transform()->position().x, end);
+      t->PlayBackwards();
+      world.Step(2);
+      EXPECT_FALSE(t->Tween().IsPlaying()) << "backwards finishes, round " << round;
+      EXPECT_FLOAT_EQ(target->transform()->position().x, 0.f);
+    }
+  }
+}
+
 TEST_F(TwindleTest, HiddenComponentsShowOnPlayAndActivationPlaysAgain) {
   // OnActivate: the activation inside Play() plays first, so onBegin is raised twice for one call.
   Twindle::Settings s = Abcd();
@@ -181,23 +211,26 @@ TEST_F(TwindleTest, AnAwaitOnlyComponentBuildsNoTween) {
   EXPECT_EQ(Twindle::FindTweenById("wait"), t);
 }
 
-TEST_F(TwindleTest, RegistryByIdLastCreatedWinsAndDestructionOrReleaseClears) {
+TEST_F(TwindleTest, RegistryByIdLastCreatedWinsAndOnlyItsHolderClearsIt) {
   Twindle::Settings s = Abcd();
   auto* first = host->AddComponent<Twindle>(s);
   auto* second = a->AddComponent<Twindle>(s);
   EXPECT_EQ(Twindle::FindTweenById("abcd"), second);
-  GameObject::Destroy(first);  // any of them clears the entry
+  GameObject::Destroy(first);  // an earlier registration going away leaves the later one's entry
+  world.Step();
+  EXPECT_EQ(Twindle::FindTweenById("abcd"), second);
+  GameObject::Destroy(second);  // the holder going away clears it
   world.Step();
   world.ClearLog();
   EXPECT_EQ(Twindle::FindTweenById("abcd"), nullptr);
   EXPECT_TRUE(world.LogContains("Can't find tween id abcd", engine::LogLevel::Info));
 
-  Twindle::Add(second);
+  second = d->AddComponent<Twindle>(s);
   second->Play();
   second->Release(false);  // the component only
   world.Step();
-  EXPECT_FALSE(a->IsDestroyed());
-  EXPECT_EQ(a->GetComponent<Twindle>(), nullptr);
+  EXPECT_FALSE(d->IsDestroyed());
+  EXPECT_EQ(d->GetComponent<Twindle>(), nullptr);
   EXPECT_EQ(Twindle::FindTweenById("abcd"), nullptr);
 
   auto* third = b->AddComponent<Twindle>(Abcd());

@@ -1,7 +1,9 @@
 // The SDL_mixer backend against SDL's own stand-in devices: "disk" writes the mixed output to a file,
 // so what the backend made of gains and pitch can be read back. No sound card needed.
 #include <SDL2/SDL_mixer.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -119,4 +121,30 @@ TEST_F(SdlAudioTest, OverlappingOneShotsAndALoopShareTheDevice) {
   EXPECT_EQ(Mix_Playing(-1), 0);
   source->Play();  // decodes again
   EXPECT_EQ(Mix_Playing(-1), 1);
+}
+
+// Without a sound device the sound library's own complaints stay off standard error: the game's one
+// warning says it all. A card that does not exist makes the library fail wherever the test runs.
+TEST_F(SdlAudioTest, ANoSoundDeviceLeavesTheWarningAloneOnStandardError) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CARD", "no_such_card_here", 1);
+  const std::filesystem::path captured = w.dataDir() / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  dup2(fd, STDERR_FILENO);
+  const bool opened = sdl::UseSdlAudio();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(fd);
+  close(saved);
+  unsetenv("ALSA_CARD");
+  unsetenv("SDL_AUDIODRIVER");
+  AudioSystem::Shutdown();
+  if (opened) GTEST_SKIP() << "the sound library opened a device anyway";
+  std::ifstream in(captured);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+  EXPECT_EQ(w.LogCount("audio: no sound device"), 1);
 }

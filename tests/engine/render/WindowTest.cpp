@@ -46,10 +46,15 @@ TEST(Window, ReportsWhyThereIsNoDisplay) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
-// Needs a display (run the tests under xvfb-run); skipped otherwise.
+// Needs a display: scripts/test gives it a virtual one and asks for it (FACEDROP_REQUIRE_DISPLAY=1), so
+// there the window path is tested and never skipped; elsewhere it is skipped without one.
 TEST(Window, LetterboxesDrawsAndTurnsWindowEventsIntoNotifications) {
   std::string why;
-  if (!Window::DisplayAvailable(&why)) GTEST_SKIP() << why;
+  if (!Window::DisplayAvailable(&why)) {
+    const char* required = std::getenv("FACEDROP_REQUIRE_DISPLAY");
+    if (required && std::string(required) == "1") FAIL() << "no display, and one is required: " << why;
+    GTEST_SKIP() << why;
+  }
   engine::testing::TestWorld w;
   Window::Options o;
   o.width = 400;  // wider than 9:16: bars left and right

@@ -395,3 +395,41 @@ TEST_F(UITest, RichTextDrawsItsRunsInTheirColours) {
   EXPECT_EQ(count(red), 0);
   EXPECT_GT(count(white), 50);
 }
+
+// The frame's layout pass visits only what was marked: a new rect, a rect given a new parent, a new
+// screen size. Property setters lay out at once; what no setter touched stays exactly as it is.
+TEST_F(UITest, TheFramePassLaysOutNewAndReparentedRectsAndLeavesTheRest) {
+  GameObject* left = GameObject::CreateUI("Left", root());
+  RectTransform* lrt = RectTransform::Of(left);
+  lrt->SetAnchors({0, 0}, {0, 1});
+  lrt->SetSizeDelta({200, 0});
+  lrt->SetPivot({0, 0.5f});
+  w.Step();
+  // A new rect anchored to its parent's top right: placed by the next pass, read through the plain
+  // transform (no layout on the way).
+  GameObject* badge = GameObject::CreateUI("Badge", lrt);
+  RectTransform* brt = RectTransform::Of(badge);
+  brt->SetAnchors({1, 1}, {1, 1});
+  w.Step();
+  EXPECT_FALSE(brt->layoutDirty());
+  EXPECT_EQ(badge->transform()->position(), (Vector3{200, 1920, 0}));
+
+  // Moved under the root without keeping its world position: its anchors now count from the root.
+  badge->transform()->SetParent(root(), false);
+  EXPECT_TRUE(brt->layoutDirty());
+  w.Step();
+  EXPECT_EQ(badge->transform()->position(), (Vector3{1080, 1920, 0}));
+
+  // A parent's setter lays the children out at once.
+  lrt->SetSizeDelta({300, 0});
+  GameObject* tip = GameObject::CreateUI("Tip", lrt);
+  RectTransform::Of(tip)->SetAnchors({1, 0}, {1, 0});
+  lrt->SetSizeDelta({400, 0});
+  EXPECT_EQ(tip->transform()->position(), (Vector3{400, 0, 0}));
+
+  // A screen change reaches every rect.
+  auto screen = RenderSystem::CreateNull(540, 960);
+  w.Step();
+  EXPECT_EQ(badge->transform()->position(), (Vector3{540, 960, 0}));
+  EXPECT_EQ(tip->transform()->position(), (Vector3{200, 0, 0}));
+}

@@ -14,6 +14,7 @@
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
 #include "sandbox/mediation/Mediation.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 using namespace sandbox::mediation;
@@ -139,7 +140,8 @@ TEST_P(RewardOrderTest, RewardAtItsOffsetAroundTheHide) {
 INSTANTIATE_TEST_SUITE_P(
     Offsets, RewardOrderTest,
     ::testing::Values(RewardCase{-1.f, {"displayed", "revenue", "reward", "hidden"}, 14.0},
-                      RewardCase{0.3f, {"displayed", "revenue", "hidden", "reward"}, 15.3}));
+                      RewardCase{0.3f, {"displayed", "revenue", "hidden", "reward"}, 15.3}),
+    [](const auto& info) { return info.param.offset < 0 ? "RewardBeforeTheHide" : "RewardAfterTheHide"; });
 
 TEST_F(MediationTest, NoFillOfflineAndUninitialisedLoadsFailWithTheirMessages) {
   Watch(AdKind::AppOpen);

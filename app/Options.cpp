@@ -125,6 +125,24 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
       ->default_str("config/sandbox.json in the assets");
   simulate->add_option("--remote-config", o.remoteConfig, "Remote configuration served by the sandbox (JSON)")
       ->default_str("config/remote_config.json in the assets");
+  simulate->add_option("--days", sim.days, "Days each new player is followed: one who comes back plays again")
+      ->check(CLI::Range(1, 30));
+  simulate->add_option("--players", sim.players, "Players' patience profile (JSON)")
+      ->default_str("config/players.json in the assets");
+  static const std::pair<const char*, const char*> kPatience[] = {
+      {"--leave-after-ad", "Chance to end the session after a full-screen ad"},
+      {"--leave-growth-per-ad", "Added to that for each other full-screen ad of the last minutes"},
+      {"--leave-after-loss", "Chance to end the session after a lost stage"},
+      {"--leave-per-minute", "Chance to end the session in a minute of play"},
+      {"--return-next-day", "Chance to come back the next day after a day without full-screen ads"},
+      {"--return-drop-per-ad", "Less chance to come back for each full-screen ad of the day"}};
+  for (const auto& [name, what] : kPatience)
+    simulate
+        ->add_option_function<double>(
+            name, [&sim, name = std::string(name)](double v) { sim.patienceOverrides[name] = v; },
+            std::string(what) + " (0-1; default from the players profile)")
+        ->check(CheckFinite)
+        ->check(CLI::Range(0.0, 1.0));
   simulate
       ->add_option("--progress-every", sim.progressSeconds,
                    "Seconds between progress lines when standard error is not a terminal")

@@ -246,7 +246,23 @@ class Probes {
     ++Slot(d).shown;
     if (d.AdFormat == cb::AdFormat::Interstitial || d.AdFormat == cb::AdFormat::InterstitialSplash)
       ++_r.interstitialsShown;
+    if (d.AdFormat == cb::AdFormat::Interstitial || d.AdFormat == cb::AdFormat::InterstitialSplash ||
+        d.AdFormat == cb::AdFormat::InterstitialReward || d.AdFormat == cb::AdFormat::Rewarded ||
+        d.AdFormat == cb::AdFormat::OpenAd) {
+      std::lock_guard lock(_mutex);
+      ++_r.fullscreenAds;
+      _fullscreenAt.push_back(engine::Time::realtimeSinceStartupAsDouble());
+    }
   }
+
+ public:
+  // When each full-screen ad of the session was displayed (engine real time), oldest first.
+  std::vector<double> FullscreenTimes() {
+    std::lock_guard lock(_mutex);
+    return _fullscreenAt;
+  }
+
+ private:
   void Failed(cb::AdData &d) { ++Slot(d).failed; }
   void LoadFailed(cb::AdData &d) { ++Slot(d).loadErrors; }
   void Paid(cb::AdData &d) {
@@ -283,6 +299,7 @@ class Probes {
   std::mutex _mutex;
   std::vector<engine::Subscription> _subs;
   std::vector<Call> _calls;
+  std::vector<double> _fullscreenAt;
   bool _broken = false;
   bool _overlayOn = false;
   bool _overlayReported = false;
@@ -299,7 +316,8 @@ class Bot {
         _probes(probes),
         _r(r),
         _rng(seed, engine::Rng::StreamOf("sim.bot")),
-        _player(runtime, _device, _out) {}
+        _player(runtime, _device, _out),
+        _patience(seed, engine::Rng::StreamOf("sim.patience")) {}
 
   void Play() {
     const auto &med = sandbox::Sandbox::profile()->mediation;
@@ -331,6 +349,7 @@ class Bot {
           !Expect(Wait("SelectFace"), "back to the face list"))
         return;
       MaybeLeave();
+      if (Quits(false)) break;
       if (!PickAndOpen()) {
         if (_failed) return;
         continue;
@@ -352,6 +371,7 @@ class Bot {
 
  private:
   bool Done() const {
+    if (_left) return true;
     if (_settings.minutes) return engine::Time::realtimeSinceStartupAsDouble() >= *_settings.minutes * 60;
     return _r.stagesPlayed >= _settings.stages;
   }
@@ -393,6 +413,33 @@ class Bot {
   }
 
   bool Chance(double p) { return _rng.Value() < p; }
+
+  // The player's patience, asked between moves: each full-screen ad since the last time, a lost stage and
+  // the minutes played may end the session. Its own random stream, so the bot's other choices stay the
+  // same up to the moment it leaves.
+  bool Quits(bool lost) {
+    if (_left) return true;
+    const Patience &p = _settings.patience;
+    const double now = engine::Time::realtimeSinceStartupAsDouble();
+    const std::vector<double> ads = _probes.FullscreenTimes();
+    for (; _adsJudged < ads.size(); ++_adsJudged) {
+      const double at = ads[_adsJudged];
+      int recent = 0;
+      for (size_t k = 0; k < _adsJudged; ++k) recent += ads[k] > at - p.adWindowMinutes * 60;
+      if (_patience.Value() < p.AfterAd(recent)) return Leave("after an ad");
+    }
+    if (lost && _patience.Value() < p.leaveAfterLoss) return Leave("after a loss");
+    // Minutes of play count from the first look at the face list, not from the loading screen.
+    const double played = _judgedAt < 0 ? 0 : now - _judgedAt;
+    _judgedAt = now;
+    if (played > 0 && _patience.Value() < p.Over(played)) return Leave("had enough");
+    return false;
+  }
+  bool Leave(const char *why) {
+    _left = true;
+    _r.ended = why;
+    return true;
+  }
 
   // A player's reaction: looks for the control every 12 frames (0.2 s), then
   // taps it with the script's press. Polling the hit test every frame would
@@ -653,6 +700,8 @@ class Bot {
       const bool won = c && c->won().value_or(false);
       if (won) ++_r.stagesWon;
       MaybeLeave();
+      // A player who has had enough closes the game on the result panel.
+      if (Quits(!won)) return true;
       const bool more = !Done();
       const char *button = !more ? "Home"
                            : won ? (Chance(0.65) ? "Next" : "Home")
@@ -678,6 +727,10 @@ class Bot {
   bool _failed = false;
   std::set<int> _refused;
   bool _refusedChallenge = false;
+  engine::Rng _patience;
+  size_t _adsJudged = 0;
+  double _judgedAt = -1;
+  bool _left = false;
   double _offlineUntil = 0;
   double _offlineSeconds = 0;
   const bool _trace = std::getenv("FACEDROP_SIM_TRACE") != nullptr;  // the bot's steps on stderr

@@ -59,7 +59,12 @@ nlohmann::json ToJson(const SessionResult &r) {
           {"worker", r.worker},
           {"residentKB", r.residentKB},
           {"ads", ads},
-          {"violations", r.violations}};
+          {"violations", r.violations},
+          {"player", r.player},
+          {"day", r.day},
+          {"fullscreenAds", r.fullscreenAds},
+          {"ended", r.ended},
+          {"returnsNextDay", r.returnsNextDay}};
 }
 
 SessionResult SessionFromJson(const nlohmann::json &j) {
@@ -82,6 +87,11 @@ SessionResult SessionFromJson(const nlohmann::json &j) {
   for (const auto &[k, a] : j.at("ads").items())
     r.ads[k] = {a.at("requested"), a.at("shown"), a.at("failed"), a.at("loadErrors"), a.at("revenue")};
   r.violations = j.at("violations").get<std::vector<std::string>>();
+  r.player = j.at("player");
+  r.day = j.at("day");
+  r.fullscreenAds = j.at("fullscreenAds");
+  r.ended = j.at("ended");
+  r.returnsNextDay = j.at("returnsNextDay");
   return r;
 }
 
@@ -150,21 +160,38 @@ std::vector<SessionResult> RunPlanned(const Settings &s, const std::vector<Plann
                                       const fs::path &root, int worker,
                                       const std::function<void()> &sessionDone) {
   std::vector<SessionResult> out;
-  std::set<int> started;
+  // What each player's folder has really played, oldest first: the days played in between make it longer
+  // than the plan's history.
+  std::map<int, std::vector<uint64_t>> played;
   for (const Planned &p : mine) {
     const fs::path dir = root / fmt::format("player{}", p.player);
-    if (started.insert(p.player).second) {
+    auto [history, fresh] = played.try_emplace(p.player, p.history);
+    if (fresh) {
       fs::create_directories(dir);
       // A replayed player's earlier sessions rebuild its data folder; they are
       // not reported.
       for (uint64_t h : p.history) RunSession(s, -1, h, dir.string());
     }
-    SessionResult r = RunSession(s, p.index, p.seed, dir.string());
-    r.returning = !p.history.empty();
-    r.history = p.history;
-    r.worker = worker;
-    r.residentKB = ResidentKB();
-    out.push_back(std::move(r));
+    int index = p.index;
+    uint64_t seed = p.seed;
+    for (int day = 1;; ++day) {
+      SessionResult r = RunSession(s, index, seed, dir.string());
+      r.returning = !history->second.empty();
+      r.history = history->second;
+      r.player = p.player;
+      r.day = day;
+      r.worker = worker;
+      r.residentKB = ResidentKB();
+      engine::Rng back(seed, engine::Rng::StreamOf("sim.return"));
+      r.returnsNextDay = back.Value() < s.patience.Return(r.fullscreenAds);
+      history->second.push_back(seed);
+      const bool again = r.returnsNextDay && day < s.days;
+      out.push_back(std::move(r));
+      if (!again) break;
+      // The next day: its own seed, after the first days of every planned session.
+      index += s.sessions;
+      seed = SplitMix(seed ^ (0xDA7Eull << 32 | static_cast<uint64_t>(day))) & 0xFFFFFFFFFFFFull;
+    }
     sessionDone();
   }
   return out;
@@ -190,7 +217,45 @@ std::string ReplayLine(const Settings &s, const SessionResult &r) {
   line += fmt::format(" --skill {}", s.skill);
   if (!s.sandbox.empty()) line += " --sandbox " + s.sandbox;
   if (!s.remoteConfig.empty()) line += " --remote-config " + s.remoteConfig;
+  if (!s.players.empty()) line += " --players " + s.players;
+  line += s.patienceArgs;
   return line;
+}
+
+// Players over the days: who came back, what each brought in, why sessions ended.
+nlohmann::ordered_json PlayersReport(const Settings &s, const std::vector<SessionResult> &sessions) {
+  std::map<int, double> revenue;
+  std::map<int, int> count;
+  int firstDays = 0, returned = 0;
+  std::map<std::string, int> ended;
+  for (const char *why : {"played out", "after an ad", "after a loss", "had enough"}) ended[why] = 0;
+  for (const auto &r : sessions) {
+    revenue[r.player] += r.revenue;
+    ++count[r.player];
+    ++ended[r.ended];
+    if (r.day == 1) {
+      ++firstDays;
+      returned += r.returnsNextDay;
+    }
+  }
+  std::vector<double> perPlayer;
+  double total = 0;
+  for (const auto &[player, usd] : revenue) {
+    perPlayer.push_back(usd);
+    total += usd;
+  }
+  const double players = std::max<double>(1, double(revenue.size()));
+  nlohmann::ordered_json ends = nlohmann::ordered_json::object();
+  for (const char *why : {"played out", "after an ad", "after a loss", "had enough"}) ends[why] = ended[why];
+  return {
+      {"count", revenue.size()},
+      {"days", s.days},
+      {"sessionsPerPlayer", double(sessions.size()) / players},
+      {"day1ReturnShare", firstDays > 0 ? double(returned) / firstDays : 0},
+      {"revenuePerPlayer",
+       {{"mean", total / players}, {"p50", Percentile(perPlayer, 0.5)}, {"p90", Percentile(perPlayer, 0.9)}}},
+      {"sessionEnds", ends},
+      {"patience", s.patience.ToJson()}};
 }
 
 }  // namespace
@@ -230,7 +295,12 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
                           {"stagesWon", r.stagesWon},
                           {"revenue", r.revenue},
                           {"analyticsEvents", r.analyticsEvents},
-                          {"minutes", r.sessionSeconds / 60}});
+                          {"minutes", r.sessionSeconds / 60},
+                          {"player", r.player},
+                          {"day", r.day},
+                          {"fullscreenAds", r.fullscreenAds},
+                          {"ended", r.ended},
+                          {"returnsNextDay", r.returnsNextDay}});
     if (!r.violations.empty())
       failures.push_back(
           {{"index", r.index}, {"seed", r.seed}, {"replay", ReplayLine(s, r)}, {"violations", r.violations}});
@@ -289,6 +359,7 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
         "no screen stuck longer than the time-outs allow", "no error lines but those the profile expects"}},
       {"failedSessions", failures.size()},
       {"failures", failures}};
+  report["players"] = PlayersReport(s, sessions);
   report["perSession"] = perSession;
   report["performance"] = {
       {"jobs", s.jobs},
@@ -325,6 +396,19 @@ void PrintTable(const nlohmann::ordered_json &j, std::ostream &out) {
   out << fmt::format("ad loading overlay            {:.2f} s per session\n",
                      j["overlaySecondsPerSession"].get<double>());
   out << fmt::format("analytics events per session  {:.1f}\n", j["analyticsEventsPerSession"].get<double>());
+  const auto &pl = j["players"];
+  out << fmt::format(
+      "players                       {} over {} day(s), {:.2f} sessions each, day-1 return {:.1f} %\n",
+      pl["count"].get<int>(), pl["days"].get<int>(), pl["sessionsPerPlayer"].get<double>(),
+      100 * pl["day1ReturnShare"].get<double>());
+  out << fmt::format("revenue per player (USD)      mean {:.5f}  p50 {:.5f}  p90 {:.5f}\n",
+                     pl["revenuePerPlayer"]["mean"].get<double>(),
+                     pl["revenuePerPlayer"]["p50"].get<double>(),
+                     pl["revenuePerPlayer"]["p90"].get<double>());
+  std::string ends;
+  for (const auto &[why, n] : pl["sessionEnds"].items())
+    ends += fmt::format("{}{} {}", ends.empty() ? "" : ", ", why, n.get<int>());
+  out << "sessions ended                " << ends << "\n";
   out << "\nads by format and placement\n";
   out << fmt::format("  {:<13} {:<28} {:>9} {:>7} {:>7} {:>10} {:>11}\n", "format", "placement", "requested",
                      "shown", "failed", "loadErrors", "revenue");
@@ -393,7 +477,30 @@ class Progress {
   int _shown = -1;
 };
 
-int Run(const Settings &s, std::ostream &out, std::ostream &err) {
+// The patience profile with the options over it; false (an error line out) when it cannot be read.
+bool PreparePatience(Settings &s, std::ostream &err) {
+  const auto profile = LoadPatience(s.players, err);
+  if (!profile) return false;
+  s.patience = *profile;
+  s.patienceArgs.clear();
+  const std::pair<const char *, double Patience::*> fields[] = {
+      {"--leave-after-ad", &Patience::leaveAfterAd},
+      {"--leave-growth-per-ad", &Patience::leaveGrowthPerAd},
+      {"--leave-after-loss", &Patience::leaveAfterLoss},
+      {"--leave-per-minute", &Patience::leavePerMinute},
+      {"--return-next-day", &Patience::returnNextDay},
+      {"--return-drop-per-ad", &Patience::returnDropPerAd}};
+  for (const auto &[name, member] : fields)
+    if (auto it = s.patienceOverrides.find(name); it != s.patienceOverrides.end()) {
+      s.patience.*member = it->second;
+      s.patienceArgs += fmt::format(" {} {}", name, it->second);
+    }
+  return true;
+}
+
+int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
+  Settings s = settings;
+  if (!PreparePatience(s, err)) return 2;
   const std::vector<Planned> plan = Plan(s);
   CacheAssetFiles();
   // Every screen reloads its music (about a megabyte): keep such blocks in the

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/sim/Players.h"
+
 namespace facedrop_app::sim {
 
 // ---- settings
@@ -41,6 +43,13 @@ struct Settings {
   std::string breakContinuation;
   // Seconds between progress lines on standard error when it is not a terminal.
   double progressSeconds = 5;
+  int days = 1;         // --days: days each new player is followed (a return the next day plays again)
+  std::string players;  // --players FILE: the patience profile (empty: the assets' config/players.json)
+  Patience patience;    // the profile with the options' overrides applied
+  // --leave-after-ad, --leave-growth-per-ad, --leave-after-loss, --leave-per-minute, --return-next-day,
+  // --return-drop-per-ad: single values over the profile's.
+  std::map<std::string, double> patienceOverrides;
+  std::string patienceArgs;  // the overriding options as given, for replay lines
 };
 
 // ---- per-session result
@@ -70,6 +79,12 @@ struct SessionResult {
   long residentKB = 0;                  // that process's resident size right after the session
   std::map<std::string, AdCounts> ads;  // "format placement" -> counts
   std::vector<std::string> violations;  // failed invariants, in the order found
+  int player = 0;                       // whose session it was
+  int day = 1;                          // the day of that player's week
+  int fullscreenAds = 0;                // interstitial, app-open and rewarded ads shown
+  std::string ended = "played out";     // why the session ended: "played out", "after an ad",
+                                        // "after a loss", "had enough"
+  bool returnsNextDay = false;          // the player comes back the next day
 };
 
 nlohmann::json ToJson(const SessionResult &r);

@@ -405,13 +405,15 @@ class Bench {
     RunResult help = Run({_a.facedrop, "simulate", "--help"}, {}, 30, _scratch);
     if (help.status != 0 || help.out.find("--sessions") == std::string::npos) {
       _rows.push_back(
-          {"simulator sessions / s / core", "skipped", "≥ 10", "`facedrop simulate` not built yet"});
+          {"simulator sessions / s / core", "skipped", "≥ 30", "`facedrop simulate` not built yet"});
       return;
     }
-    const fs::path out = _scratch / "sim.json", data = _scratch / "sim-data";
-    RunResult r = Run(
-        {_a.facedrop, "simulate", "--sessions", "50", "--json", out.string(), "--data-dir", data.string()},
-        {}, 900, _scratch);
+    const fs::path out = _scratch / "sim.json";
+    // Players who never leave, so that every session plays its five stages.
+    RunResult r =
+        Run({_a.facedrop, "simulate", "--sessions", "50", "--json", out.string(), "--leave-after-ad", "0",
+             "--leave-growth-per-ad", "0", "--leave-after-loss", "0", "--leave-per-minute", "0"},
+            {}, 900, _scratch);
     std::optional<double> rate;
     try {
       const json doc = json::parse(ReadAll(out));
@@ -426,8 +428,8 @@ class Bench {
     }
     _results["simulator_sessions_per_second_per_core"] = *rate;
     _rows.push_back(
-        {"simulator sessions / s / core (50 five-stage sessions)", Fmt("%.1f", *rate), "≥ 10",
-         Verdict(*rate >= 10) + (r.status != 0 ? " (run exited " + std::to_string(r.status) + ")" : "")});
+        {"simulator sessions / s / core (50 five-stage sessions)", Fmt("%.1f", *rate), "≥ 30",
+         Verdict(*rate >= 30) + (r.status != 0 ? " (run exited " + std::to_string(r.status) + ")" : "")});
   }
 
   int Print() {

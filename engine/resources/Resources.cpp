@@ -49,7 +49,7 @@ Cache& cache() {
 }
 
 #ifndef FACEDROP_INSTALLED_ASSETS_DIR
-#define FACEDROP_INSTALLED_ASSETS_DIR "../share/facedrop"  // relative to the installed binary's folder
+#define FACEDROP_INSTALLED_ASSETS_DIR "../share/games/facedrop"  // relative to the installed binary's folder
 #endif
 #ifndef FACEDROP_BUILD_DIR
 #define FACEDROP_BUILD_DIR "/nonexistent"
@@ -78,7 +78,7 @@ std::filesystem::path DefaultRoot() {
   std::error_code ec;
   const auto dir = ExecutableDir();
   if (dir.empty()) return FACEDROP_DEFAULT_ASSETS_DIR;
-  // Installed (<prefix>/bin -> <prefix>/share/facedrop), or unpacked next to the binary.
+  // Installed (<prefix>/games -> <prefix>/share/games/facedrop), or unpacked next to the binary.
   const auto installed = (dir / FACEDROP_INSTALLED_ASSETS_DIR).lexically_normal();
   for (const auto& candidate : {installed, (dir / ".." / "assets").lexically_normal(), dir / "assets"})
     if (std::filesystem::is_directory(candidate, ec)) return candidate;

@@ -74,7 +74,7 @@ class Resources {
   using Loader = std::function<std::shared_ptr<T>(const std::string& logicalPath, const std::string& bytes)>;
 
   // Assets root used by the default (disk) file system. Default: $FACEDROP_ASSETS, else the first
-  // folder present of <executable dir>/../share/facedrop (installed), <executable dir>/../assets and
+  // folder present of <executable dir>/../share/games/facedrop (installed), <executable dir>/../assets and
   // <executable dir>/assets, else the source tree's assets for a binary of the build tree, else the
   // installed location (which then does not exist: the caller reports it).
   // An empty path goes back to that default. Changing it clears the cache.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -149,8 +150,8 @@ TEST(Simulate, PinnedRunsGiveThePinnedReport) {
     std::ifstream in(pinned);
     ASSERT_TRUE(in) << "no pinned report " << pinned << " (FACEDROP_REPIN=1 writes it)";
     const nlohmann::json want = nlohmann::json::parse(in, nullptr, false);
-    EXPECT_EQ(want, got) << c.args << "\ndiffers from " << pinned << ":\n"
-                         << nlohmann::json::diff(want, got).dump(1);
+    EXPECT_TRUE(want == got) << c.args << "\ndiffers from " << pinned << ":\n"
+                             << nlohmann::json::diff(want, got).dump(1);
   }
 }
 
@@ -216,10 +217,65 @@ TEST(Simulate, BannerShowRequestsAreCountedAsRequests) {
 }
 
 // The bot's cap on face-list choices follows the session asked for: 600 stages take more choices than a
-// fixed cap allowed.
+// fixed cap allowed. (A player who never tires, so the session lasts.)
 TEST(Simulate, ALongSessionPlaysEveryStageAskedFor) {
-  const Outcome o = Simulate("--sessions 1 --stages 600 --seed 3");
+  const Outcome o = Simulate(
+      "--sessions 1 --stages 600 --seed 3 --leave-after-ad 0 --leave-growth-per-ad 0 --leave-after-loss 0 "
+      "--leave-per-minute 0");
   EXPECT_EQ(o.status, 0) << o.output;
   ASSERT_TRUE(o.report.is_object()) << o.output;
   EXPECT_EQ(o.report["stagesPerSession"]["played"], 600) << o.output;
+}
+
+// Players who leave: the patience options end sessions for their reasons, a player who comes back plays
+// the next day in the same folder, and the per-player figures add up from the sessions.
+TEST(Simulate, PatientPlayersComeBackOverTheDaysAndImpatientOnesLeave) {
+  const std::string loyal =
+      "--sessions 2 --stages 1 --seed 3 --days 3 --leave-after-ad 0 --leave-growth-per-ad 0 "
+      "--leave-after-loss 0 --leave-per-minute 0 --return-next-day 1 --return-drop-per-ad 0";
+  const Outcome a = Simulate(loyal);
+  ASSERT_EQ(a.status, 0) << a.output;
+  EXPECT_EQ(a.report["sessions"], 6);
+  EXPECT_EQ(a.report["players"]["count"], 2);
+  EXPECT_EQ(a.report["players"]["day1ReturnShare"], 1.0);
+  std::map<int, double> revenue;
+  for (const auto &s : a.report["perSession"]) {
+    revenue[s["player"].get<int>()] += s["revenue"].get<double>();
+    EXPECT_EQ(s["ended"], "played out") << s;
+    // Day d of a player continues the folder of the days before.
+    EXPECT_EQ(s["launchCount"].get<int>(), s["day"].get<int>()) << s;
+  }
+  double mean = 0;
+  for (const auto &[p, usd] : revenue) mean += usd / 2;
+  EXPECT_NEAR(a.report["players"]["revenuePerPlayer"]["mean"].get<double>(), mean, 1e-12);
+  const Outcome j = Simulate(loyal + " --jobs 2");
+  EXPECT_EQ(Stable(a.report), Stable(j.report)) << "workers must follow each player's days alike";
+
+  // Nobody comes back; everybody leaves at the first full-screen ad (the start-up's app-open ad or the
+  // first interstitial), so nobody plays out five stages.
+  const Outcome b = Simulate(
+      "--sessions 3 --stages 5 --seed 3 --days 3 --leave-after-ad 1 --return-next-day 0 --return-drop-per-ad "
+      "0");
+  ASSERT_EQ(b.status, 0) << b.output;
+  EXPECT_EQ(b.report["sessions"], 3);
+  EXPECT_EQ(b.report["players"]["day1ReturnShare"], 0.0);
+  for (const auto &s : b.report["perSession"]) {
+    EXPECT_EQ(s["ended"], "after an ad") << s;
+    EXPECT_LT(s["stagesPlayed"].get<int>(), 5) << s;
+  }
+  EXPECT_NE(b.output.find("day-1 return 0.0 %"), std::string::npos) << b.output;
+}
+
+TEST(Simulate, ABadPlayersProfileIsRefusedWithStatus2) {
+  const fs::path bad =
+      fs::temp_directory_path() / ("facedrop-players-" + std::to_string(::getpid()) + ".json");
+  for (const char *text : {"[1]", R"({"leaveAfterLoss": 1.5})", R"({"returnNextDay": "often"})"}) {
+    std::ofstream(bad) << text;
+    const Outcome o = Simulate("--sessions 1 --players '" + bad.string() + "'");
+    EXPECT_EQ(o.status, 2) << text << "\n" << o.output;
+    EXPECT_NE(o.output.find("players profile"), std::string::npos) << o.output;
+  }
+  fs::remove(bad);
+  const Outcome missing = Simulate("--sessions 1 --players /nonexistent/players.json");
+  EXPECT_EQ(missing.status, 2) << missing.output;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed game from there: the files land in
-# their places, the binary reads its assets below the prefix (with the source and build trees hidden
+# their places (the game in games/, its data in share/games/, with its manual page, copyright and changelog),
+# the binary reads its assets below the prefix (with the source and build trees hidden
 # when a private mount namespace is available), reports the project version, and a missing assets
 # folder is one error line with exit status 2.
 # usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR VERSION
@@ -15,16 +16,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Moved after installing: the binary must find its assets relative to itself, not at a path fixed at install.
 mv "$tmp/staged" "$tmp/prefix"
 prefix="$tmp/prefix"
-bin="$prefix/bin/facedrop"
+bin="$prefix/games/facedrop"
 
 # ---- layout
 [[ -x "$bin" ]] || fail "no executable $bin"
-for f in share/facedrop/DefaultConfig.json share/facedrop/config/sandbox.json \
-         share/facedrop/SetDetail/Standard/Set_1.json share/facedrop/Sprites/Faces/S01/Blank.png \
-         share/applications/facedrop.desktop; do
+for f in share/games/facedrop/DefaultConfig.json share/games/facedrop/config/sandbox.json \
+         share/games/facedrop/SetDetail/Standard/Set_1.json share/games/facedrop/Sprites/Faces/S01/Blank.png \
+         share/applications/facedrop.desktop share/doc/facedrop/copyright share/doc/facedrop/changelog.gz \
+         share/man/man6/facedrop.6.gz; do
   [[ -f "$prefix/$f" ]] || fail "not installed: $f"
 done
-[[ -z "$(find "$prefix/share/facedrop" -name '*.md')" ]] || fail "notes for content authors were installed"
+[[ ! -e "$prefix/bin" ]] || fail "something was installed in bin/ instead of games/"
+[[ -z "$(find "$prefix/share/games/facedrop" -name '*.md')" ]] || fail "notes for content authors were installed"
 for size in 64 256; do
   icon="$prefix/share/icons/hicolor/${size}x${size}/apps/facedrop.png"
   [[ -f "$icon" ]] || fail "no ${size}px icon"
@@ -37,6 +40,16 @@ desktop="$prefix/share/applications/facedrop.desktop"
 grep -qx 'Exec=facedrop' "$desktop" || fail ".desktop does not start facedrop"
 grep -qx 'Icon=facedrop' "$desktop" || fail ".desktop does not name the installed icon"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail ".desktop is invalid"; fi
+
+# ---- the manual page comes from this binary's --help; the changelog's latest entry is this version
+man="$(gzip -dc "$prefix/share/man/man6/facedrop.6.gz")"
+grep -q '^\.TH FACEDROP 6 ' <<<"$man" || fail "the manual page is not facedrop(6)"
+for option in '\-\-data\-dir' '\-\-script' '\-\-headless' 'facedrop simulate' '\-\-sessions'; do
+  grep -qF -- "$option" <<<"$man" || fail "the manual page does not describe $option"
+done
+[[ "$(gzip -dc "$prefix/share/doc/facedrop/changelog.gz" | head -1)" == "facedrop ($version) "* ]] ||
+  fail "the changelog's latest entry is not version $version"
+grep -q '^License: ' "$prefix/share/doc/facedrop/copyright" || fail "the copyright file names no licence"
 
 # ---- version: the project's, one line
 out="$("$bin" --version)"
@@ -70,7 +83,7 @@ unset FACEDROP_ASSETS
 status=0
 run_installed "$bin" --headless --frames 300 --data-dir "$tmp/data" >"$tmp/run.out" 2>"$tmp/run.err" || status=$?
 if ((status != 0)); then cat "$tmp/run.out" "$tmp/run.err"; fail "headless run exited $status"; fi
-grep -qx "\[I\] assets root: $prefix/share/facedrop" "$tmp/run.err" ||
+grep -qx "\[I\] assets root: $prefix/share/games/facedrop" "$tmp/run.err" ||
   { cat "$tmp/run.err"; fail "the installed binary did not read the assets below its prefix"; }
 grep -q 'headless run ended after 300 frames' "$tmp/run.err" || { cat "$tmp/run.err"; fail "the run did not play 300 frames"; }
 if grep -E '^\[(E|C)\]' "$tmp/run.err"; then fail "error lines in a normal run"; fi
@@ -86,9 +99,9 @@ expect_missing() {  # description, then the command
   grep -q '^facedrop: assets folder not found: ' "$tmp/miss.err" || { cat "$tmp/miss.err"; fail "$what: unclear message"; }
 }
 # With the source tree in sight: a broken installation must not quietly run on the checkout's assets.
-mv "$prefix/share/facedrop" "$tmp/assets-aside"
+mv "$prefix/share/games/facedrop" "$tmp/assets-aside"
 expect_missing "installed binary without its assets" "$bin" --headless --frames 10 --data-dir "$tmp/data"
-mv "$tmp/assets-aside" "$prefix/share/facedrop"
+mv "$tmp/assets-aside" "$prefix/share/games/facedrop"
 expect_missing "FACEDROP_ASSETS naming no folder" \
   env FACEDROP_ASSETS="$tmp/no-such-folder" "$bin" --headless --frames 10 --data-dir "$tmp/data"
 

@@ -17,10 +17,10 @@ void AddAdsManager() {
   }
   // The template puts the dispatcher on the ads manager's object; this finds it (or makes one).
   TavroGames::TavroAdsManager::ThreadDispatcher::Instance();
-  // The stand-in's ads on screen. In the window (real clock) the player closes full-screen ads; headless
-  // runs (virtual clock) have the simulated viewer close them after their view time.
+  // The stand-in's ads on screen. In the window the player closes full-screen ads; headless runs have the
+  // simulated viewer close them after their view time (a replay of a window's recording: the player).
   const engine::Clock* clock = engine::Time::clock();
-  sandbox::mediation::MediationViews::Install(clock && !clock->IsVirtual());
+  sandbox::mediation::MediationViews::Install(clock && clock->Interactive());
 }
 
 }  // namespace facedrop_app

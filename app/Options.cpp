@@ -76,6 +76,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   app.add_option("--window", o.window, "Window size WxH")->check(CheckWindow);
   app.add_option("--start", o.start,
                  "Open SCREEN[:FACE[:DIFFICULTY]] after start-up instead of the face list");
+  app.add_option("--record", o.record,
+                 "Write the session as a script that --headless --script FILE replays (window or headless)");
   app.add_flag("--demo", o.demo,
                "Show the engine's drawing demonstration (headless: as a picture, --screenshot FILE)");
 
@@ -158,6 +160,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
+  o.fixedDtGiven = app.count("--fixed-dt") > 0;
   if (prefs->parsed()) o.command = "prefs";
   if (events->parsed()) o.command = "events";
   if (simulate->parsed()) o.command = "simulate";

@@ -19,6 +19,7 @@ struct Options {
   bool dev = false;
   bool release = false;
   double fixedDt = 1.0 / 60.0;
+  bool fixedDtGiven = false;  // --fixed-dt was on the command line (it wins over a recording's)
 
   // Running the game.
   bool headless = false;
@@ -28,6 +29,7 @@ struct Options {
   std::string window = "540x960";
   std::string start;
   bool demo = false;
+  std::string record;  // --record FILE
 
   // `facedrop events`.
   std::string eventsSession = "last";

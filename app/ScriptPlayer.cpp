@@ -285,9 +285,10 @@ int ScriptPlayer::Run() {
   _lastTop = engine::ScreenManager::TopName();
   for (const Line& l : _lines) {
     if (_quit) break;
-    Say(Describe(l));
+    const Command& command = registry().at(l.command);
+    if (!command.quiet) Say(Describe(l));
     Result r;
-    engine::World::Guard("script command", [&] { r = registry().at(l.command).run(*this, l); });
+    engine::World::Guard("script command", [&] { r = command.run(*this, l); });
     if (r) {
       _out << fmt::format("FAIL line {}: {}\n", l.number, *r);
       _out.flush();

@@ -59,6 +59,7 @@ class ScriptPlayer {
     // Checks the arguments at parse time; returns an error text or "".
     std::function<std::string(const Line&)> validate;
     std::function<Result(ScriptPlayer&, const Line&)> run;
+    bool quiet = false;  // not narrated (a recording's many input and frame lines)
   };
 
   ScriptPlayer(engine::Runtime& runtime, ScriptDevice& device, std::ostream& out);

@@ -11,6 +11,7 @@
 #include "app/AdsStartup.h"
 #include "app/AnalyticsStartup.h"
 #include "app/GameplayScript.h"
+#include "app/Recording.h"
 #include "app/SelectionScript.h"
 #include "app/dev/DevOverlays.h"
 #include "common/touch/ZeltTouch.h"
@@ -71,6 +72,7 @@ void BuildStartupScene() {
   PreloadSelectFaceElement::Instance();
   RegisterGameplayScript();
   RegisterSelectionScript();
+  RegisterRecordingScript();
   // Development builds: the function-key overlays (F1 debug mode, F2 events, F9 network, F12 help).
   dev::DevOverlays::Install();
   // Last: the start-up flow, which opens the face list.

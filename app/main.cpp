@@ -26,6 +26,7 @@
 #include "app/GameDevice.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
+#include "app/Recording.h"
 #include "app/ScriptPlayer.h"
 #include "app/StartupScene.h"
 #include "app/sim/Simulator.h"
@@ -126,19 +127,78 @@ int SaveScreenshot(const std::string& path) {
   return 1;
 }
 
-int RunHeadless(const facedrop_app::Options& o) {
-  std::string script;
-  if (!o.script.empty() && !ReadScript(o.script, script)) {
-    std::cerr << "facedrop: cannot read the script " << o.script << "\n";
-    return 2;
+std::unique_ptr<facedrop_app::Recorder> StartRecording(const facedrop_app::Options& o,
+                                                       engine::Runtime& runtime, bool window) {
+  facedrop_app::Recorder::Setup setup;
+  setup.window = window;
+  setup.seed = engine::Random::Seed();
+  setup.sandbox = o.sandbox;
+  setup.remoteConfig = o.remoteConfig;
+  setup.fixedDt = o.fixedDt;
+  setup.start = o.start;
+  std::string why;
+  auto recorder = facedrop_app::Recorder::Open(o.record, setup, runtime.world(), &why);
+  if (!recorder) std::cerr << "facedrop: cannot record: " << why << "\n";
+  return recorder;
+}
+
+// A recording's header stands for the options its run had; what the command line gives wins. Returns an
+// exit status when the replay cannot be made as recorded.
+std::optional<int> ApplyRecordingHeader(const facedrop_app::RecordingHeader& h, facedrop_app::Options& o) {
+  if (!o.seed && h.seed) o.seed = h.seed;
+  if (!o.fixedDtGiven && h.fixedDt) o.fixedDt = *h.fixedDt;
+  if (!o.dev && !o.release && h.dev) (*h.dev ? o.dev : o.release) = true;
+  if (o.start.empty() && h.start) o.start = *h.start;
+  const std::pair<const char*, std::string*> files[] = {{"sandbox profile", &o.sandbox},
+                                                        {"served remote configuration", &o.remoteConfig}};
+  const std::optional<std::string>* named[] = {&h.sandbox, &h.remoteConfig};
+  for (int i = 0; i < 2; ++i) {
+    std::string& given = *files[i].second;
+    if (!given.empty() || !*named[i] || (*named[i])->empty()) continue;
+    given = **named[i];
+    if (!std::ifstream(given)) {
+      std::cerr << "facedrop: the recording's " << files[i].first << " " << given
+                << " cannot be read; the replay needs it as it was recorded\n";
+      return 2;
+    }
   }
+  return std::nullopt;
+}
+
+int RunHeadless(const facedrop_app::Options& o, const std::string& script,
+                const facedrop_app::RecordingHeader& header) {
   const bool realClock = HeadlessRealClock();
-  engine::Runtime runtime(RuntimeOptions(o, !realClock));
+  engine::Runtime::Options ro = RuntimeOptions(o, !realClock);
+  ro.interactive = header.window.value_or(false);
+  engine::Runtime runtime(ro);
   StartupTiming timing(runtime.world());
   // Draw only when a picture is asked for; otherwise a null renderer keeps the same sizes at no cost.
   const bool draws = !o.screenshot.empty() || script.find("screenshot") != std::string::npos;
-  auto render = draws ? engine::RenderSystem::CreateHeadless() : engine::RenderSystem::CreateNull();
+  const int width = header.screen ? header.screen->width : 540,
+            height = header.screen ? header.screen->height : 960;
+  auto render = draws ? engine::RenderSystem::CreateHeadless(width, height)
+                      : engine::RenderSystem::CreateNull(width, height);
   render->Attach(runtime.world());
+  if (header.present) {
+    // The recorded device: its screen, its input kind, its wall clock, and the data it started from.
+    if (header.screen) {
+      engine::Screen::SetSize(header.screen->width, header.screen->height);
+      engine::Screen::SetDpi(header.screen->dpi);
+      engine::Input::SetTouchSupported(header.screen->touch);
+    }
+    if (header.wallClockMicros)
+      engine::Time::SetWallClockStart(engine::WallTime(std::chrono::duration_cast<engine::WallTime::duration>(
+          std::chrono::microseconds(*header.wallClockMicros))));
+    std::string why;
+    if (!facedrop_app::DataFolderIsFresh(&why)) {
+      std::cerr << "facedrop: a recording replays in a data folder of its own, and " << why
+                << "; give --data-dir a new folder\n";
+      return 2;
+    }
+    facedrop_app::ApplyRecordedStart(header);
+  }
+  std::unique_ptr<facedrop_app::Recorder> recorder;
+  if (!o.record.empty() && !(recorder = StartRecording(o, runtime, false))) return 2;
   facedrop_app::BuildStartupScene();
   if (!o.start.empty()) {
     std::string why;
@@ -162,6 +222,10 @@ int RunHeadless(const facedrop_app::Options& o) {
   }
   const long frames = o.frames.value_or(-1);
   auto next = std::chrono::steady_clock::now();
+  if (realClock && recorder) {
+    std::cerr << "facedrop: --record needs the virtual clock (FACEDROP_REAL_CLOCK is set)\n";
+    return 2;
+  }
   for (long i = 0; (frames < 0 || i < frames) && !engine::Application::quitRequested(); ++i) {
     runtime.Step();
     if (realClock) std::this_thread::sleep_until(next += std::chrono::microseconds(16667));
@@ -172,12 +236,7 @@ int RunHeadless(const facedrop_app::Options& o) {
   return o.screenshot.empty() ? 0 : SaveScreenshot(o.screenshot);
 }
 
-int RunWindow(const facedrop_app::Options& o) {
-  std::string script;
-  if (!o.script.empty() && !ReadScript(o.script, script)) {
-    std::cerr << "facedrop: cannot read the script " << o.script << "\n";
-    return 2;
-  }
+int RunWindow(const facedrop_app::Options& o, const std::string& script) {
   std::string why;
   if (!engine::Window::DisplayAvailable(&why)) {
     std::cerr << engine::Window::NoDisplayMessage(why) << "\n";
@@ -191,7 +250,11 @@ int RunWindow(const facedrop_app::Options& o) {
     return 2;
   }
   if (!o.seed) engine::Random::SetSeed(static_cast<uint64_t>(std::random_device{}()));
-  engine::Runtime::Options ro = RuntimeOptions(o, false);
+  // Recording, the clock is a virtual one given each frame's real step in whole microseconds, so that the
+  // replay's times are the same to the bit.
+  const bool recording = !o.record.empty();
+  engine::Runtime::Options ro = RuntimeOptions(o, recording);
+  ro.interactive = recording;
   ro.seed = engine::Random::Seed();
   engine::Runtime runtime(ro);
   engine::sdl::InitInput(window->sdlWindow());
@@ -212,6 +275,12 @@ int RunWindow(const facedrop_app::Options& o) {
     engine::ScopedSubscription openAudio = runtime.world().onEndFrame.Add([&audioOpen] {
       if (!std::exchange(audioOpen, true)) engine::sdl::UseSdlAudio();
     });
+    std::unique_ptr<facedrop_app::Recorder> recorder;
+    if (recording) {
+      window->PumpEvents();
+      engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
+      if (!(recorder = StartRecording(o, runtime, true))) return 2;
+    }
     if (o.demo) {
       facedrop::BuildDemoScene();
     } else {
@@ -291,6 +360,31 @@ int main(int argc, char** argv) {
   // A write beyond a file-size limit (ulimit -f) fails like one into a full disk, which the stores handle,
   // instead of killing the game.
   signal(SIGXFSZ, SIG_IGN);
+  // A headless script is read first: a recording's header sets the options of the run it replays.
+  std::string script;
+  facedrop_app::RecordingHeader header;
+  if (o.command.empty() && !o.script.empty()) {
+    if (!ReadScript(o.script, script)) {
+      std::cerr << "facedrop: cannot read the script " << o.script << "\n";
+      return 2;
+    }
+    std::string error;
+    if (!facedrop_app::ReadRecordingHeader(script, header, &error)) {
+      std::cout << "facedrop: malformed script: " << error << "\n";
+      return 2;
+    }
+    if (header.present && !o.headless) {
+      std::cerr << "facedrop: a recording replays headless; add --headless\n";
+      return 2;
+    }
+    if (header.present)
+      if (auto code = ApplyRecordingHeader(header, o)) return *code;
+  }
+  if (!o.record.empty() && (o.command == "simulate" || o.demo)) {
+    std::cerr << "facedrop: --record records a game session, not " << (o.demo ? "--demo" : "simulate")
+              << "\n";
+    return 2;
+  }
   if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);
   if (std::string why; o.command != "simulate" && !engine::DataFolder::PathFits(&why)) {
     std::cerr << "facedrop: " << why << "\n";
@@ -326,6 +420,6 @@ int main(int argc, char** argv) {
     if (status == 0) std::cout << "facedrop: the demonstration picture is in " << path << "\n";
     return status;
   }
-  if (o.headless) return RunHeadless(o);
-  return RunWindow(o);
+  if (o.headless) return RunHeadless(o, script, header);
+  return RunWindow(o, script);
 }

@@ -20,7 +20,8 @@ Runtime::Runtime(Options options) : _options(std::move(options)) {
   RegisterBuiltinLoaders();
   Random::SetSeed(_options.seed);
   Application::SetPersistentDataPath(DataFolder::Path().string());
-  _world = std::make_unique<World>(World::Options{_options.virtualClock, _options.fixedDt});
+  _world =
+      std::make_unique<World>(World::Options{_options.virtualClock, _options.fixedDt, _options.interactive});
   ScreenManager::Install();
   World* w = _world.get();
   _hooks.push_back(

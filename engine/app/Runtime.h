@@ -13,6 +13,7 @@ class Runtime {
   struct Options {
     bool virtualClock = true;       // headless runs and tests
     double fixedDt = 1.0 / 60.0;    // the virtual clock's step (--fixed-dt)
+    bool interactive = false;       // a virtual clock with a player at the controls (a recorded window)
     std::filesystem::path dataDir;  // empty: the default data folder
     uint64_t seed = 20240531;       // --seed (Random::DEFAULT_SEED)
   };

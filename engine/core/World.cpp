@@ -20,7 +20,7 @@ World::World(Options options) {
   _previous = current;
   current = this;
   if (options.virtualClock)
-    Time::Install(std::make_shared<VirtualClock>(options.fixedDt));
+    Time::Install(std::make_shared<VirtualClock>(options.fixedDt, options.interactive));
   else
     Time::Install(std::make_shared<RealClock>());
   MainThread::BindToCurrentThread();
@@ -317,6 +317,7 @@ void World::ForEachUpdating(F&& f) {
 }
 
 void World::Step() {
+  Guard("frame start", [this] { onBeginFrame.Invoke(); });
   Time::BeginFrame();
   Guard("input", [this] { onInput.Invoke(); });
   MainThread::Drain();

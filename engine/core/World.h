@@ -19,6 +19,7 @@ class World {
   struct Options {
     bool virtualClock = true;     // fixed step, no sleeping (headless runs and tests)
     double fixedDt = 1.0 / 60.0;  // the virtual clock's step
+    bool interactive = false;     // a virtual clock with a player at the controls (a recorded window)
   };
 
   World();
@@ -63,6 +64,7 @@ class World {
   [[nodiscard]] size_t componentCount() const { return _components.size() - _holes; }
 
   // Frame hooks for the backends and the engine's own systems, in frame order.
+  Event<> onBeginFrame;     // before the clock ticks (a recorder gives or notes the frame's step)
   Event<> onInput;          // poll input
   Event<> onAfterRoutines;  // tweens
   Event<> onScreenChange;   // the screen manager's pending load/close

@@ -18,25 +18,8 @@ constexpr int kKeys = static_cast<int>(KeyCode::Count);
 constexpr double kMultiTapSeconds = 0.3;
 constexpr float kMultiTapInches = 0.3f;
 
-enum class Kind {
-  TouchDown,
-  TouchMove,
-  TouchUp,
-  TouchCancel,
-  MouseDown,
-  MouseUp,
-  MouseMove,
-  Wheel,
-  KeyDown,
-  KeyUp,
-  ReleaseAll
-};
-
-struct RawEvent {
-  Kind kind;
-  int code = 0;  // finger id, mouse button or key
-  Vector2 v;     // position or wheel delta
-};
+using Kind = InputEvent::Kind;
+using RawEvent = InputEvent;
 
 struct TrackedTouch {
   Touch touch;
@@ -48,6 +31,7 @@ struct State {
   // Queue, shared with injecting threads.
   std::mutex mutex;
   std::vector<RawEvent> queue;
+  std::function<void(const InputEvent&)> observer;
 
   // Snapshot (main thread).
   std::vector<TrackedTouch> tracked;
@@ -80,6 +64,7 @@ void Enqueue(RawEvent e) {
   auto& s = S();
   std::lock_guard lock(s.mutex);
   s.queue.push_back(e);
+  if (s.observer) s.observer(e);
 }
 
 bool ValidButton(int b) { return b >= 0 && b < kMouseButtons; }
@@ -394,6 +379,12 @@ void InputInjector::MouseWheel(Vector2 d) { Enqueue({Kind::Wheel, 0, d}); }
 void InputInjector::KeyDown(KeyCode k) { Enqueue({Kind::KeyDown, int(k), {}}); }
 void InputInjector::KeyUp(KeyCode k) { Enqueue({Kind::KeyUp, int(k), {}}); }
 void InputInjector::ReleaseAll() { Enqueue({Kind::ReleaseAll, 0, {}}); }
+void InputInjector::Inject(const InputEvent& e) { Enqueue(e); }
+void InputInjector::SetObserver(std::function<void(const InputEvent&)> observer) {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  s.observer = std::move(observer);
+}
 
 int InputInjector::FreeFingerId() {
   auto& s = S();

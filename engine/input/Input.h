@@ -11,6 +11,7 @@
 // release in the next (a fast click or tap is never lost); a touch cannot end in the frame it began.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -99,10 +100,34 @@ class Input {
   static void Poll();
 };
 
+// One queued input event, as the queue holds it: what a recording writes and a replay queues again.
+struct InputEvent {
+  enum class Kind {
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    TouchCancel,
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    Wheel,
+    KeyDown,
+    KeyUp,
+    ReleaseAll
+  };
+  Kind kind = Kind::MouseMove;
+  int code = 0;  // finger id, mouse button or key
+  Vector2 v;     // position (screen pixels) or wheel delta
+};
+
 // Queues input for the next poll, exactly as the window backend does. The queueing calls may come from
 // any thread; FreeFingerId reads the snapshot and belongs to the main thread.
 class InputInjector {
  public:
+  // Queues an event as it is (a replayed recording).
+  static void Inject(const InputEvent& event);
+  // Told of every event as it is queued, in queue order (a recording); nullptr: none. It must not queue.
+  static void SetObserver(std::function<void(const InputEvent&)> observer);
   // Finger ids are >= 0; others are ignored.
   static void TouchDown(int fingerId, Vector2 position);
   static void TouchMove(int fingerId, Vector2 position);

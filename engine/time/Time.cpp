@@ -47,6 +47,9 @@ WallTime Time::Now() {
                            std::chrono::duration<double>(s.clock->Elapsed()));
 }
 
+WallTime Time::WallClockStart() { return s.wallStart; }
+void Time::SetWallClockStart(WallTime start) { s.wallStart = start; }
+
 void Time::Install(std::shared_ptr<Clock> clock) {
   s = State{};
   s.clock = std::move(clock);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -18,6 +19,9 @@ class Clock {
   // Called once per frame before reading Elapsed(); the virtual clock advances one step here.
   virtual void Tick() {}
   [[nodiscard]] virtual bool IsVirtual() const = 0;
+  // Whether a player is at the controls (the window): full-screen ads then wait for their close button
+  // instead of a simulated viewer.
+  [[nodiscard]] virtual bool Interactive() const { return !IsVirtual(); }
 };
 
 class RealClock final : public Clock {
@@ -34,18 +38,39 @@ class RealClock final : public Clock {
 
 class VirtualClock final : public Clock {
  public:
-  explicit VirtualClock(double step = 1.0 / 60.0) : _step(step) {}
-  // Elapsed time is ticks × step, so it never drifts by float accumulation.
-  double Elapsed() override { return static_cast<double>(_ticks) * _step + _extra; }
-  void Tick() override { ++_ticks; }
+  explicit VirtualClock(double step = 1.0 / 60.0, bool interactive = false)
+      : _step(step), _interactive(interactive) {}
+  // Elapsed time is ticks × step plus the frames given their own step in whole microseconds, so it never
+  // drifts by float accumulation and a recorded run's times come back to the bit.
+  double Elapsed() override {
+    return static_cast<double>(_ticks) * _step + static_cast<double>(_micros) * 1e-6 + _extra;
+  }
+  void Tick() override {
+    if (_next) {
+      _micros += *_next;
+      _next.reset();
+    } else {
+      ++_ticks;
+    }
+  }
+  // The next frame's step, in microseconds, instead of the fixed step (a window's frame time, recorded or
+  // replayed).
+  void StepNextBy(int64_t micros) { _next = micros; }
+  [[nodiscard]] std::optional<int64_t> nextStep() const { return _next; }
+  // Microseconds given to frames of their own step so far.
+  [[nodiscard]] int64_t steppedMicros() const { return _micros; }
   // Adds time outside the frame step (a long stall, used by tests of the dt cap).
   void Skip(double seconds) { _extra += seconds; }
   [[nodiscard]] bool IsVirtual() const override { return true; }
+  [[nodiscard]] bool Interactive() const override { return _interactive; }
   [[nodiscard]] double step() const { return _step; }
 
  private:
   double _step;
+  bool _interactive;
   int64_t _ticks = 0;
+  int64_t _micros = 0;
+  std::optional<int64_t> _next;
   double _extra = 0;
 };
 
@@ -79,6 +104,10 @@ class Time {
   static float timeSinceLevelLoad();
   // Local wall clock; headless: start time + elapsed virtual real time.
   static WallTime Now();
+  // The wall-clock time at which a virtual clock's time 0 lies (the start of the run unless set: a
+  // replay sets the recorded one, so its wall-clock times are the recording's).
+  static WallTime WallClockStart();
+  static void SetWallClockStart(WallTime start);
   // A frame may not advance time by more than this (a stall must not teleport objects). Default 1/3 s.
   static float maximumDeltaTime();
   static void SetMaximumDeltaTime(float seconds);

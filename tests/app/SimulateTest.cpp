@@ -219,6 +219,13 @@ TEST(Simulate, BannerShowRequestsAreCountedAsRequests) {
 // The bot's cap on face-list choices follows the session asked for: 600 stages take more choices than a
 // fixed cap allowed. (A player who never tires, so the session lasts.)
 TEST(Simulate, ALongSessionPlaysEveryStageAskedFor) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  // Six hundred stages are minutes under the sanitizers; what this pins is the bot's choice cap, which
+  // the ordinary build checks.
+  GTEST_SKIP() << "too long for a sanitizer build";
+#endif
+#endif
   const Outcome o = Simulate(
       "--sessions 1 --stages 600 --seed 3 --leave-after-ad 0 --leave-growth-per-ad 0 --leave-after-loss 0 "
       "--leave-per-minute 0");

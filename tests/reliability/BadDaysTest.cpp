@@ -124,6 +124,13 @@ TEST(BadDays, AReadOnlyStoreShowsItsWinsAndStaysAsItIs) {
 // Out of file handles when the store opens: the limit that leaves the game just short of the store's three
 // files is found by trying, since what the process holds at that point depends on the libraries.
 TEST(BadDays, NoFileHandlesLeftForTheStoreLeavesItUntouched) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  // The sanitizers' runtime probes memory through a pipe: with no handle left it reports valid objects as
+  // invalid and aborts the game, which tells nothing about the store.
+  GTEST_SKIP() << "the sanitizer runtime itself needs file handles";
+#endif
+#endif
   TempDir root;
   const fs::path dir = root.path() / "data";
   const auto saved = TwoFacesWon(dir, root.path() / "first.out");

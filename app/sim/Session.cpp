@@ -39,6 +39,7 @@
 #include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
+#include "sandbox/remoteconfig/RemoteConfig.h"
 
 namespace facedrop_app::sim {
 namespace {
@@ -792,6 +793,7 @@ SessionResult RunSession(const Settings &settings, int index, uint64_t seed, con
     r.sessionSeconds = engine::Time::realtimeSinceStartupAsDouble();
     r.frames = engine::Time::frameCount();
     r.launchCount = engine::Prefs::GetInt("SESSION_COUNT");
+    for (auto &[experiment, arm] : sandbox::RemoteConfig::Arms()) r.arms[experiment] = arm;
     frameHook.Remove();
     engine::Application::NotifyQuit();
     runtime.Step();  // the quit notification's frame: stores and the record flush

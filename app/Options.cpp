@@ -118,6 +118,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
       "merge", "Combine shard files (simulate --shard K/N --json FILE) into the report of one run");
   merge->add_option("files", o.mergeFiles, "Shard files, one per shard")->required();
   merge->add_option("--json", o.mergeJson, "Also write the merged report as JSON to this file");
+  merge->add_option("--html", o.mergeHtml, "Also write the merged report as one self-contained HTML page");
+  simulate->add_option("--html", sim.html,
+                       "Also write the report as one self-contained HTML page (inline SVG)");
   simulate->add_option("--jobs", sim.jobs, "Worker processes")->check(CLI::Range(1, 512));
   auto* stages =
       simulate->add_option("--stages", sim.stages, "Stages per session")->check(CLI::Range(1, 100000));

@@ -42,6 +42,7 @@ struct Options {
   // `facedrop simulate merge FILE... [--json FILE]`
   std::vector<std::string> mergeFiles;
   std::string mergeJson;
+  std::string mergeHtml;
 
   // Which subcommand ran ("" = play).
   std::string command;

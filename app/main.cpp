@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
   facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
   if (o.command == "simulate") return RunSimulate(o);
   if (o.command == "simulate merge")
-    return facedrop_app::sim::Merge(o.mergeFiles, o.mergeJson, std::cout, std::cerr);
+    return facedrop_app::sim::Merge(o.mergeFiles, o.mergeJson, o.mergeHtml, std::cout, std::cerr);
   if (o.demo && o.headless) {
     if (!o.screenshot.empty()) return facedrop::RunDemo(o.screenshot);
     // Unnamed, the picture goes to the data folder: nothing is written where the user did not ask.

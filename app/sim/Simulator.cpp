@@ -31,6 +31,7 @@
 #endif
 
 #include "app/sim/AssetCache.h"
+#include "app/sim/HtmlReport.h"
 #include "engine/core/Random.h"
 #include "sandbox/remoteconfig/RemoteConfig.h"
 
@@ -68,7 +69,8 @@ nlohmann::json ToJson(const SessionResult &r) {
           {"fullscreenAds", r.fullscreenAds},
           {"ended", r.ended},
           {"returnsNextDay", r.returnsNextDay},
-          {"arms", r.arms}};
+          {"arms", r.arms},
+          {"timeline", r.timeline}};
 }
 
 SessionResult SessionFromJson(const nlohmann::json &j) {
@@ -97,6 +99,7 @@ SessionResult SessionFromJson(const nlohmann::json &j) {
   r.ended = j.at("ended");
   r.returnsNextDay = j.at("returnsNextDay");
   r.arms = j.at("arms").get<std::map<std::string, std::string>>();
+  r.timeline = j.at("timeline");
   return r;
 }
 
@@ -363,6 +366,24 @@ nlohmann::ordered_json ExperimentsReport(const Settings &s, const std::vector<Se
   return out;
 }
 
+// The session whose revenue is the median of the first sessions (those that keep a timeline), with what its
+// player saw.
+nlohmann::ordered_json TypicalSession(const std::vector<SessionResult> &sessions) {
+  std::vector<const SessionResult *> kept;
+  for (const auto &r : sessions)
+    if (r.index < kTimelineSessions) kept.push_back(&r);
+  if (kept.empty()) return nullptr;
+  std::stable_sort(kept.begin(), kept.end(), [](auto *a, auto *b) { return a->revenue < b->revenue; });
+  const SessionResult &r = *kept[(kept.size() - 1) / 2];
+  return {{"index", r.index},
+          {"seed", r.seed},
+          {"revenue", r.revenue},
+          {"minutes", r.sessionSeconds / 60},
+          {"stagesPlayed", r.stagesPlayed},
+          {"ended", r.ended},
+          {"timeline", nlohmann::ordered_json::parse(r.timeline.dump())}};
+}
+
 // What a shard file carries besides its report: the run it belongs to (what the merged report needs of
 // the settings) and its sessions in full.
 nlohmann::ordered_json ShardSection(const Settings &s, int k, int n,
@@ -411,11 +432,19 @@ Settings SettingsFromShard(const nlohmann::json &run) {
 }
 
 // The table, the JSON file and the failures of a report; the exit status.
-int Finish(const nlohmann::ordered_json &report, const std::string &json, const std::string &extraLine,
-           std::ostream &out, std::ostream &err) {
+int Finish(const nlohmann::ordered_json &report, const std::string &json, const std::string &html,
+           const std::string &extraLine, std::ostream &out, std::ostream &err) {
   int status = 0;
   PrintTable(report, out);
   out << extraLine;
+  if (!html.empty()) {
+    std::ofstream f(html);
+    f << HtmlReport(report);
+    if (!f) {
+      err << "facedrop simulate: cannot write " << html << "\n";
+      status = 2;
+    }
+  }
   if (!json.empty()) {
     std::ofstream f(json);
     f << report.dump(2) << "\n";
@@ -538,6 +567,7 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
       {"failures", failures}};
   report["players"] = PlayersReport(s, sessions);
   report["experiments"] = ExperimentsReport(s, sessions);
+  report["typicalSession"] = TypicalSession(sessions);
   report["perSession"] = perSession;
   report["performance"] = {
       {"jobs", s.jobs},
@@ -834,11 +864,11 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
 #else
   const std::string leakLine;
 #endif
-  return std::max(status, Finish(report, s.json, leakLine, out, err));
+  return std::max(status, Finish(report, s.json, s.html, leakLine, out, err));
 }
 
-int Merge(const std::vector<std::string> &files, const std::string &json, std::ostream &out,
-          std::ostream &err) {
+int Merge(const std::vector<std::string> &files, const std::string &json, const std::string &html,
+          std::ostream &out, std::ostream &err) {
   std::vector<SessionResult> results;
   std::optional<Settings> settings;
   nlohmann::json first;
@@ -886,7 +916,7 @@ int Merge(const std::vector<std::string> &files, const std::string &json, std::o
   std::sort(results.begin(), results.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
   // The speed of a sharded run: the shards' CPU time together, the longest shard's wall time.
   const auto report = Report(*settings, results, cpu, wall);
-  return Finish(report, json, "", out, err);
+  return Finish(report, json, html, "", out, err);
 }
 
 }  // namespace facedrop_app::sim

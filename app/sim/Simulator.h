@@ -52,6 +52,7 @@ struct Settings {
   // The served configuration's experiments (name, arm names with the control first), read by Run.
   std::vector<std::pair<std::string, std::vector<std::string>>> experiments;
   std::string shard;         // --shard K/N (empty: the whole run)
+  std::string html;          // --html FILE: also write the report as one self-contained page
   std::string patienceArgs;  // the overriding options as given, for replay lines
 };
 
@@ -89,7 +90,11 @@ struct SessionResult {
                                             // "after a loss", "had enough"
   bool returnsNextDay = false;              // the player comes back the next day
   std::map<std::string, std::string> arms;  // experiment -> the player's arm, from the served configuration
+  // What the player saw, for the report's timeline of a typical session: [seconds, "screen"|"ad", name].
+  // Kept for the first sessions of a run only (kTimelineSessions).
+  nlohmann::json timeline = nlohmann::json::array();
 };
+inline constexpr int kTimelineSessions = 200;
 
 nlohmann::json ToJson(const SessionResult &r);
 SessionResult SessionFromJson(const nlohmann::json &j);
@@ -110,8 +115,8 @@ nlohmann::ordered_json Report(const Settings &settings, const std::vector<Sessio
                               double cpuSeconds, double wallSeconds);
 // `facedrop simulate merge`: the shard files' sessions as the report of one run, to `out` (and `json`).
 // Exit status as Run; 2 when the files are not the complete shards of one run.
-int Merge(const std::vector<std::string> &files, const std::string &json, std::ostream &out,
-          std::ostream &err);
+int Merge(const std::vector<std::string> &files, const std::string &json, const std::string &html,
+          std::ostream &out, std::ostream &err);
 
 // The report as a table.
 void PrintTable(const nlohmann::ordered_json &report, std::ostream &out);

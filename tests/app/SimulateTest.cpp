@@ -3,7 +3,9 @@
 // continue a data folder, a broken continuation is caught and named by its
 // seed, and bad option values are refused with status 2.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -377,4 +380,52 @@ TEST(Simulate, FourShardsMergeToTheReportOfOneRun) {
   EXPECT_TRUE(Stable(got) == Stable(whole.report))
       << nlohmann::json::diff(Stable(whole.report), Stable(got)).dump(1);
   fs::remove_all(dir);
+}
+
+// The HTML report opens in headless Chromium without a script error, draws its charts, and every figure it
+// shows is the JSON report's value at the place its data-key names.
+TEST(Simulate, TheHtmlReportRendersInChromiumWithTheJsonFigures) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("facedrop-simhtml-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path html = dir / "report.html";
+  const std::string config =
+      std::string(FACEDROP_TESTS_DIR) + "/../assets/config/remote_config_experiments.json";
+  const Outcome o = Simulate("--sessions 8 --stages 2 --seed 5 --jobs 4 --days 2 --remote-config '" + config +
+                             "' --html '" + html.string() + "'");
+  ASSERT_EQ(o.status, 0) << o.output;
+  std::ifstream page(html);
+  const std::string source(std::istreambuf_iterator<char>(page), {});
+  EXPECT_EQ(source.find("src="), std::string::npos) << "nothing is fetched";
+  EXPECT_EQ(source.find("http"), std::string::npos) << "no network";
+  // Chromium refuses its sandbox to root; as root it runs without.
+  const std::string cmd = std::string("chromium --headless=new --disable-gpu ") +
+                          (::geteuid() == 0 ? "--no-sandbox " : "") +
+                          "--virtual-time-budget=2000 --dump-dom 'file://" + html.string() + "' 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string dom;
+  std::array<char, 4096> buf{};
+  while (fgets(buf.data(), buf.size(), p)) dom += buf.data();
+  pclose(p);
+  fs::remove_all(dir);
+  ASSERT_NE(dom.find("data-rendered=\""), std::string::npos) << "the page's script did not run:\n"
+                                                             << dom.substr(0, 2000);
+  const int svgs = std::atoi(dom.c_str() + dom.find("data-rendered=\"") + 15);
+  EXPECT_GE(svgs, 7) << "three charts per experiment and the timeline";
+  const size_t errors = dom.find("<pre id=\"errors\">");
+  ASSERT_NE(errors, std::string::npos);
+  EXPECT_EQ(dom.compare(errors, 23, "<pre id=\"errors\"></pre>"), 0) << dom.substr(errors, 300);
+
+  const std::regex figure("data-key=\"([^\"]+)\" data-value=\"([^\"]+)\"");
+  int checked = 0;
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), figure); it != std::sregex_iterator(); ++it) {
+    std::string pointer = "/" + (*it)[1].str();
+    std::replace(pointer.begin(), pointer.end(), '.', '/');
+    const nlohmann::json::json_pointer at(pointer);
+    ASSERT_TRUE(o.report.contains(at)) << pointer;
+    EXPECT_DOUBLE_EQ(std::stod((*it)[2].str()), o.report[at].get<double>()) << pointer;
+    ++checked;
+  }
+  EXPECT_GE(checked, 30) << "the headline figures and each arm's";
 }

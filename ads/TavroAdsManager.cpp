@@ -30,7 +30,6 @@
 #include "engine/render/Graphics.h"
 #include "engine/resources/Templates.h"
 #include "engine/time/Time.h"
-#include "sandbox/mediation/Mediation.h"
 
 namespace TavroGames::TavroAdsManager {
 namespace {

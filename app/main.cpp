@@ -243,6 +243,7 @@ int RunWindow(const facedrop_app::Options& o, const std::string& script) {
     return 2;
   }
   engine::Window::Options wo;
+  wo.title = "Facedrop";
   engine::Window::ParseSize(o.window, wo.width, wo.height);
   auto window = engine::Window::Open(wo, &why);
   if (!window) {

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "common/services/CallbackDisposable.h"
-#include "common/services/CallbackList.h"
 #include "common/services/JsonContract.h"
+#include "engine/core/Event.h"
 
 namespace react_property_detail {
 
@@ -82,20 +82,17 @@ class ReactProperty {
 
   // Appends callback (not called with the current value); disposing the handle removes it.
   CallbackDisposable Subscription(std::function<void(const T&)> callback) {
-    const uint64_t id = _callbacks->Add(std::move(callback));
-    std::weak_ptr<CallbackList<const T&>> list = _callbacks;
-    return CallbackDisposable([list, id] {
-      if (auto l = list.lock()) l->Remove(id);
-    });
+    return CallbackDisposable([s = _callbacks->Add(std::move(callback))]() mutable { s.Remove(); });
   }
   [[nodiscard]] size_t SubscriberCount() const { return _callbacks->Count(); }
 
  private:
-  static std::shared_ptr<CallbackList<const T&>> NewList() {
-    return std::make_shared<CallbackList<const T&>>();
+  // Behind a pointer so that a move hands the subscriptions over.
+  static std::unique_ptr<engine::Event<const T&>> NewList() {
+    return std::make_unique<engine::Event<const T&>>();
   }
   T _value{};
-  std::shared_ptr<CallbackList<const T&>> _callbacks = NewList();
+  std::unique_ptr<engine::Event<const T&>> _callbacks = NewList();
 };
 
 // The JSON converter of a reactive property: write its value with the serializer in use; read one T into

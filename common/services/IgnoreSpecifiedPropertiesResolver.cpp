@@ -1,4 +1,4 @@
-#include "common/services/IgnoreListResolver.h"
+#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
 
 IgnoreSpecifiedPropertiesResolver::IgnoreSpecifiedPropertiesResolver(
     std::vector<std::string> propNamesToIgnore)

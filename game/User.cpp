@@ -11,6 +11,8 @@
 #include "engine/prefs/Prefs.h"
 #include "game/LogText.h"
 
+using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+
 namespace {
 
 struct State {

@@ -7,6 +7,8 @@
 #include "common/services/CallbackDisposable.h"
 #include "engine/core/Event.h"
 
+namespace Zeltor::Common {
+
 template <typename T = void>
 class BaseService;
 
@@ -47,3 +49,5 @@ class BaseService : public BaseService<> {
 };
 
 class CallbackService : public BaseService<CallbackService> {};
+
+}  // namespace Zeltor::Common

@@ -1,5 +1,7 @@
 #include "common/services/IgnoreSpecifiedPropertiesResolver.h"
 
+namespace Zeltor::Common {
+
 IgnoreSpecifiedPropertiesResolver::IgnoreSpecifiedPropertiesResolver(
     std::vector<std::string> propNamesToIgnore)
     : _ignoreProps(propNamesToIgnore.begin(), propNamesToIgnore.end()) {}
@@ -13,3 +15,5 @@ JsonProperty IgnoreSpecifiedPropertiesResolver::CreateProperty(const JsonMemberI
   if (_ignoreProps.count(property.PropertyName)) property.Ignored = true;
   return property;
 }
+
+}  // namespace Zeltor::Common

@@ -16,6 +16,7 @@
 #include "common/services/JsonContract.h"
 #include "engine/core/Event.h"
 
+namespace Zeltor::Common {
 namespace react_property_detail {
 
 template <typename T>
@@ -114,24 +115,26 @@ struct ReactPropertyConverter {
   }
 };
 
+}  // namespace Zeltor::Common
+
 template <typename T>
-struct JsonConverter<ReactProperty<T>> {
-  static nlohmann::ordered_json Write(const ReactProperty<T>& p, JsonContractWriter& writer) {
-    return ReactPropertyConverter<T>::Write(writer, p);
+struct JsonConverter<Zeltor::Common::ReactProperty<T>> {
+  static nlohmann::ordered_json Write(const Zeltor::Common::ReactProperty<T>& p, JsonContractWriter& writer) {
+    return Zeltor::Common::ReactPropertyConverter<T>::Write(writer, p);
   }
 };
 
 namespace nlohmann {
 template <typename T>
-struct adl_serializer<ReactProperty<T>> {
+struct adl_serializer<Zeltor::Common::ReactProperty<T>> {
   template <typename BasicJson>
-  static void to_json(BasicJson& j, const ReactProperty<T>& p) {
-    ReactPropertyConverter<T>::Write(j, p);
+  static void to_json(BasicJson& j, const Zeltor::Common::ReactProperty<T>& p) {
+    Zeltor::Common::ReactPropertyConverter<T>::Write(j, p);
   }
   // The property read into is replaced whole: subscriptions on it are not carried over.
   template <typename BasicJson>
-  static void from_json(const BasicJson& j, ReactProperty<T>& p) {
-    p = ReactPropertyConverter<T>::Read(j);
+  static void from_json(const BasicJson& j, Zeltor::Common::ReactProperty<T>& p) {
+    p = Zeltor::Common::ReactPropertyConverter<T>::Read(j);
   }
 };
 }  // namespace nlohmann

@@ -7,6 +7,11 @@
 #include "common/utils/OrderedDictionary.h"
 #include "common/utils/Utilities.h"
 
+using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+
+using Brevant::Utils::OrderedDictionary;
+using Brevant::Utils::Utilities;
+
 using engine::Vector2;
 using Json = nlohmann::ordered_json;
 

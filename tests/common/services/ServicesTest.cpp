@@ -8,6 +8,14 @@
 #include "common/services/SingletonScriptableObject.h"
 #include "engine/testing/TestWorld.h"
 
+using Zeltor::Common::BaseService;
+using Zeltor::Common::CallbackDisposable;
+using Zeltor::Common::CallbackService;
+using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+using Zeltor::Common::ReactProperty;
+using Zeltor::Common::ServicesDispatch;
+using Zeltor::Common::SingletonScriptableObject;
+
 namespace {
 struct OtherService : BaseService<OtherService> {
   int payload = 0;

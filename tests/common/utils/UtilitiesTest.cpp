@@ -14,6 +14,8 @@
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
 
+using Brevant::Utils::Utilities;
+
 using engine::Color;
 using engine::Vector3;
 using Quaternion = Zeltor::Twindle::Quaternion;
@@ -186,8 +188,8 @@ class CaptureTest : public ::testing::Test {
 
 TEST_F(CaptureTest, CaptureCameraReadsTheRectOfTheChosenLayersAndRestoresTheCamera) {
   const engine::LayerMask before = cam->cullingMask;
-  const auto face = Utilities::CaptureCamera(*cam, engine::Rect(100, 50, 100, 100),
-                                             engine::Layers::MaskOf(FACE_LAYER));
+  const auto face =
+      Utilities::CaptureCamera(*cam, engine::Rect(100, 50, 100, 100), engine::Layers::MaskOf(FACE_LAYER));
   EXPECT_EQ(cam->cullingMask, before);
   EXPECT_EQ(cam->targetTexture, nullptr);
   ASSERT_EQ(face->width(), 100);

@@ -1,15 +1,14 @@
 #include "ads/MaxBanner.h"
 
-#include "ads/AdsThreading.h"
-#include "ads/MaxRevenue.h"
+#include <utility>
+
+#include "ads/MaxReports.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 
 namespace TavroGames::TavroAdsManager {
 namespace {
-using sandbox::mediation::AdInfo;
 using sandbox::mediation::AdKind;
-using sandbox::mediation::ErrorInfo;
 using sandbox::mediation::Mediation;
 using sandbox::mediation::ViewPosition;
 }  // namespace
@@ -21,30 +20,21 @@ ViewPosition MaxBanner::GetBannerPosition(int position) {
 }
 
 void MaxBanner::RegisterHandlers() {
-  auto& r = Mediation::ReportsOf(AdKind::Banner);
   // Banner reports change the panel and engine objects, so each one acts on the main thread.
-  _subscriptions.emplace_back(r.onLoaded.Add(
-      [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnBannerAdLoaded(); }); }));
-  _subscriptions.emplace_back(r.onLoadFailed.Add([this](const std::string&, const ErrorInfo& err) {
-    RunOnMainThread(this, [this, err] {
-      bannerAdData->AdData.ErrorReason = err.message;
-      OnBannerAdLoadedFail();
-    });
-  }));
-  _subscriptions.emplace_back(r.onClicked.Add(
-      [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdClicked(); }); }));
-  _subscriptions.emplace_back(r.onRevenuePaid.Add([this](const std::string&, const AdInfo& info) {
-    RunOnMainThread(this, [this, info] {
-      // The banner fills its revenue fields only here, both of them.
-      FillRevenueAtPaid(bannerAdData->AdData, info);
-      bannerAdData->AdData.RevenueInitMicros = info.revenue * 1000000.0;
-      OnAdPaid();
-    });
-  }));
-  _subscriptions.emplace_back(r.onExpanded.Add(
-      [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdOpened(); }); }));
-  _subscriptions.emplace_back(r.onCollapsed.Add(
-      [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdClosed(); }); }));
+  MaxReportActions<API::AdData*> a;
+  a.loadSlot = a.showSlot = [this](const std::string&) { return &bannerAdData->AdData; };
+  a.data = [](API::AdData* const& d) -> API::AdData& { return *d; };
+  a.fillRevenueAtLoad = false;  // the banner fills its revenue fields only when paid, both of them
+  a.loaded = [this](API::AdData*) { OnBannerAdLoaded(); };
+  a.loadFailed = [this](API::AdData*) { OnBannerAdLoadedFail(); };
+  a.clicked = [this](API::AdData*) { OnAdClicked(); };
+  a.paid = [this](API::AdData* d) {
+    d->RevenueInitMicros = d->RevenueMicros;
+    OnAdPaid();
+  };
+  a.expanded = [this](API::AdData*) { OnAdOpened(); };
+  a.collapsed = [this](API::AdData*) { OnAdClosed(); };
+  SubscribeMaxReports(this, AdKind::Banner, std::move(a), _subscriptions);
 }
 
 void MaxBanner::LoadNetworkBanner() {
@@ -55,10 +45,7 @@ void MaxBanner::LoadNetworkBanner() {
                         GetBannerPosition(static_cast<int>(bannerAdData->BannerPosition)));
   Mediation::SetViewExtraParameter(AdKind::Banner, unit, "adaptive_banner",
                                    bannerAdData->BannerSize == API::BannerSize::Adaptive ? "True" : "False");
-  if (!isInitialized) {
-    RegisterHandlers();
-    isInitialized = true;
-  }
+  if (!std::exchange(isInitialized, true)) RegisterHandlers();
 }
 
 void MaxBanner::ShowNetworkBanner() {

@@ -1,61 +1,36 @@
 #include "ads/MaxOpenAd.h"
 
-#include "ads/AdsThreading.h"
-#include "ads/MaxRevenue.h"
+#include <utility>
+
+#include "ads/MaxReports.h"
 #include "engine/log/Log.h"
-#include "engine/time/Time.h"
-#include "sandbox/mediation/Mediation.h"
 
 namespace TavroGames::TavroAdsManager {
 namespace {
-using sandbox::mediation::AdInfo;
 using sandbox::mediation::AdKind;
-using sandbox::mediation::ErrorInfo;
 using sandbox::mediation::Mediation;
 }  // namespace
 
 void MaxOpenAd::RegisterHandlers() {
-  auto& r = Mediation::ReportsOf(AdKind::AppOpen);
-  _subscriptions.emplace_back(r.onLoaded.Add([this](const std::string&, const AdInfo& info) {
-    RunOnMainThread(this, [this, info] {
-      FillRevenueAtLoad(openAdData->AdData, info);
-      OnOpenAdLoaded();
-    });
-  }));
-  _subscriptions.emplace_back(r.onLoadFailed.Add([this](const std::string&, const ErrorInfo& err) {
-    RunOnMainThread(this, [this, err] {
-      openAdData->AdData.ErrorReason = err.message;
-      engine::Log::Info("OPEN LOAD FAIL");
-      OnOpenAdLoadedFailed();
-    });
-  }));
-  _subscriptions.emplace_back(r.onDisplayed.Add(
-      [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdOpened(); }); }));
-  _subscriptions.emplace_back(
-      r.onDisplayFailed.Add([this](const std::string&, const ErrorInfo& err, const AdInfo&) {
-        RunOnMainThread(this, [this, err] {
-          openAdData->AdData.ErrorReason = err.message;
-          OnAdOpenedFail();
-        });
-      }));
-  _subscriptions.emplace_back(r.onClicked.Add(
-      [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdClicked(); }); }));
-  _subscriptions.emplace_back(r.onHidden.Add(
-      [this](const std::string&, const AdInfo&) { RunOnMainThread(this, [this] { OnAdClosed(); }); }));
-  _subscriptions.emplace_back(r.onRevenuePaid.Add([this](const std::string&, const AdInfo& info) {
-    RunOnMainThread(this, [this, info] {
-      FillRevenueAtPaid(openAdData->AdData, info);
-      OnAdPaid();
-    });
-  }));
+  MaxReportActions<API::AdData*> a;
+  a.loadSlot = a.showSlot = [this](const std::string&) { return &openAdData->AdData; };
+  a.data = [](API::AdData* const& d) -> API::AdData& { return *d; };
+  a.loaded = [this](API::AdData*) { OnOpenAdLoaded(); };
+  a.loadFailed = [this](API::AdData*) {
+    engine::Log::Info("OPEN LOAD FAIL");
+    OnOpenAdLoadedFailed();
+  };
+  a.displayed = [this](API::AdData*) { OnAdOpened(); };
+  a.displayFailed = [this](API::AdData*) { OnAdOpenedFail(); };
+  a.clicked = [this](API::AdData*) { OnAdClicked(); };
+  a.hidden = [this](API::AdData*) { OnAdClosed(); };
+  a.paid = [this](API::AdData*) { OnAdPaid(); };
+  SubscribeMaxReports(this, AdKind::AppOpen, std::move(a), _subscriptions);
 }
 
 void MaxOpenAd::LoadNetworkOpenAd() {
   AbstractOpenAd::LoadNetworkOpenAd();
-  if (!isInitialized) {
-    RegisterHandlers();
-    isInitialized = true;
-  }
+  if (!std::exchange(isInitialized, true)) RegisterHandlers();
   Mediation::Load(AdKind::AppOpen, openAdData->AdData.AdID);
 }
 
@@ -64,9 +39,6 @@ void MaxOpenAd::ShowNetworkOpenAd() {
   Mediation::Show(AdKind::AppOpen, openAdData->AdData.AdID);
 }
 
-bool MaxOpenAd::IsOpenAdFromNetworkReady() {
-  return Mediation::IsReady(AdKind::AppOpen, openAdData->AdData.AdID) &&
-         engine::Time::Now() < openAdData->AdData.ExpiredTime;
-}
+bool MaxOpenAd::IsOpenAdFromNetworkReady() { return MaxFullscreenReady(AdKind::AppOpen, openAdData->AdData); }
 
 }  // namespace TavroGames::TavroAdsManager

@@ -1,15 +1,13 @@
 #include "ads/MaxRewarded.h"
 
-#include "ads/AdsThreading.h"
-#include "ads/MaxRevenue.h"
-#include "engine/time/Time.h"
-#include "sandbox/mediation/Mediation.h"
+#include <utility>
+
+#include "ads/MaxReports.h"
 
 namespace TavroGames::TavroAdsManager {
 namespace {
 using sandbox::mediation::AdInfo;
 using sandbox::mediation::AdKind;
-using sandbox::mediation::ErrorInfo;
 using sandbox::mediation::Mediation;
 using sandbox::mediation::Reward;
 }  // namespace
@@ -34,69 +32,30 @@ AbstractRewarded::Slot MaxRewarded::ShowSlotOf(const std::string& adUnit) const 
 }
 
 void MaxRewarded::RegisterHandlers() {
-  auto& r = Mediation::ReportsOf(AdKind::Rewarded);
   // A report for an ad unit without a slot is ignored.
-  _subscriptions.emplace_back(r.onLoaded.Add([this](const std::string& unit, const AdInfo& info) {
-    RunOnMainThread(this, [this, unit, info] {
-      if (auto slot = LoadSlotOf(unit)) {
-        FillRevenueAtLoad(slot->AdData, info);
-        OnAdLoadedSuccessed(slot);
-      }
-    });
-  }));
-  _subscriptions.emplace_back(r.onLoadFailed.Add([this](const std::string& unit, const ErrorInfo& err) {
-    RunOnMainThread(this, [this, unit, err] {
-      if (auto slot = LoadSlotOf(unit)) {
-        slot->AdData.ErrorReason = err.message;
-        OnAdLoadedFail(slot);
-      }
-    });
-  }));
-  _subscriptions.emplace_back(r.onDisplayed.Add([this](const std::string& unit, const AdInfo&) {
-    RunOnMainThread(this, [this, unit] {
-      if (auto slot = ShowSlotOf(unit)) OnAdOpenedSuccessed(slot);
-    });
-  }));
-  _subscriptions.emplace_back(r.onClicked.Add([this](const std::string& unit, const AdInfo&) {
-    RunOnMainThread(this, [this, unit] {
-      if (auto slot = ShowSlotOf(unit)) OnAdClicked(slot);
-    });
-  }));
-  _subscriptions.emplace_back(r.onRevenuePaid.Add([this](const std::string& unit, const AdInfo& info) {
-    RunOnMainThread(this, [this, unit, info] {
-      if (auto slot = ShowSlotOf(unit)) {
-        FillRevenueAtPaid(slot->AdData, info);
-        OnAdPaid(slot);
-      }
-    });
-  }));
-  _subscriptions.emplace_back(r.onHidden.Add([this](const std::string& unit, const AdInfo&) {
-    RunOnMainThread(this, [this, unit] {
-      if (auto slot = ShowSlotOf(unit)) OnAdClosed(slot);
-    });
-  }));
-  _subscriptions.emplace_back(
-      r.onDisplayFailed.Add([this](const std::string& unit, const ErrorInfo& err, const AdInfo&) {
-        RunOnMainThread(this, [this, unit, err] {
-          if (auto slot = ShowSlotOf(unit)) {
-            slot->AdData.ErrorReason = err.message;
-            OnAdOpenedFail(slot);
-          }
-        });
-      }));
+  MaxReportActions<Slot> a;
+  a.loadSlot = [this](const std::string& unit) { return LoadSlotOf(unit); };
+  a.showSlot = [this](const std::string& unit) { return ShowSlotOf(unit); };
+  a.data = [](const Slot& slot) -> API::AdData& { return slot->AdData; };
+  a.loaded = [this](const Slot& slot) { OnAdLoadedSuccessed(slot); };
+  a.loadFailed = [this](const Slot& slot) { OnAdLoadedFail(slot); };
+  a.displayed = [this](const Slot& slot) { OnAdOpenedSuccessed(slot); };
+  a.displayFailed = [this](const Slot& slot) { OnAdOpenedFail(slot); };
+  a.clicked = [this](const Slot& slot) { OnAdClicked(slot); };
+  a.hidden = [this](const Slot& slot) { OnAdClosed(slot); };
+  a.paid = [this](const Slot& slot) { OnAdPaid(slot); };
+  SubscribeMaxReports(this, AdKind::Rewarded, std::move(a), _subscriptions);
   // The reward flag is set here, on the reporting thread; the closed handler polls it.
   _subscriptions.emplace_back(
-      r.onRewardReceived.Add([this](const std::string& unit, const Reward&, const AdInfo&) {
-        if (auto slot = ShowSlotOf(unit)) slot->CanClaimReward = true;
-      }));
+      Mediation::ReportsOf(AdKind::Rewarded)
+          .onRewardReceived.Add([this](const std::string& unit, const Reward&, const AdInfo&) {
+            if (auto slot = ShowSlotOf(unit)) slot->CanClaimReward = true;
+          }));
 }
 
 void MaxRewarded::LoadNetworkAd(const Slot& slot) {
   AbstractRewarded::LoadNetworkAd(slot);
-  if (!isInitialized) {
-    RegisterHandlers();
-    isInitialized = true;
-  }
+  if (!std::exchange(isInitialized, true)) RegisterHandlers();
   Mediation::Load(AdKind::Rewarded, slot->AdData.AdID);
 }
 
@@ -110,8 +69,7 @@ void MaxRewarded::ShowNetworkAd(const Slot& slot) {
 }
 
 bool MaxRewarded::IsRewardedReadyToShow(const Slot& slot) {
-  return Mediation::IsReady(AdKind::Rewarded, slot->AdData.AdID) &&
-         engine::Time::Now() < slot->AdData.ExpiredTime;
+  return MaxFullscreenReady(AdKind::Rewarded, slot->AdData);
 }
 
 }  // namespace TavroGames::TavroAdsManager

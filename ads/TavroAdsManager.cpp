@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <mutex>
+#include <utility>
 
 #include "ads/AbstractNetworkAdsManager.h"
 #include "ads/AdsLoadingOverlay.h"
@@ -30,7 +31,6 @@
 #include "engine/render/Graphics.h"
 #include "engine/resources/Templates.h"
 #include "engine/time/Time.h"
-#include "sandbox/mediation/Mediation.h"
 
 namespace TavroGames::TavroAdsManager {
 namespace {
@@ -250,61 +250,54 @@ engine::Routine TavroAdsManager::Co_ShowSplashOpen() {
     co_return;
   if (!inter.empty() && AdsRemoteConfigManager::CheckCanGetPlacementIDDataFromRemoteConfig(inter) &&
       AdsRemoteConfigManager::CheckCanShowAdFromRemoteConfig(inter)) {
-    co_await Co_ShowSplashInterstitial();
+    co_await Co_ShowSplashAd(API::AdFormat::Interstitial);
     co_return;
   }
   if (!open.empty() && AdsRemoteConfigManager::CheckCanShowAdFromRemoteConfig(open)) {
-    co_await Co_ShowSplashOpenAd();
+    co_await Co_ShowSplashAd(API::AdFormat::OpenAd);
     co_return;
   }
 }
 
-engine::Routine TavroAdsManager::Co_ShowSplashInterstitial() {
-  const std::string placement = splashOpenSetting.SplashInterAdPlacementID;
-  const bool reloadAfterShow = interstitialSetting.ReloadAfterShow;
-  const bool reloadIfFailed = interstitialSetting.ReloadIfLoadedFail;
+engine::Routine TavroAdsManager::Co_ShowSplashAd(API::AdFormat format) {
+  const bool inter = format == API::AdFormat::Interstitial;
+  const std::string placement =
+      inter ? splashOpenSetting.SplashInterAdPlacementID : splashOpenSetting.AppOpenAdPlacementID;
+  bool& reloadAfterShow = inter ? interstitialSetting.ReloadAfterShow : openAdSetting.ReloadAfterShow;
+  bool& reloadIfFailed = inter ? interstitialSetting.ReloadIfLoadedFail : openAdSetting.ReloadIfLoadedFail;
+  auto ready = [this, inter, &placement] {
+    return inter ? CanShowInterstitialAd(placement) : CanShowOpenAd(placement);
+  };
   // The splash load neither retries nor reloads after the show.
-  interstitialSetting.ReloadAfterShow = false;
-  interstitialSetting.ReloadIfLoadedFail = false;
+  const bool savedReloadAfterShow = std::exchange(reloadAfterShow, false);
+  const bool savedReloadIfFailed = std::exchange(reloadIfFailed, false);
   Budget b{splashOpenSetting.SplashOpenTimeout};
-  LoadInterstitial(placement);
-  while (!CanShowInterstitialAd(placement) && b.remaining > 0) {
+  if (inter)
+    LoadInterstitial(placement);
+  else
+    LoadOpenAd(placement);
+  while (!ready() && b.remaining > 0) {
     co_await engine::WaitForSecondsRealtime(0.1f);
     b.Spend();
   }
-  const bool ready = CanShowInterstitialAd(placement);
-  engine::Log::Info(std::string("FINISH SLASH INTERSTITIAL LOAD TIMEOUT, RESULT IS ") + TrueFalse(ready));
-  if (ready) {
+  const bool shown = ready();
+  engine::Log::Info(std::string(inter ? "FINISH SLASH INTERSTITIAL LOAD TIMEOUT, RESULT IS "
+                                      : "FINISH OPENAD LOAD TIMEOUT, RESULT IS ") +
+                    TrueFalse(shown));
+  if (shown) {
     // Shared: the continuation may outlive this routine if the manager goes first.
     auto closed = std::make_shared<bool>(false);
-    ShowInterstitial(placement, [closed] { *closed = true; });
-    while (!*closed) co_await engine::WaitForSeconds(0.02f);
-  }
-  interstitialSetting.ReloadAfterShow = reloadAfterShow;
-  interstitialSetting.ReloadIfLoadedFail = reloadIfFailed;
-}
-
-engine::Routine TavroAdsManager::Co_ShowSplashOpenAd() {
-  const std::string placement = splashOpenSetting.AppOpenAdPlacementID;
-  const bool reloadAfterShow = openAdSetting.ReloadAfterShow;
-  const bool reloadIfFailed = openAdSetting.ReloadIfLoadedFail;
-  openAdSetting.ReloadAfterShow = false;
-  openAdSetting.ReloadIfLoadedFail = false;
-  Budget b{splashOpenSetting.SplashOpenTimeout};
-  LoadOpenAd(placement);
-  while (!CanShowOpenAd(placement) && b.remaining > 0) {
-    co_await engine::WaitForSecondsRealtime(0.1f);
-    b.Spend();
-  }
-  const bool ready = CanShowOpenAd(placement);
-  engine::Log::Info(std::string("FINISH OPENAD LOAD TIMEOUT, RESULT IS ") + TrueFalse(ready));
-  if (ready) {
-    auto closed = std::make_shared<bool>(false);
-    ShowOpenAd(placement, [closed] { *closed = true; });
+    auto onClosed = [closed] { *closed = true; };
+    if (inter)
+      ShowInterstitial(placement, onClosed);
+    else
+      ShowOpenAd(placement, onClosed);
+    // Real time, as every wait of the start-up: game time stands still while the time scale is 0 (a
+    // paused game, the offline screen), and the start-up would never finish.
     while (!*closed) co_await engine::WaitForSecondsRealtime(0.02f);
   }
-  openAdSetting.ReloadAfterShow = reloadAfterShow;
-  openAdSetting.ReloadIfLoadedFail = reloadIfFailed;
+  reloadAfterShow = savedReloadAfterShow;
+  reloadIfFailed = savedReloadIfFailed;
 }
 
 void TavroAdsManager::PreloadAds() {

@@ -134,8 +134,9 @@ class TavroAdsManager : public engine::Component {
   void PreloadAds();
   engine::Routine Co_Initialize(std::function<void(bool)> onCompleted);
   engine::Routine Co_ShowSplashOpen();
-  engine::Routine Co_ShowSplashOpenAd();
-  engine::Routine Co_ShowSplashInterstitial();
+  // The splash ad of a format (Interstitial or OpenAd): loaded without retry or reload, waited for and
+  // shown, every wait in real time.
+  engine::Routine Co_ShowSplashAd(API::AdFormat format);
   engine::Routine Co_PreloadAds();
   bool Gate(const std::string& placementID) const;
 

@@ -24,15 +24,16 @@ SpriteRenderer* AddSprite(std::shared_ptr<Sprite> sprite, Vector2 position, int 
   return sr;
 }
 
-// A cartoon face, far from the main view, on the "Face" layer: only the capture camera sees it.
+// A cartoon face, far from the main view, on a layer of its own: only the capture camera sees it.
 constexpr Vector2 FACE_AT{0, -40};
+constexpr int FACE_LAYER = 8;
 
 void BuildWorld() {
   GameObject* camGo = GameObject::Create("Main Camera");
   camGo->tag = "MainCamera";
   auto* cam = camGo->AddComponent<Camera>();
   cam->backgroundColor = Color::FromRGBA8(32, 44, 72);
-  cam->cullingMask = Layers::Everything & ~Layers::MaskOf(Layers::Face);
+  cam->cullingMask = Layers::Everything & ~Layers::MaskOf(FACE_LAYER);
 
   // Sorting: the red circle (order 1) was made first but draws over the green square made after it
   // (order 0); the blue star (order 2) is on top of both.
@@ -55,7 +56,7 @@ void BuildWorld() {
   fx->seed = 7;
   fx->Play();
 
-  const int face = Layers::Face;
+  const int face = FACE_LAYER;
   AddSprite(ProceduralSprites::Circle(300, {250, 205, 160, 255}, "FaceBlank"), FACE_AT, 0, face);
   AddSprite(ProceduralSprites::Circle(50, {40, 40, 40, 255}, "EyeLeft"), FACE_AT + Vector2{-0.6f, 0.35f}, 1,
             face);
@@ -108,7 +109,7 @@ void BuildDemoScene() {
   auto* capture = capGo->AddComponent<Camera>();
   capture->orthographicSize = 1.6f;
   capture->depth = -1;
-  capture->cullingMask = Layers::MaskOf(Layers::Face);
+  capture->cullingMask = Layers::MaskOf(FACE_LAYER);
   capture->backgroundColor = Color::FromRGBA8(120, 190, 230);
   capture->targetTexture = RenderTexture::Create(256, 256, "FaceCapture");
   BuildUI(capture->targetTexture);

@@ -30,6 +30,14 @@ void GameDevice::TouchDown(Vector2 design) {
   }
 }
 
+void GameDevice::TouchMove(Vector2 design) {
+  const Vector2 p = DesignToScreen(design);
+  if (_finger >= 0)
+    engine::InputInjector::TouchMove(_finger, p);
+  else
+    engine::InputInjector::MouseMove(p);
+}
+
 void GameDevice::TouchUp(Vector2 design) {
   const Vector2 p = DesignToScreen(design);
   if (_finger >= 0) {

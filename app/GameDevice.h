@@ -8,6 +8,7 @@ namespace facedrop_app {
 class GameDevice final : public ScriptDevice {
  public:
   void TouchDown(engine::Vector2 design) override;
+  void TouchMove(engine::Vector2 design) override;
   void TouchUp(engine::Vector2 design) override;
   void KeyBack() override;
   std::optional<engine::Vector2> PressTarget(const std::string& name, std::string* why) override;

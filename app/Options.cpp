@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <limits>
 
 namespace facedrop_app {
@@ -96,10 +98,29 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                                       "prints a report (table, and JSON with --json)");
   simulate->fallthrough();
   sim::Settings& sim = o.simulate;
-  simulate->add_option("--sessions", sim.sessions, "Sessions to play")
-      ->required()
-      ->default_str("")
-      ->check(CLI::Range(1, 10000000));
+  // Required unless merging shard files (checked after parsing: a required option would bind the merge
+  // command too).
+  auto* sessions = simulate->add_option("--sessions", sim.sessions, "Sessions to play (required)")
+                       ->default_str("")
+                       ->check(CLI::Range(1, 10000000));
+  simulate
+      ->add_option("--shard", sim.shard,
+                   "Play the K-th of N disjoint sets of players (K/N) and write its sessions with --json")
+      ->check([](const std::string& v) -> std::string {
+        int k = 0, n = 0;
+        char slash = 0, extra = 0;
+        if (std::sscanf(v.c_str(), "%d%c%d%c", &k, &slash, &n, &extra) != 3 || slash != '/' || n < 1 ||
+            n > 100000 || k < 1 || k > n)
+          return "--shard must be K/N with 1 <= K <= N";
+        return "";
+      });
+  auto* merge = simulate->add_subcommand(
+      "merge", "Combine shard files (simulate --shard K/N --json FILE) into the report of one run");
+  merge->add_option("files", o.mergeFiles, "Shard files, one per shard")->required();
+  merge->add_option("--json", o.mergeJson, "Also write the merged report as JSON to this file");
+  merge->add_option("--html", o.mergeHtml, "Also write the merged report as one self-contained HTML page");
+  simulate->add_option("--html", sim.html,
+                       "Also write the report as one self-contained HTML page (inline SVG)");
   simulate->add_option("--jobs", sim.jobs, "Worker processes")->check(CLI::Range(1, 512));
   auto* stages =
       simulate->add_option("--stages", sim.stages, "Stages per session")->check(CLI::Range(1, 100000));
@@ -163,7 +184,11 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   o.fixedDtGiven = app.count("--fixed-dt") > 0;
   if (prefs->parsed()) o.command = "prefs";
   if (events->parsed()) o.command = "events";
-  if (simulate->parsed()) o.command = "simulate";
+  if (simulate->parsed()) o.command = merge->parsed() ? "simulate merge" : "simulate";
+  if (o.command == "simulate" && sessions->count() == 0) {
+    std::cerr << "simulate: --sessions is required\n" << simulate->help();
+    return 2;
+  }
   for (int i = 1; i < argc; ++i) o.args += (i > 1 ? " " : "") + std::string(argv[i]);
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/sim/Simulator.h"
 
@@ -38,6 +39,10 @@ struct Options {
 
   // `facedrop simulate` (the global --seed, --sandbox and --remote-config apply too).
   sim::Settings simulate;
+  // `facedrop simulate merge FILE... [--json FILE]`
+  std::vector<std::string> mergeFiles;
+  std::string mergeJson;
+  std::string mergeHtml;
 
   // Which subcommand ran ("" = play).
   std::string command;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -69,6 +70,33 @@ void RegisterBuiltins(std::map<std::string, Command>& r) {
                 p.StepFrame();
                 return std::nullopt;
               }};
+  // A finger put down at the first point, moved in a straight line to the second over SECONDS (default
+  // 0.15: a fling) one step per frame, and lifted there; on a scroll view it drags, then glides.
+  r["drag"] = {4, 5,
+               [](const Line& l) {
+                 for (size_t i = 0; i < 4; ++i)
+                   if (auto e = RequireNumber(l, i, 0, i % 2 ? 1920 : 1080); !e.empty()) return e;
+                 return RequireNumber(l, 4, 0, 60);
+               },
+               [](ScriptPlayer& p, const Line& l) -> Result {
+                 const engine::Vector2 from{float(*ParseNumber(l.args[0])), float(*ParseNumber(l.args[1]))};
+                 const engine::Vector2 to{float(*ParseNumber(l.args[2])), float(*ParseNumber(l.args[3]))};
+                 const double seconds = ArgOr(l, 4, 0.15);
+                 p.device().TouchDown(from);
+                 p.StepFrame();
+                 const double start = engine::Time::realtimeSinceStartupAsDouble();
+                 for (;;) {
+                   const double elapsed = engine::Time::realtimeSinceStartupAsDouble() - start + 1e-9;
+                   const double f = seconds > 0 ? elapsed / seconds : 1;
+                   const float k = static_cast<float>(std::min(1.0, std::max(0.0, f)));
+                   p.device().TouchMove(from + (to - from) * k);
+                   p.StepFrame();
+                   if (k >= 1 || p.quitRequested()) break;
+                 }
+                 p.device().TouchUp(to);
+                 p.StepFrame();
+                 return std::nullopt;
+               }};
   r["press"] = {1, 2, [](const Line& l) { return RequireNumber(l, 1, 0, 86400); },
                 [](ScriptPlayer& p, const Line& l) -> Result {
                   const std::string& name = l.args[0];

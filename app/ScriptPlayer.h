@@ -2,7 +2,8 @@
 // Every command acts only through injected input, the clock and the device state — never by calling a
 // handler or setting game state — so a script tests what a player would do.
 //
-//   wait S | frames N | tap X Y | press NAME [TIMEOUT] | key back|F1..F12|NAME | network on|off
+//   wait S | frames N | tap X Y | drag X1 Y1 X2 Y2 [SECONDS] | press NAME [TIMEOUT]
+//   key back|F1..F12|NAME | network on|off
 //   pause | resume | screenshot FILE | wait-screen NAME [TIMEOUT] | wait-load NAME [TIMEOUT]
 //   expect-screen NAME | echo TEXT | quit
 //
@@ -28,6 +29,8 @@ class ScriptDevice {
  public:
   virtual ~ScriptDevice() = default;
   virtual void TouchDown(engine::Vector2 design) = 0;
+  // The finger (or button) that went down moves to `design`.
+  virtual void TouchMove(engine::Vector2 design) = 0;
   virtual void TouchUp(engine::Vector2 design) = 0;
   virtual void KeyBack() = 0;
   // Any other key, pressed and released (the developer keys F1...F12, letters...).

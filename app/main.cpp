@@ -22,6 +22,7 @@
 #include "app/Demo.h"
 #include "app/DirectStart.h"
 #include "app/EventsCommand.h"
+#include "app/FrameTimes.h"
 #include "app/GameDevice.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
@@ -242,6 +243,7 @@ int RunWindow(const facedrop_app::Options& o, const std::string& script) {
     return 2;
   }
   engine::Window::Options wo;
+  wo.title = "Facedrop";
   engine::Window::ParseSize(o.window, wo.width, wo.height);
   auto window = engine::Window::Open(wo, &why);
   if (!window) {
@@ -267,6 +269,7 @@ int RunWindow(const facedrop_app::Options& o, const std::string& script) {
     engine::RenderSystem render(window->CreateDevice());
     render.Attach(runtime.world());
     StartupTiming timing(runtime.world());
+    facedrop_app::FrameTimes frameTimes;
     // The sound device opens once the first frame is up: probing it can take a tenth of a second, and
     // nothing sounds before the face list.
     bool audioOpen = false;
@@ -295,10 +298,12 @@ int RunWindow(const facedrop_app::Options& o, const std::string& script) {
       // The script steps the frames; each one also handles the window's events and keeps its pace.
       window->PumpEvents();
       engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
-      engine::ScopedSubscription pace = runtime.world().onEndFrame.Add([&window] {
+      engine::ScopedSubscription pace = runtime.world().onEndFrame.Add([&window, &frameTimes] {
         window->PumpEvents();
         engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
+        frameTimes.BeforePace();
         window->Pace();
+        frameTimes.AfterPace();
       });
       facedrop_app::GameDevice device;
       facedrop_app::ScriptPlayer player(runtime, device, std::cout);
@@ -315,7 +320,9 @@ int RunWindow(const facedrop_app::Options& o, const std::string& script) {
            (frames < 0 || i < frames) && window->PumpEvents() && !engine::Application::quitRequested(); ++i) {
         engine::sdl::SetViewport(engine::sdl::ViewportOf(*window));
         runtime.Step();
+        frameTimes.BeforePace();
         window->Pace();
+        frameTimes.AfterPace();
       }
     }
     if (status == 0 && !o.screenshot.empty()) status = SaveScreenshot(o.screenshot);
@@ -405,6 +412,8 @@ int main(int argc, char** argv) {
   if (!facedrop_app::CheckAssetsRoot(std::cerr)) return 2;
   facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
   if (o.command == "simulate") return RunSimulate(o);
+  if (o.command == "simulate merge")
+    return facedrop_app::sim::Merge(o.mergeFiles, o.mergeJson, o.mergeHtml, std::cout, std::cerr);
   if (o.demo && o.headless) {
     if (!o.screenshot.empty()) return facedrop::RunDemo(o.screenshot);
     // Unnamed, the picture goes to the data folder: nothing is written where the user did not ask.

@@ -1,7 +1,10 @@
-// Frame cost of the engine core: updating components and routines.
+// Frame cost of the engine core: updating components and routines, raising events.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "engine/app/Runtime.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
@@ -67,5 +70,17 @@ void BM_Resume10000Routines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_Resume10000Routines);
+
+// One raise over N handlers: the cost per handler stays flat as N grows (a raise is linear).
+void BM_RaiseEvent(benchmark::State& state) {
+  engine::Event<int> e;
+  int sum = 0;
+  std::vector<engine::Subscription> subs;
+  for (int64_t i = 0; i < state.range(0); ++i) subs.push_back(e.Add([&sum](int v) { sum += v; }));
+  for (auto _ : state) e.Invoke(1);
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RaiseEvent)->Arg(8)->Arg(512)->Arg(4096);
 
 }  // namespace

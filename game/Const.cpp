@@ -15,7 +15,4 @@ std::string Const::TryAttempFaceKey(std::string_view faceId, Difficulty difficul
 
 std::string Const::RewardKey(const SetDetail& setDetail) { return "faceReward_" + setDetail.faceId; }
 
-uint32_t Const::FaceLayerMask() {
-  static const uint32_t mask = engine::Layers::GetMask({"Face"});
-  return mask;
-}
+uint32_t Const::FaceLayerMask() { return engine::Layers::MaskOf(FACE_LAYER); }

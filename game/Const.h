@@ -46,6 +46,7 @@ class Const {
   // "faceReward_" + the asset's faceId, e.g. faceReward_s_12.
   static std::string RewardKey(const SetDetail& setDetail);
 
-  // Mask of the render layer named "Face", computed once on first use.
+  // The render layer of the assembled face (named "Face" by RegisterGameplayScreens), and its mask.
+  static constexpr int FACE_LAYER = 8;
   static uint32_t FaceLayerMask();
 };

@@ -186,10 +186,10 @@ SpriteRenderer* WorldSprite(const std::string& name, std::shared_ptr<const Sprit
 // One falling part: the sprite, and a child star burst for a correct placement, on the face layer.
 FaceDetailGo* MakePart(Transform* parent) {
   GameObject* go = GameObject::Create("Part", parent);
-  go->SetLayer(Layers::Face);
+  go->SetLayer(Const::FACE_LAYER);
   auto* sprite = go->AddComponent<SpriteRenderer>();
   GameObject* fxGo = GameObject::Create("CorrectFx", go->transform());
-  fxGo->SetLayer(Layers::Face);
+  fxGo->SetLayer(Const::FACE_LAYER);
   auto* fx = fxGo->AddComponent<ParticleBurst>();
   fx->sprite = Art("UI/Effects/Star");
   fx->count = 14;
@@ -299,7 +299,7 @@ WorldParts BuildWorld() {
   w.targetArea = area->gameObject();
 
   GameObject* faceGo = GameObject::Create("EmptyFace");
-  faceGo->SetLayer(Layers::Face);
+  faceGo->SetLayer(Const::FACE_LAYER);
   faceGo->transform()->localPosition = FACE_CENTER;
   w.face = faceGo->AddComponent<SpriteRenderer>();
   w.face->sortingOrder = 0;
@@ -642,6 +642,7 @@ Controller* BuildGameplayScreen() {
 }
 
 void RegisterGameplayScreens() {
+  engine::Layers::SetName(Const::FACE_LAYER, "Face");
   ScreenManager::Register(GameplayController::SCENE_NAME, [] { return BuildGameplayScreen(); });
   if (!AdsUtils::showMessagePopup)
     AdsUtils::showMessagePopup = [](const std::string& m) { game_shell::ShowOkPopup(m); };

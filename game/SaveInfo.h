@@ -7,7 +7,7 @@
 #include "engine/core/Math.h"
 
 // Part name (FaceDetail::d_name) -> position; insertion order is kept (and written).
-using DetailSaveTable = OrderedDictionary<engine::Vector2>;
+using DetailSaveTable = Brevant::Utils::OrderedDictionary<engine::Vector2>;
 
 struct SaveInfo {
   DetailSaveTable detailSave;

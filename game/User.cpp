@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 
-#include "common/services/IgnoreListResolver.h"
+#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "game/LogText.h"
+
+using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
 
 namespace {
 

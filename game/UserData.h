@@ -12,9 +12,9 @@
 #include "game/SaveInfo.h"
 
 // Key -> value; insertion order is kept (and written).
-using OwnTable = OrderedDictionary<int32_t>;
+using OwnTable = Brevant::Utils::OrderedDictionary<int32_t>;
 // Asset face id -> layout of that face as last won.
-using StageSaveTable = OrderedDictionary<SaveInfo>;
+using StageSaveTable = Brevant::Utils::OrderedDictionary<SaveInfo>;
 
 struct UserData {
   int32_t version = 0;           // format version, kept as read; 6 for a document created here

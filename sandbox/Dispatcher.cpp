@@ -51,6 +51,11 @@ State& state() {
 
 thread_local double deliveryTime = -1;  // the frame's time while this thread delivers a batch, else < 0
 
+// On the real clock a paced frame starts a little late or early (the wake-up after the pacing sleep
+// wanders by a fraction of a millisecond, a few under load): an answer due that close to a frame's start
+// is that frame's, so a latency of whole frames keeps its frame count as it does on the virtual clock.
+constexpr double kRealClockTolerance = 0.002;
+
 void Run(Item& item) {
   try {
     item.fn();
@@ -120,6 +125,10 @@ void Dispatcher::Schedule(double delaySeconds, std::function<void()> fn) {
 
 double Dispatcher::Now() {
   if (deliveryTime >= 0) return deliveryTime;
+  // A request made during a frame is timed from the frame's start, as on the virtual clock, where the
+  // whole frame has one time: timing it from the moment of the call would add the rest of that frame to
+  // every hop of a chain of services.
+  if (engine::MainThread::IsMainThread()) return engine::Time::frameStartRealtime();
   return engine::Time::realtimeSinceStartupAsDouble();
 }
 
@@ -150,13 +159,15 @@ size_t Dispatcher::Pending() {
 void Dispatcher::DeliverDue() {
   State& s = state();
   const double now = engine::Time::realtimeSinceStartupAsDouble();
+  // A tiny tolerance, so that a latency that is a whole number of frames falls due in that frame.
+  const engine::Clock* clock = engine::Time::clock();
+  const double tolerance = clock && !clock->IsVirtual() ? kRealClockTolerance : 1e-9;
   std::vector<Item> due;
   bool onWorker;
   {
     std::lock_guard lock(s.mutex);
-    // A tiny tolerance, so that a latency that is a whole number of frames falls due in that frame.
     auto split = std::stable_partition(s.items.begin(), s.items.end(),
-                                       [now](const Item& i) { return i.due > now + 1e-9; });
+                                       [now, tolerance](const Item& i) { return i.due > now + tolerance; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.items.end()));
     s.items.erase(split, s.items.end());
     onWorker = s.onWorker;

@@ -17,10 +17,11 @@ namespace sandbox {
 
 class Dispatcher {
  public:
-  // Delivers `fn` `delaySeconds` (>= 0) of engine real time from now. Callable from any thread; from the
+  // Delivers `fn` `delaySeconds` (>= 0) of engine real time from Now(). Callable from any thread; from the
   // main thread it also hooks the dispatcher into the current world's frame.
   static void Schedule(double delaySeconds, std::function<void()> fn);
-  // Engine real time in seconds since start; on the worker, the time of the frame being delivered.
+  // Engine real time in seconds since start; on the worker, the time of the frame being delivered; on the
+  // main thread, the time of the current frame's start.
   [[nodiscard]] static double Now();
   // Where callbacks run. Default: the worker.
   static void SetCallbacksOnWorker(bool onWorker);

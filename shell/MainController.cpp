@@ -42,6 +42,26 @@ std::vector<std::string> Ids(std::string_view prefix, int count) {
   return ids;
 }
 
+// The start-up's polls keep one beat of POLL_SECONDS of real time: each wait ends at the first frame at or
+// past the next beat. Timing each wait from the frame that ended the last one would add the overshoot of
+// every poll (a frame that ends just after 0.1 s makes that poll seven frames long at 60 fps), and the
+// ads wait alone holds some twenty polls. A stall longer than a beat starts a fresh beat.
+class PollBeat {
+ public:
+  engine::WaitUntil Next() {
+    const double now = engine::Time::realtimeSinceStartupAsDouble();
+    if (_due < 0 || now > _due + MainController::POLL_SECONDS) _due = now;
+    _due += MainController::POLL_SECONDS;
+    // A wait lasts at least until the next frame, as any timed wait does.
+    return engine::WaitUntil([due = _due, frame = engine::Time::frameCount()] {
+      return engine::Time::frameCount() > frame && engine::Time::realtimeSinceStartupAsDouble() + 1e-6 >= due;
+    });
+  }
+
+ private:
+  double _due = -1;
+};
+
 // A flat JSON object of string members, or nullopt with the reason.
 std::optional<std::unordered_map<std::string, std::string>> ParseLevelOrder(const std::string& text,
                                                                             std::string& why) {
@@ -175,8 +195,10 @@ engine::Routine MainController::Co_Start() {
 
   // Analytics readiness, with a time-out counted down in single precision: it ends after the 31st wait.
   float timeout = READY_TIMEOUT_START;
+  PollBeat beat;
   while (!firebaseCallbackSuccess) {
-    co_await engine::WaitForSecondsRealtime(POLL_SECONDS);
+    engine::WaitUntil poll = beat.Next();
+    co_await poll;
     timeout -= POLL_SECONDS;
     if (!(timeout > 0)) break;
   }
@@ -191,7 +213,10 @@ engine::Routine MainController::Co_Start() {
     engine::Log::Error("start-up: the ads manager could not be created; the game starts without ads");
     *initialized = true;
   }
-  while (!*initialized) co_await engine::WaitForSecondsRealtime(POLL_SECONDS);
+  while (!*initialized) {
+    engine::WaitUntil poll = beat.Next();
+    co_await poll;
+  }
 
   if (FirebaseRemoteConfigHelper::GetBool("show_policy_on_start", false) &&
       engine::Prefs::GetInt(PolicyController::ACCEPT_POLICY) != 1) {

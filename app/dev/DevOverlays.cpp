@@ -16,6 +16,8 @@
 #include "sandbox/mediation/Mediation.h"
 #include "sandbox/record/Record.h"
 
+using Zeltor::Api::ShowFPS;
+
 namespace facedrop_app::dev {
 namespace {
 

@@ -39,6 +39,7 @@
 #include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
+#include "sandbox/remoteconfig/RemoteConfig.h"
 
 namespace facedrop_app::sim {
 namespace {
@@ -131,6 +132,11 @@ class Probes {
     on(C::Rewarded::OnRewardedLoadedFailedEvent, &Probes::LoadFailed);
     on(C::Rewarded::OnRewardedPaidEvent, &Probes::Paid);
     _subs.push_back(engine::Log::AddObserver([this](const engine::LogEntry &e) { OnLog(e); }));
+    if (_r.index >= 0 && _r.index < kTimelineSessions)
+      _subs.push_back(engine::ScreenManager::onTopChanged().Add([this](const std::string &screen) {
+        std::lock_guard lock(_mutex);
+        _r.timeline.push_back({engine::Time::realtimeSinceStartupAsDouble(), "screen", screen});
+      }));
     ads_facade::SetBannerRequestHook([this](const std::string &placement) {
       std::lock_guard lock(_mutex);
       ++_r.ads["banner " + placement].requested;
@@ -252,6 +258,8 @@ class Probes {
       std::lock_guard lock(_mutex);
       ++_r.fullscreenAds;
       _fullscreenAt.push_back(engine::Time::realtimeSinceStartupAsDouble());
+      if (_r.index >= 0 && _r.index < kTimelineSessions)
+        _r.timeline.push_back({_fullscreenAt.back(), "ad", FormatWord(d.AdFormat)});
     }
   }
 
@@ -792,6 +800,7 @@ SessionResult RunSession(const Settings &settings, int index, uint64_t seed, con
     r.sessionSeconds = engine::Time::realtimeSinceStartupAsDouble();
     r.frames = engine::Time::frameCount();
     r.launchCount = engine::Prefs::GetInt("SESSION_COUNT");
+    for (auto &[experiment, arm] : sandbox::RemoteConfig::Arms()) r.arms[experiment] = arm;
     frameHook.Remove();
     engine::Application::NotifyQuit();
     runtime.Step();  // the quit notification's frame: stores and the record flush

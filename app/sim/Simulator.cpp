@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -29,7 +31,9 @@
 #endif
 
 #include "app/sim/AssetCache.h"
+#include "app/sim/HtmlReport.h"
 #include "engine/core/Random.h"
+#include "sandbox/remoteconfig/RemoteConfig.h"
 
 namespace facedrop_app::sim {
 namespace fs = std::filesystem;
@@ -64,7 +68,9 @@ nlohmann::json ToJson(const SessionResult &r) {
           {"day", r.day},
           {"fullscreenAds", r.fullscreenAds},
           {"ended", r.ended},
-          {"returnsNextDay", r.returnsNextDay}};
+          {"returnsNextDay", r.returnsNextDay},
+          {"arms", r.arms},
+          {"timeline", r.timeline}};
 }
 
 SessionResult SessionFromJson(const nlohmann::json &j) {
@@ -92,6 +98,8 @@ SessionResult SessionFromJson(const nlohmann::json &j) {
   r.fullscreenAds = j.at("fullscreenAds");
   r.ended = j.at("ended");
   r.returnsNextDay = j.at("returnsNextDay");
+  r.arms = j.at("arms").get<std::map<std::string, std::string>>();
+  r.timeline = j.at("timeline");
   return r;
 }
 
@@ -258,6 +266,203 @@ nlohmann::ordered_json PlayersReport(const Settings &s, const std::vector<Sessio
       {"patience", s.patience.ToJson()}};
 }
 
+// A mean with its 95 % confidence interval (normal approximation; a share is the mean of 0/1 values).
+struct Estimate {
+  double mean = 0, half = 0;  // the interval is mean ± half
+  size_t n = 0;
+  double variance = 0;  // of the mean
+};
+Estimate Estimated(const std::vector<double> &v) {
+  Estimate e;
+  e.n = v.size();
+  if (v.empty()) return e;
+  for (double x : v) e.mean += x;
+  e.mean /= double(v.size());
+  double ss = 0;
+  for (double x : v) ss += (x - e.mean) * (x - e.mean);
+  const double sampleVar = v.size() > 1 ? ss / double(v.size() - 1) : 0;
+  e.variance = sampleVar / double(v.size());
+  e.half = 1.959964 * std::sqrt(e.variance);
+  return e;
+}
+
+// Every metric per arm of each experiment with its interval, and each arm against the first (the control):
+// the difference of the means with its interval (Welch); significant when the interval leaves out 0.
+// Sessions are the unit of the session metrics, players of the player metrics.
+nlohmann::ordered_json ExperimentsReport(const Settings &s, const std::vector<SessionResult> &sessions) {
+  using OJ = nlohmann::ordered_json;
+  const auto &arms = s.experiments;
+  struct Metric {
+    const char *name;
+    bool perPlayer;
+    std::function<double(const SessionResult &)> value;
+  };
+  const std::vector<Metric> metrics = {
+      {"revenuePerPlayer", true, [](const SessionResult &r) { return r.revenue; }},
+      {"revenuePerSession", false, [](const SessionResult &r) { return r.revenue; }},
+      {"stagesPerSession", false, [](const SessionResult &r) { return double(r.stagesPlayed); }},
+      {"sessionMinutes", false, [](const SessionResult &r) { return r.sessionSeconds / 60; }},
+      {"interstitialsPer10Minutes", false,
+       [](const SessionResult &r) {
+         return r.sessionSeconds > 0 ? r.interstitialsShown * 600.0 / r.sessionSeconds : 0.0;
+       }},
+      {"fullscreenAdsPerSession", false, [](const SessionResult &r) { return double(r.fullscreenAds); }},
+      {"day1ReturnShare", false,
+       [](const SessionResult &r) { return r.day == 1 ? double(r.returnsNextDay) : std::nan(""); }},
+  };
+  OJ out = OJ::array();
+  for (const auto &[experiment, names] : arms) {
+    if (names.empty()) continue;
+    std::map<std::string, std::map<std::string, Estimate>> est;
+    std::map<std::string, std::pair<size_t, size_t>> counts;  // arm -> players, sessions
+    for (const auto &arm : names) {
+      std::map<int, double> perPlayer;
+      size_t n = 0;
+      std::map<std::string, std::vector<double>> values;
+      for (const auto &r : sessions) {
+        auto it = r.arms.find(experiment);
+        if (it == r.arms.end() || it->second != arm) continue;
+        ++n;
+        for (const auto &m : metrics) {
+          if (m.perPlayer) {
+            perPlayer[r.player] += m.value(r);
+            continue;
+          }
+          const double v = m.value(r);
+          if (!std::isnan(v)) values[m.name].push_back(v);
+        }
+      }
+      std::vector<double> players;
+      for (auto &[p, usd] : perPlayer) players.push_back(usd);
+      values["revenuePerPlayer"] = players;
+      counts[arm] = {perPlayer.size(), n};
+      for (const auto &m : metrics) est[arm][m.name] = Estimated(values[m.name]);
+    }
+    const std::string &control = names.front();
+    OJ armRows = OJ::array(), diffs = OJ::array();
+    for (const auto &arm : names) {
+      OJ ms = OJ::object();
+      for (const auto &m : metrics) {
+        const Estimate &e = est[arm][m.name];
+        ms[m.name] = {{"mean", e.mean}, {"low", e.mean - e.half}, {"high", e.mean + e.half}, {"n", e.n}};
+      }
+      armRows.push_back(
+          {{"name", arm}, {"players", counts[arm].first}, {"sessions", counts[arm].second}, {"metrics", ms}});
+      if (arm == control) continue;
+      for (const auto &m : metrics) {
+        const Estimate &a = est[arm][m.name], &c = est[control][m.name];
+        const double d = a.mean - c.mean, half = 1.959964 * std::sqrt(a.variance + c.variance);
+        const bool significant = a.n > 1 && c.n > 1 && (d - half > 0 || d + half < 0);
+        diffs.push_back({{"arm", arm},
+                         {"metric", m.name},
+                         {"difference", d},
+                         {"low", d - half},
+                         {"high", d + half},
+                         {"significant", significant}});
+      }
+    }
+    out.push_back({{"name", experiment}, {"control", control}, {"arms", armRows}, {"differences", diffs}});
+  }
+  return out;
+}
+
+// The session whose revenue is the median of the first sessions (those that keep a timeline), with what its
+// player saw.
+nlohmann::ordered_json TypicalSession(const std::vector<SessionResult> &sessions) {
+  std::vector<const SessionResult *> kept;
+  for (const auto &r : sessions)
+    if (r.index < kTimelineSessions) kept.push_back(&r);
+  if (kept.empty()) return nullptr;
+  std::stable_sort(kept.begin(), kept.end(), [](auto *a, auto *b) { return a->revenue < b->revenue; });
+  const SessionResult &r = *kept[(kept.size() - 1) / 2];
+  return {{"index", r.index},
+          {"seed", r.seed},
+          {"revenue", r.revenue},
+          {"minutes", r.sessionSeconds / 60},
+          {"stagesPlayed", r.stagesPlayed},
+          {"ended", r.ended},
+          {"timeline", nlohmann::ordered_json::parse(r.timeline.dump())}};
+}
+
+// What a shard file carries besides its report: the run it belongs to (what the merged report needs of
+// the settings) and its sessions in full.
+nlohmann::ordered_json ShardSection(const Settings &s, int k, int n,
+                                    const std::vector<SessionResult> &results, double cpu, double wall) {
+  nlohmann::ordered_json run = {{"sessions", s.sessions},
+                                {"seed", s.seed},
+                                {"stages", s.stages},
+                                {"skill", s.skill},
+                                {"returning", s.returning},
+                                {"days", s.days},
+                                {"sandbox", s.sandbox},
+                                {"remoteConfig", s.remoteConfig},
+                                {"players", s.players},
+                                {"patienceArgs", s.patienceArgs},
+                                {"patience", s.patience.ToJson()},
+                                {"experiments", s.experiments},
+                                {"jobs", s.jobs}};
+  if (s.minutes) run["minutes"] = *s.minutes;
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto &r : results) list.push_back(ToJson(r));
+  const auto sessions = nlohmann::ordered_json::parse(list.dump());
+  return {{"shard", k},          {"of", n}, {"run", run}, {"cpuSeconds", cpu}, {"wallSeconds", wall},
+          {"sessions", sessions}};
+}
+
+Settings SettingsFromShard(const nlohmann::json &run) {
+  Settings s;
+  s.sessions = run.at("sessions");
+  s.seed = run.at("seed");
+  s.stages = run.at("stages");
+  s.skill = run.at("skill");
+  s.returning = run.at("returning");
+  s.days = run.at("days");
+  s.sandbox = run.at("sandbox");
+  s.remoteConfig = run.at("remoteConfig");
+  s.players = run.at("players");
+  s.patienceArgs = run.at("patienceArgs");
+  s.jobs = run.at("jobs");
+  if (run.contains("minutes")) s.minutes = run.at("minutes").get<double>();
+  const auto &p = run.at("patience");
+  s.patience = {p.at("leaveAfterAd"),   p.at("leaveGrowthPerAd"), p.at("adWindowMinutes"),
+                p.at("leaveAfterLoss"), p.at("leavePerMinute"),   p.at("returnNextDay"),
+                p.at("returnDropPerAd")};
+  s.experiments = run.at("experiments").get<std::vector<std::pair<std::string, std::vector<std::string>>>>();
+  return s;
+}
+
+// The table, the JSON file and the failures of a report; the exit status.
+int Finish(const nlohmann::ordered_json &report, const std::string &json, const std::string &html,
+           const std::string &extraLine, std::ostream &out, std::ostream &err) {
+  int status = 0;
+  PrintTable(report, out);
+  out << extraLine;
+  if (!html.empty()) {
+    std::ofstream f(html);
+    f << HtmlReport(report);
+    if (!f) {
+      err << "facedrop simulate: cannot write " << html << "\n";
+      status = 2;
+    }
+  }
+  if (!json.empty()) {
+    std::ofstream f(json);
+    f << report.dump(2) << "\n";
+    if (!f) {
+      err << "facedrop simulate: cannot write " << json << "\n";
+      status = 2;
+    }
+  }
+  for (const auto &fail : report["invariants"]["failures"]) {
+    err << fmt::format("FAILED session {} (seed {}):\n", fail["index"].get<int>(),
+                       fail["seed"].get<uint64_t>());
+    for (const auto &v : fail["violations"]) err << "  " << v.get<std::string>() << "\n";
+    err << "  replay: " << fail["replay"].get<std::string>() << "\n";
+    status = std::max(status, 1);
+  }
+  return status;
+}
+
 }  // namespace
 
 nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult> &sessions,
@@ -300,7 +505,8 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
                           {"day", r.day},
                           {"fullscreenAds", r.fullscreenAds},
                           {"ended", r.ended},
-                          {"returnsNextDay", r.returnsNextDay}});
+                          {"returnsNextDay", r.returnsNextDay},
+                          {"arms", r.arms}});
     if (!r.violations.empty())
       failures.push_back(
           {{"index", r.index}, {"seed", r.seed}, {"replay", ReplayLine(s, r)}, {"violations", r.violations}});
@@ -360,6 +566,8 @@ nlohmann::ordered_json Report(const Settings &s, const std::vector<SessionResult
       {"failedSessions", failures.size()},
       {"failures", failures}};
   report["players"] = PlayersReport(s, sessions);
+  report["experiments"] = ExperimentsReport(s, sessions);
+  report["typicalSession"] = TypicalSession(sessions);
   report["perSession"] = perSession;
   report["performance"] = {
       {"jobs", s.jobs},
@@ -409,6 +617,25 @@ void PrintTable(const nlohmann::ordered_json &j, std::ostream &out) {
   for (const auto &[why, n] : pl["sessionEnds"].items())
     ends += fmt::format("{}{} {}", ends.empty() ? "" : ", ", why, n.get<int>());
   out << "sessions ended                " << ends << "\n";
+  for (const auto &x : j["experiments"]) {
+    out << fmt::format("\nexperiment {} (control {}; 95 % intervals; * = differs from the control)\n",
+                       x["name"].get<std::string>(), x["control"].get<std::string>());
+    for (const auto &arm : x["arms"]) {
+      out << fmt::format("  {:<27} {} players, {} sessions\n", arm["name"].get<std::string>(),
+                         arm["players"].get<int>(), arm["sessions"].get<int>());
+      for (const auto &[metric, m] : arm["metrics"].items()) {
+        std::string line =
+            fmt::format("    {:<26} {:>10.4f} [{:.4f}, {:.4f}]", metric, m["mean"].get<double>(),
+                        m["low"].get<double>(), m["high"].get<double>());
+        for (const auto &d : x["differences"])
+          if (d["arm"] == arm["name"] && d["metric"] == metric)
+            line += fmt::format("   {:+.4f} [{:+.4f}, {:+.4f}]{}", d["difference"].get<double>(),
+                                d["low"].get<double>(), d["high"].get<double>(),
+                                d["significant"].get<bool>() ? " *" : "");
+        out << line << "\n";
+      }
+    }
+  }
   out << "\nads by format and placement\n";
   out << fmt::format("  {:<13} {:<28} {:>9} {:>7} {:>7} {:>10} {:>11}\n", "format", "placement", "requested",
                      "shown", "failed", "loadErrors", "revenue");
@@ -501,7 +728,25 @@ bool PreparePatience(Settings &s, std::ostream &err) {
 int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
   Settings s = settings;
   if (!PreparePatience(s, err)) return 2;
-  const std::vector<Planned> plan = Plan(s);
+  // The experiments of the served configuration, for the report (the sessions load the same document).
+  sandbox::RemoteConfig::LoadServedDocument(s.remoteConfig);
+  if (sandbox::RemoteConfig::RejectedExperiments() > 0) {
+    err << "facedrop simulate: the served configuration has malformed experiments (said above)\n";
+    return 2;
+  }
+  s.experiments = sandbox::RemoteConfig::Experiments();
+  std::vector<Planned> plan = Plan(s);
+  int shardK = 0, shardN = 0;
+  if (!s.shard.empty()) {
+    // A shard plays whole players (a returning session needs its player's folder): those whose number
+    // leaves K - 1 over N. The plan is the whole run's, so the shards together are that run.
+    std::sscanf(s.shard.c_str(), "%d/%d", &shardK, &shardN);
+    std::erase_if(plan, [&](const Planned &p) { return p.player % shardN != shardK - 1; });
+    if (s.json.empty()) {
+      err << "facedrop simulate: --shard needs --json FILE, the shard's file for simulate merge\n";
+      return 2;
+    }
+  }
   CacheAssetFiles();
   // Every screen reloads its music (about a megabyte): keep such blocks in the
   // heap for the next one instead of mapping fresh zeroed pages each time.
@@ -522,7 +767,7 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
     return 2;
   }
   const fs::path root = tmpl;
-  const int jobs = std::max(1, std::min(s.jobs, s.sessions));
+  const int jobs = std::max(1, std::min<int>(s.jobs, static_cast<int>(plan.size())));
   std::vector<std::vector<Planned>> work(static_cast<size_t>(jobs));
   for (const Planned &p : plan) work[static_cast<size_t>(p.player % jobs)].push_back(p);
 
@@ -535,7 +780,8 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
       mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   std::atomic<int> fallbackDone{0};
   std::atomic<int> &done = shared != MAP_FAILED ? *new (shared) std::atomic<int>(0) : fallbackDone;
-  Progress progress(err, s.sessions, s.progressSeconds, &err == &std::cerr && isatty(STDERR_FILENO));
+  Progress progress(err, static_cast<int>(plan.size()), s.progressSeconds,
+                    &err == &std::cerr && isatty(STDERR_FILENO));
   if (jobs == 1) {
     const double cpu0 = CpuSeconds();
     results = RunPlanned(s, work[0], root, 0, [&] { progress.Update(++done); });
@@ -608,30 +854,69 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err) {
   fs::remove_all(root, ec);
   std::sort(results.begin(), results.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
 
-  const auto report = Report(s, results, cpu, wall);
-  PrintTable(report, out);
+  auto report = Report(s, results, cpu, wall);
+  if (shardN > 0) report["shard"] = ShardSection(s, shardK, shardN, results, cpu, wall);
 #ifdef FACEDROP_SIM_LEAK_CHECK
-  // Shows that the check ran (a sanitizer build): a leaking worker has already failed the run above.
-  out << fmt::format("leak check                    {}\n",
-                     jobs == 1 ? std::string("LeakSanitizer at the process's exit")
-                               : fmt::format("LeakSanitizer in each of the {} workers at its end", jobs));
+  const std::string leakLine =
+      fmt::format("leak check                    {}\n",
+                  jobs == 1 ? std::string("LeakSanitizer at the process's exit")
+                            : fmt::format("LeakSanitizer in each of the {} workers at its end", jobs));
+#else
+  const std::string leakLine;
 #endif
-  if (!s.json.empty()) {
-    std::ofstream f(s.json);
-    f << report.dump(2) << "\n";
-    if (!f) {
-      err << "facedrop simulate: cannot write " << s.json << "\n";
-      status = std::max(status, 2);
+  return std::max(status, Finish(report, s.json, s.html, leakLine, out, err));
+}
+
+int Merge(const std::vector<std::string> &files, const std::string &json, const std::string &html,
+          std::ostream &out, std::ostream &err) {
+  std::vector<SessionResult> results;
+  std::optional<Settings> settings;
+  nlohmann::json first;
+  std::set<int> shards;
+  int total = 0;
+  double cpu = 0, wall = 0;
+  for (const std::string &file : files) {
+    std::ifstream in(file);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (!in.is_open() || doc.is_discarded() || !doc.is_object() || !doc.contains("shard")) {
+      err << "facedrop simulate merge: " << file
+          << " is not a shard file (simulate --shard K/N --json FILE)\n";
+      return 2;
+    }
+    try {
+      const auto &sh = doc.at("shard");
+      if (!settings) {
+        settings = SettingsFromShard(sh.at("run"));
+        first = sh.at("run");
+        total = sh.at("of");
+      } else if (sh.at("run") != first || sh.at("of").get<int>() != total) {
+        err << "facedrop simulate merge: " << file << " is a shard of another run\n";
+        return 2;
+      }
+      if (!shards.insert(sh.at("shard").get<int>()).second) {
+        err << "facedrop simulate merge: shard " << sh.at("shard").get<int>() << " is given twice (" << file
+            << ")\n";
+        return 2;
+      }
+      for (const auto &r : sh.at("sessions")) results.push_back(SessionFromJson(r));
+      cpu += sh.at("cpuSeconds").get<double>();
+      wall = std::max(wall, sh.at("wallSeconds").get<double>());
+    } catch (const std::exception &e) {
+      err << "facedrop simulate merge: " << file << " is not a complete shard file: " << e.what() << "\n";
+      return 2;
     }
   }
-  for (const auto &fail : report["invariants"]["failures"]) {
-    err << fmt::format("FAILED session {} (seed {}):\n", fail["index"].get<int>(),
-                       fail["seed"].get<uint64_t>());
-    for (const auto &v : fail["violations"]) err << "  " << v.get<std::string>() << "\n";
-    err << "  replay: " << fail["replay"].get<std::string>() << "\n";
-    status = std::max(status, 1);
+  if (!settings || static_cast<int>(shards.size()) != total) {
+    std::string missing;
+    for (int k = 1; k <= total; ++k)
+      if (!shards.count(k)) missing += fmt::format(" {}/{}", k, total);
+    err << "facedrop simulate merge: shards missing:" << missing << "\n";
+    return 2;
   }
-  return status;
+  std::sort(results.begin(), results.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
+  // The speed of a sharded run: the shards' CPU time together, the longest shard's wall time.
+  const auto report = Report(*settings, results, cpu, wall);
+  return Finish(report, json, html, "", out, err);
 }
 
 }  // namespace facedrop_app::sim

@@ -49,6 +49,10 @@ struct Settings {
   // --leave-after-ad, --leave-growth-per-ad, --leave-after-loss, --leave-per-minute, --return-next-day,
   // --return-drop-per-ad: single values over the profile's.
   std::map<std::string, double> patienceOverrides;
+  // The served configuration's experiments (name, arm names with the control first), read by Run.
+  std::vector<std::pair<std::string, std::vector<std::string>>> experiments;
+  std::string shard;         // --shard K/N (empty: the whole run)
+  std::string html;          // --html FILE: also write the report as one self-contained page
   std::string patienceArgs;  // the overriding options as given, for replay lines
 };
 
@@ -75,17 +79,22 @@ struct SessionResult {
   double overlaySeconds = 0;  // real time behind the ads manager's loading overlay
   int analyticsEvents = 0;
   long frames = 0;
-  int worker = 0;                       // the process that played it
-  long residentKB = 0;                  // that process's resident size right after the session
-  std::map<std::string, AdCounts> ads;  // "format placement" -> counts
-  std::vector<std::string> violations;  // failed invariants, in the order found
-  int player = 0;                       // whose session it was
-  int day = 1;                          // the day of that player's week
-  int fullscreenAds = 0;                // interstitial, app-open and rewarded ads shown
-  std::string ended = "played out";     // why the session ended: "played out", "after an ad",
-                                        // "after a loss", "had enough"
-  bool returnsNextDay = false;          // the player comes back the next day
+  int worker = 0;                           // the process that played it
+  long residentKB = 0;                      // that process's resident size right after the session
+  std::map<std::string, AdCounts> ads;      // "format placement" -> counts
+  std::vector<std::string> violations;      // failed invariants, in the order found
+  int player = 0;                           // whose session it was
+  int day = 1;                              // the day of that player's week
+  int fullscreenAds = 0;                    // interstitial, app-open and rewarded ads shown
+  std::string ended = "played out";         // why the session ended: "played out", "after an ad",
+                                            // "after a loss", "had enough"
+  bool returnsNextDay = false;              // the player comes back the next day
+  std::map<std::string, std::string> arms;  // experiment -> the player's arm, from the served configuration
+  // What the player saw, for the report's timeline of a typical session: [seconds, "screen"|"ad", name].
+  // Kept for the first sessions of a run only (kTimelineSessions).
+  nlohmann::json timeline = nlohmann::json::array();
 };
+inline constexpr int kTimelineSessions = 200;
 
 nlohmann::json ToJson(const SessionResult &r);
 SessionResult SessionFromJson(const nlohmann::json &j);
@@ -104,6 +113,11 @@ int Run(const Settings &settings, std::ostream &out, std::ostream &err);
 // `cpuSeconds`/`wallSeconds` feed the speed.
 nlohmann::ordered_json Report(const Settings &settings, const std::vector<SessionResult> &sessions,
                               double cpuSeconds, double wallSeconds);
+// `facedrop simulate merge`: the shard files' sessions as the report of one run, to `out` (and `json`).
+// Exit status as Run; 2 when the files are not the complete shards of one run.
+int Merge(const std::vector<std::string> &files, const std::string &json, const std::string &html,
+          std::ostream &out, std::ostream &err);
+
 // The report as a table.
 void PrintTable(const nlohmann::ordered_json &report, std::ostream &out);
 

@@ -1,11 +1,15 @@
 // facedrop_benchrun: runs every benchmark of the game and prints one table, each figure next to its goal.
 // scripts/bench builds it and runs it under Xvfb; run by hand:
 //   facedrop_benchrun --facedrop F --bare B --bench FB --script S [--window-script S] [--runs N]
-//                     [--no-window] [--json FILE]
-//                     [--only frame|cold|memory|sim]... [--min-loading-time S (the start-up's, 1.2)]
+//                     [--no-window] [--json FILE] [--only frame|cold|memory|frames|sim]...
+//                     [--profile SANDBOX.json] [--falling-script S] [--fling-script S]
+//                     [--min-loading-time S] [--poll-seconds S] [--final-fill-seconds S] (the start-up's)
 // Figures: the gameplay frame (facedrop_bench), cold start and peak memory (the game started as a
 // process, timed by the marks FACEDROP_TIMING makes it print, measured against the bare SDL2 program
-// in the same run), and the simulator's sessions per second per core (when `facedrop simulate` exists).
+// in the same run), the face list's wait against the floor the services' latencies and the start-up's
+// own waits make, frame times in the window (FACEDROP_FRAME_TIMES) while a part falls and during a
+// fling of the face list, and the simulator's sessions per second per core (when `facedrop simulate`
+// exists).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +114,14 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The nearest-rank percentile (0 < q <= 1) of v.
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const size_t rank = static_cast<size_t>(std::ceil(q * double(v.size())));
+  return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
 struct Row {
   std::string figure, measured, goal, verdict;
 };
@@ -139,12 +152,44 @@ std::optional<double> FindNumber(const json& j, const std::string& needle) {
 }
 
 struct Args {
-  std::string facedrop, bare, bench, script, windowScript;
+  std::string facedrop, bare, bench, script, windowScript, profile, fallingScript, flingScript;
   int runs = 5;
   bool window = true;
   std::string jsonOut;
-  float minLoadingTime = 1.2f;
+  float minLoadingTime = 1.2f;    // the start-up's minimum loading time
+  float pollSeconds = 0.1f;       // the start-up's polling step
+  float finalFillSeconds = 0.5f;  // the loading bar's last fill
 };
+
+// When the face list could be up at the soonest, in seconds after the start-up began (the first frame),
+// with every service answering on its profile latency and no cost for the code: the readiness wait
+// (polled), the remote configuration (the installations token, the fetch and its activation) that the
+// ads manager waits for, the mediation's initialisation, the start-up's poll that sees it, the minimum
+// loading time and the bar's last fill, then the frames of the hand-over at 60 frames a second (the wait
+// for the minimum time and the routine after the fill each resume on a later frame, the face list is
+// built on the frame after the loading screen's and shown on the next).
+struct Floor {
+  double readiness = 0, fetched = 0, mediation = 0, adsSeen = 0, total = 0;
+};
+
+Floor ComputeFloor(const json& profile, const Args& a) {
+  auto num = [&](const char* section, const char* key, double fallback) {
+    if (!profile.contains(section) || !profile[section].is_object()) return fallback;
+    const json& s = profile[section];
+    return s.contains(key) && s[key].is_number() ? s[key].get<double>() : fallback;
+  };
+  const double poll = a.pollSeconds;
+  auto beat = [poll](double t) { return std::ceil(t / poll - 1e-6) * poll; };  // the next poll at or after t
+  Floor f;
+  const double ready = num("analytics", "readyLatency", 0.3);
+  f.readiness = std::min(beat(ready), 31 * poll);  // the wait's own time-out
+  f.fetched = ready + num("installations", "latency", 0.1) + num("remoteConfig", "fetchLatency", 0.8) +
+              num("remoteConfig", "activateLatency", 0);
+  f.mediation = std::max(f.readiness, f.fetched) + num("mediation", "initLatency", 1.5);
+  f.adsSeen = f.readiness + beat(f.mediation - f.readiness);
+  f.total = std::max(f.adsSeen, double(a.minLoadingTime) - 0.5) + a.finalFillSeconds + 4 / 60.0;
+  return f;
+}
 
 class Bench {
  public:
@@ -196,7 +241,7 @@ class Bench {
   void ColdStart(bool window) {
     const std::string mode = window ? "window (Xvfb)" : "headless";
     Note("cold start, " + mode);
-    std::vector<double> bareFirst, first, list;
+    std::vector<double> bareFirst, first, list, waits;
     for (int i = 0; i < _a.runs; ++i) {
       RunResult b =
           Run(window ? std::vector<std::string>{_a.bare} : std::vector<std::string>{_a.bare, "--headless"},
@@ -217,19 +262,26 @@ class Bench {
       }
       first.push_back(g.marks["first-frame"]);
       list.push_back(g.marks["face-list"]);
+      // The start-up's waits begin with the first frame; what came before is the first-frame figure's.
+      waits.push_back(g.marks["face-list"] - g.marks["first-frame"]);
     }
     const std::string key = window ? "window" : "headless";
-    const double b = Median(bareFirst), f = Median(first), l = Median(list);
+    const double b = Median(bareFirst), f = Median(first), l = Median(list), wait = Median(waits);
     _results["cold_" + key + "_bare_first_frame_ms"] = b;
     _results["cold_" + key + "_first_frame_ms"] = f;
     _results["cold_" + key + "_face_list_ms"] = l;
-    const double listGoal = (_a.minLoadingTime + 0.7) * 1000;
+    _results["cold_" + key + "_face_list_after_first_frame_ms"] = wait;
     _rows.push_back({"cold start " + mode + ": bare SDL2 first frame", Fmt("%.0f ms", b), "", ""});
     _rows.push_back({"cold start " + mode + ": first frame presented",
-                     Fmt("%.0f ms", f) + Fmt(" (+%.0f)", f - b), "≤ bare + 60 ms", Verdict(f <= b + 60)});
-    _rows.push_back({"cold start " + mode + ": face list interactive", Fmt("%.0f ms", l),
-                     Fmt("≤ %.0f ms", listGoal) + Fmt(" (%.1f s + 0.7 s)", _a.minLoadingTime),
-                     Verdict(l <= listGoal)});
+                     Fmt("%.0f ms", f) + Fmt(" (+%.0f)", f - b), "≤ bare + 30 ms", Verdict(f <= b + 30)});
+    _rows.push_back({"cold start " + mode + ": face list interactive", Fmt("%.0f ms", l), "", ""});
+    if (_floor) {
+      const double floorMs = _floor->total * 1000, above = wait - floorMs;
+      _results["cold_" + key + "_face_list_above_floor_ms"] = above;
+      _rows.push_back({"  face list after the first frame, above the floor",
+                       Fmt("%.0f ms", wait) + Fmt(" (%+.0f)", above),
+                       Fmt("≤ floor %.0f", floorMs) + " + 50 ms", Verdict(above <= 50)});
+    }
   }
 
   void Memory(bool window) {
@@ -254,11 +306,96 @@ class Bench {
     _rows.push_back({"peak memory " + mode + ": bare SDL2", Fmt("%.1f MB", b.peakMB), "", ""});
     if (window)
       _rows.push_back({"peak memory " + mode + ": three stages played",
-                       Fmt("%.1f MB", g.peakMB) + Fmt(" (+%.1f)", g.peakMB - b.peakMB), "≤ bare + 80 MB",
-                       Verdict(g.peakMB <= b.peakMB + 80)});
+                       Fmt("%.1f MB", g.peakMB) + Fmt(" (+%.1f)", g.peakMB - b.peakMB), "≤ bare + 40 MB",
+                       Verdict(g.peakMB <= b.peakMB + 40)});
     else
-      _rows.push_back({"peak memory " + mode + ": three stages played", Fmt("%.1f MB", g.peakMB), "≤ 40 MB",
-                       Verdict(g.peakMB <= 40)});
+      _rows.push_back({"peak memory " + mode + ": three stages played", Fmt("%.1f MB", g.peakMB), "≤ 20 MB",
+                       Verdict(g.peakMB <= 20)});
+  }
+
+  // Reads the sandbox profile and prints the floor the face list's wait is measured against.
+  void LoadFloor() {
+    if (_a.profile.empty()) return;
+    try {
+      _floor = ComputeFloor(json::parse(ReadAll(_a.profile)), _a);
+    } catch (const std::exception& e) {
+      Fail("start-up floor", "cannot read the sandbox profile " + _a.profile + ": " + e.what());
+      return;
+    }
+    const Floor& f = *_floor;
+    _results["startup_floor_ms"] = f.total * 1000;
+    _rows.push_back({"start-up floor: services' latencies and the start-up's waits",
+                     Fmt("%.0f ms", f.total * 1000), "", ""});
+    NoteLine(Fmt("floor: readiness seen at %.2f s", f.readiness) +
+             Fmt(", remote configuration at %.2f s", f.fetched) +
+             Fmt(", mediation ready at %.2f s", f.mediation) +
+             Fmt(", seen by the start-up at %.2f s", f.adsSeen) +
+             Fmt(", then the minimum time and the bar's last fill: %.2f s after the first frame", f.total));
+  }
+
+  // Frame times in the window: a stage played (frames in which a part falls) and flings of the face list
+  // (frames while it is dragged or glides), each from a fresh data folder, pooled over up to three runs.
+  void FrameTimes() {
+    struct Case {
+      std::string label, key, tag, script;
+      std::vector<std::string> extra;
+      double p99Goal, maxGoal;  // maxGoal < 0: none
+    } cases[] = {
+        {"frame time while a part falls (window)",
+         "falling",
+         "falling",
+         _a.fallingScript,
+         {"--start", "Gameplay:s_7:Medium"},
+         8,
+         20},
+        {"frame time during a face-list fling (window)", "fling", "scrolling", _a.flingScript, {}, 10, -1},
+    };
+    for (const Case& c : cases) {
+      if (c.script.empty()) continue;
+      Note(c.label);
+      std::vector<double> all, late;
+      for (int i = 0; i < std::min(_a.runs, 3); ++i) {
+        const fs::path data = _scratch / ("frames-" + std::to_string(_runId++));
+        const fs::path times = _scratch / "frame-times.txt";
+        std::vector<std::string> argv{_a.facedrop, "--data-dir", data.string(), "--script", c.script};
+        argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+        RunResult g = Run(argv, {"FACEDROP_FRAME_TIMES=" + times.string()}, 300, _scratch);
+        if (g.status != 0) {
+          Fail(c.label, "the script failed (status " + std::to_string(g.status) + ")\n" +
+                            g.out.substr(g.out.size() > 3000 ? g.out.size() - 3000 : 0));
+          return;
+        }
+        std::istringstream in(ReadAll(times));
+        double at = 0, ms = 0, first = -1;
+        std::string tag;
+        while (in >> at >> ms >> tag) {
+          if (tag != c.tag) continue;
+          if (first < 0) first = at;
+          all.push_back(ms);
+          if (at > first + 1.0) late.push_back(ms);
+        }
+      }
+      if (all.empty()) {
+        Fail(c.label, "no frame was tagged '" + c.tag + "'");
+        continue;
+      }
+      const double p50 = Percentile(all, 0.5), p99 = Percentile(all, 0.99), max = Percentile(all, 1.0);
+      const double lateMax = late.empty() ? 0 : Percentile(late, 1.0);
+      _results["frames_" + c.key + "_count"] = all.size();
+      _results["frames_" + c.key + "_p50_ms"] = p50;
+      _results["frames_" + c.key + "_p99_ms"] = p99;
+      _results["frames_" + c.key + "_max_ms"] = max;
+      _results["frames_" + c.key + "_max_after_first_second_ms"] = lateMax;
+      std::string goal = Fmt("p99 ≤ %.0f ms", c.p99Goal);
+      bool ok = p99 <= c.p99Goal;
+      std::string measured = Fmt("p50 %.1f", p50) + Fmt(", p99 %.1f", p99) + Fmt(", max %.1f ms", max);
+      if (c.maxGoal > 0) {
+        goal += Fmt(", none > %.0f ms after 1 s", c.maxGoal);
+        measured += Fmt(" (%.1f after 1 s)", lateMax);
+        ok = ok && lateMax <= c.maxGoal;
+      }
+      _rows.push_back({c.label + Fmt(", %.0f frames", double(all.size())), measured, goal, Verdict(ok)});
+    }
   }
 
   void Simulator() {
@@ -334,6 +471,7 @@ class Bench {
   fs::path _scratch;
   int _runId = 0;
   bool _failed = false;
+  std::optional<Floor> _floor;
   std::vector<Row> _rows;
   std::vector<std::string> _notes;
   json _results = json::object();
@@ -373,11 +511,23 @@ int main(int argc, char** argv) {
       only.push_back(value());
     else if (k == "--min-loading-time")
       a.minLoadingTime = std::strtof(value().c_str(), nullptr);
+    else if (k == "--poll-seconds")
+      a.pollSeconds = std::strtof(value().c_str(), nullptr);
+    else if (k == "--final-fill-seconds")
+      a.finalFillSeconds = std::strtof(value().c_str(), nullptr);
+    else if (k == "--profile")
+      a.profile = value();
+    else if (k == "--falling-script")
+      a.fallingScript = value();
+    else if (k == "--fling-script")
+      a.flingScript = value();
     else {
-      std::cerr << "usage: facedrop_benchrun --facedrop F --bare B --bench FB --script S [--window-script S] "
-                   "[--runs N]"
-                   " [--no-window]"
-                   " [--json FILE] [--only frame|cold|memory|sim]... [--min-loading-time S]\n";
+      std::cerr
+          << "usage: facedrop_benchrun --facedrop F --bare B --bench FB --script S [--window-script S] "
+             "[--runs N]"
+             " [--no-window]"
+             " [--json FILE] [--only frame|cold|memory|frames|sim]... [--profile F] [--falling-script S]"
+             " [--fling-script S] [--min-loading-time S] [--poll-seconds S] [--final-fill-seconds S]\n";
       return 2;
     }
   }
@@ -392,12 +542,19 @@ int main(int argc, char** argv) {
   if (!a.window) b.NoteLine("no display: the window figures were skipped");
   if (want("frame")) b.FrameCost();
   if (want("cold")) {
+    b.LoadFloor();
     if (a.window) b.ColdStart(true);
     b.ColdStart(false);
   }
   if (want("memory")) {
     if (a.window) b.Memory(true);
     b.Memory(false);
+  }
+  if (want("frames")) {
+    if (a.window)
+      b.FrameTimes();
+    else
+      b.NoteLine("no display: the window frame times were skipped");
   }
   if (want("sim")) b.Simulator();
   return b.Print();

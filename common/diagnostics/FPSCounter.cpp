@@ -4,6 +4,8 @@
 
 #include "engine/time/Time.h"
 
+namespace Zeltor::Api {
+
 FPSCounter::FPSCounter()
     : startTime(engine::Time::realtimeSinceStartupAsDouble()),
       startFrameCount(static_cast<float>(engine::Time::frameCount())) {}
@@ -20,3 +22,5 @@ int FPSCounter::GetFPS() {
 float FPSCounter::GetTime() const {
   return static_cast<float>(engine::Time::realtimeSinceStartupAsDouble() - startTime);
 }
+
+}  // namespace Zeltor::Api

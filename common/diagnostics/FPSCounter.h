@@ -3,6 +3,8 @@
 // Depends on: engine/time/Time.h.
 #pragma once
 
+namespace Zeltor::Api {
+
 class FPSCounter {
  public:
   FPSCounter();  // the window starts now
@@ -17,3 +19,5 @@ class FPSCounter {
   // Real seconds since creation.
   [[nodiscard]] float GetTime() const;
 };
+
+}  // namespace Zeltor::Api

@@ -4,6 +4,8 @@
 
 #include "common/diagnostics/FPSCounter.h"
 
+namespace Zeltor::Api {
+
 namespace {
 
 template <typename Samples>
@@ -22,3 +24,5 @@ engine::Routine Co_Sample(std::shared_ptr<Samples> samples) {
 FPSDevide::FPSDevide() : _samples(std::make_shared<Samples>()) {}
 
 engine::Routine FPSDevide::GetFPS() const { return Co_Sample(_samples); }
+
+}  // namespace Zeltor::Api

@@ -11,6 +11,8 @@
 
 #include "engine/routine/Routine.h"
 
+namespace Zeltor::Api {
+
 class FPSDevide {
  public:
   FPSDevide();
@@ -30,3 +32,5 @@ class FPSDevide {
   };
   std::shared_ptr<Samples> _samples;
 };
+
+}  // namespace Zeltor::Api

@@ -10,6 +10,8 @@
 #include "engine/render/Font.h"
 #include "engine/render/RenderSystem.h"
 
+namespace Zeltor::Api {
+
 namespace {
 
 engine::Ref<ShowFPS> theInstance;
@@ -113,3 +115,5 @@ void ShowFPS::Draw(engine::RenderSystem& rs) {
   dev.Draw(q);
   dev.SetClip(nullptr);
 }
+
+}  // namespace Zeltor::Api

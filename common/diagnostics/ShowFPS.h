@@ -21,6 +21,8 @@ class RenderSystem;
 class Texture2D;
 }  // namespace engine
 
+namespace Zeltor::Api {
+
 class ShowFPS : public engine::Component {
  public:
   static constexpr int FontSize = 24;
@@ -61,3 +63,5 @@ class ShowFPS : public engine::Component {
   std::string _labelText;  // the text _label was made from
   std::shared_ptr<engine::Texture2D> _label;
 };
+
+}  // namespace Zeltor::Api

@@ -1,10 +1,13 @@
 // Named callback services: BaseService<T> holds a multicast callback taking a T; CallbackService is
 // the plain service whose callbacks receive the service itself.
 #pragma once
-#include <memory>
+#include <functional>
+#include <utility>
 
 #include "common/services/CallbackDisposable.h"
-#include "common/services/CallbackList.h"
+#include "engine/core/Event.h"
+
+namespace Zeltor::Common {
 
 template <typename T = void>
 class BaseService;
@@ -22,33 +25,29 @@ class BaseService : public BaseService<> {
   using Action = std::function<void(T&)>;
 
   // Appends action; disposing the handle removes it again.
-  virtual CallbackDisposable Add(Action a) {
-    const uint64_t id = _action->Add(std::move(a));
-    return Remover(id);
-  }
+  virtual CallbackDisposable Add(Action a) { return Disposable(_action.Add(std::move(a))); }
   // Replaces the whole list by action alone; disposing the handle removes action.
   virtual CallbackDisposable Override(Action a) {
-    const uint64_t id = _action->ReplaceAll(std::move(a));
-    return Remover(id);
+    _action.Clear();
+    return Disposable(_action.Add(std::move(a)));
   }
   // Calls every callback with the service itself.
   virtual void Execute() {
-    if (!_action->Empty()) _action->Invoke(static_cast<T&>(*this));
+    if (!_action.Empty()) _action.Invoke(static_cast<T&>(*this));
   }
   // Calls every callback with t.
   virtual void Execute(T& t) {
-    if (!_action->Empty()) _action->Invoke(t);
+    if (!_action.Empty()) _action.Invoke(t);
   }
-  [[nodiscard]] size_t CallbackCount() const { return _action->Count(); }
+  [[nodiscard]] size_t CallbackCount() const { return _action.Count(); }
 
  private:
-  CallbackDisposable Remover(uint64_t id) {
-    std::weak_ptr<CallbackList<T&>> list = _action;
-    return CallbackDisposable([list, id] {
-      if (auto l = list.lock()) l->Remove(id);
-    });
+  static CallbackDisposable Disposable(engine::Subscription s) {
+    return CallbackDisposable([s]() mutable { s.Remove(); });
   }
-  std::shared_ptr<CallbackList<T&>> _action = std::make_shared<CallbackList<T&>>();
+  engine::Event<T&> _action;
 };
 
 class CallbackService : public BaseService<CallbackService> {};
+
+}  // namespace Zeltor::Common

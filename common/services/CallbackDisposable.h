@@ -3,6 +3,8 @@
 #include <functional>
 #include <utility>
 
+namespace Zeltor::Common {
+
 class CallbackDisposable {
  public:
   CallbackDisposable() = default;
@@ -12,3 +14,5 @@ class CallbackDisposable {
   }
   std::function<void()> action;
 };
+
+}  // namespace Zeltor::Common

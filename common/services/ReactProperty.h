@@ -13,9 +13,10 @@
 #include <utility>
 
 #include "common/services/CallbackDisposable.h"
-#include "common/services/CallbackList.h"
 #include "common/services/JsonContract.h"
+#include "engine/core/Event.h"
 
+namespace Zeltor::Common {
 namespace react_property_detail {
 
 template <typename T>
@@ -82,20 +83,17 @@ class ReactProperty {
 
   // Appends callback (not called with the current value); disposing the handle removes it.
   CallbackDisposable Subscription(std::function<void(const T&)> callback) {
-    const uint64_t id = _callbacks->Add(std::move(callback));
-    std::weak_ptr<CallbackList<const T&>> list = _callbacks;
-    return CallbackDisposable([list, id] {
-      if (auto l = list.lock()) l->Remove(id);
-    });
+    return CallbackDisposable([s = _callbacks->Add(std::move(callback))]() mutable { s.Remove(); });
   }
   [[nodiscard]] size_t SubscriberCount() const { return _callbacks->Count(); }
 
  private:
-  static std::shared_ptr<CallbackList<const T&>> NewList() {
-    return std::make_shared<CallbackList<const T&>>();
+  // Behind a pointer so that a move hands the subscriptions over.
+  static std::unique_ptr<engine::Event<const T&>> NewList() {
+    return std::make_unique<engine::Event<const T&>>();
   }
   T _value{};
-  std::shared_ptr<CallbackList<const T&>> _callbacks = NewList();
+  std::unique_ptr<engine::Event<const T&>> _callbacks = NewList();
 };
 
 // The JSON converter of a reactive property: write its value with the serializer in use; read one T into
@@ -117,24 +115,26 @@ struct ReactPropertyConverter {
   }
 };
 
+}  // namespace Zeltor::Common
+
 template <typename T>
-struct JsonConverter<ReactProperty<T>> {
-  static nlohmann::ordered_json Write(const ReactProperty<T>& p, JsonContractWriter& writer) {
-    return ReactPropertyConverter<T>::Write(writer, p);
+struct JsonConverter<Zeltor::Common::ReactProperty<T>> {
+  static nlohmann::ordered_json Write(const Zeltor::Common::ReactProperty<T>& p, JsonContractWriter& writer) {
+    return Zeltor::Common::ReactPropertyConverter<T>::Write(writer, p);
   }
 };
 
 namespace nlohmann {
 template <typename T>
-struct adl_serializer<ReactProperty<T>> {
+struct adl_serializer<Zeltor::Common::ReactProperty<T>> {
   template <typename BasicJson>
-  static void to_json(BasicJson& j, const ReactProperty<T>& p) {
-    ReactPropertyConverter<T>::Write(j, p);
+  static void to_json(BasicJson& j, const Zeltor::Common::ReactProperty<T>& p) {
+    Zeltor::Common::ReactPropertyConverter<T>::Write(j, p);
   }
   // The property read into is replaced whole: subscriptions on it are not carried over.
   template <typename BasicJson>
-  static void from_json(const BasicJson& j, ReactProperty<T>& p) {
-    p = ReactPropertyConverter<T>::Read(j);
+  static void from_json(const BasicJson& j, Zeltor::Common::ReactProperty<T>& p) {
+    p = Zeltor::Common::ReactPropertyConverter<T>::Read(j);
   }
 };
 }  // namespace nlohmann

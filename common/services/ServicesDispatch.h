@@ -10,6 +10,8 @@
 
 #include "common/services/BaseService.h"
 
+namespace Zeltor::Common {
+
 class ServicesDispatch {
   template <typename T>
   static constexpr bool IsService = std::is_base_of_v<BaseService<T>, T>&& std::is_default_constructible_v<T>;
@@ -79,3 +81,5 @@ class ServicesDispatch {
     return *created;
   }
 };
+
+}  // namespace Zeltor::Common

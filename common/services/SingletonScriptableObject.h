@@ -9,6 +9,8 @@
 #include "engine/core/Statics.h"
 #include "engine/resources/Resources.h"
 
+namespace Zeltor::Common {
+
 template <typename T>
 class SingletonScriptableObject {
  public:
@@ -43,3 +45,5 @@ class SingletonScriptableObject {
     return instance;
   }
 };
+
+}  // namespace Zeltor::Common

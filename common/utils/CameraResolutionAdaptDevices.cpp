@@ -3,6 +3,8 @@
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"
 
+namespace Brevant::Utils {
+
 void CameraResolutionAdaptDevices::Awake() {
   _cam = GetComponent<engine::Camera>();
   engine::Camera* cam = _cam.get();
@@ -18,3 +20,5 @@ void CameraResolutionAdaptDevices::Awake() {
   // The engine's cameras are orthographic: the visible width follows the size.
   cam->orthographicSize *= design / aspect;
 }
+
+}  // namespace Brevant::Utils

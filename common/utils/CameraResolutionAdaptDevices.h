@@ -10,7 +10,9 @@
 
 namespace engine {
 class Camera;
-}
+}  // namespace engine
+
+namespace Brevant::Utils {
 
 class CameraResolutionAdaptDevices : public engine::Component {
  public:
@@ -39,3 +41,5 @@ class CameraResolutionAdaptDevices : public engine::Component {
   ScreenSize _defaultScreenSize;     // the design resolution, default 1080 × 2160
   engine::Ref<engine::Camera> _cam;
 };
+
+}  // namespace Brevant::Utils

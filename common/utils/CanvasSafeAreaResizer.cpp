@@ -7,6 +7,8 @@
 #include "engine/log/Log.h"
 #include "engine/ui/Canvas.h"
 
+namespace Brevant::Utils {
+
 using engine::Graphics;
 
 namespace {
@@ -96,3 +98,5 @@ void CanvasSafeAreaResizer::Update() {
     OnResolutionOrOrientationChanged.Invoke();
   }
 }
+
+}  // namespace Brevant::Utils

@@ -18,7 +18,9 @@
 
 namespace engine {
 class Canvas;
-}
+}  // namespace engine
+
+namespace Brevant::Utils {
 
 class CanvasSafeAreaResizer : public engine::Component {
  public:
@@ -57,3 +59,5 @@ class CanvasSafeAreaResizer : public engine::Component {
   engine::Ref<engine::Canvas> _canvas;
   engine::RectRef _rectTransform;
 };
+
+}  // namespace Brevant::Utils

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace Brevant::Utils {
+
 template <typename V>
 class OrderedDictionary {
  public:
@@ -115,3 +117,5 @@ class OrderedDictionary {
   std::vector<value_type> _items;
   std::unordered_map<std::string, size_t> _index;
 };
+
+}  // namespace Brevant::Utils

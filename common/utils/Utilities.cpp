@@ -15,6 +15,8 @@
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
 
+namespace Brevant::Utils {
+
 using engine::Color;
 using engine::Matrix4x4;
 using engine::Vector3;
@@ -281,3 +283,5 @@ void Utilities::GizmosDrawRect(const engine::Rect& rect, Color colour) {
   engine::Gizmos::DrawLine(tr, br, colour);
   engine::Gizmos::DrawLine(br, bl, colour);
 }
+
+}  // namespace Brevant::Utils

@@ -38,6 +38,8 @@ struct AnimState;
 struct Mesh;
 }  // namespace engine
 
+namespace Brevant::Utils {
+
 class Utilities {
  public:
   using Quaternion = Zeltor::Twindle::Quaternion;
@@ -152,3 +154,5 @@ class Utilities {
   // The 4 edges of the rectangle in the plane z = 0 as gizmo lines (this frame).
   static void GizmosDrawRect(const engine::Rect& rect, engine::Color colour);
 };
+
+}  // namespace Brevant::Utils

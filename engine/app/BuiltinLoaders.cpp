@@ -20,8 +20,22 @@ void RegisterBuiltinLoaders() {
   static bool done = false;
   if (done) return;
   done = true;
-  Resources::RegisterLoader<Sprite>({".png", ".jpg"}, &LoadSpriteFromBytes);
-  Resources::RegisterLoader<Texture2D>({".png", ".jpg"}, &LoadTextureFromBytes);
+  // Images keep only their size once loaded: their bytes are read again when a device decodes them
+  // (thirty faces of sprites would otherwise sit in memory twice, encoded and uploaded).
+  static const std::vector<std::string> kImages = {".png", ".jpg"};
+  auto reader = [](const std::string& path) -> Texture2D::Reader {
+    return [path, fs = Resources::GetFileSystem()]() -> std::shared_ptr<const std::string> {
+      for (const std::string& ext : kImages)
+        if (auto b = fs->Read(path + ext)) return std::make_shared<const std::string>(std::move(*b));
+      return nullptr;
+    };
+  };
+  Resources::RegisterLoader<Sprite>(kImages, [reader](const std::string& path, const std::string& bytes) {
+    return LoadSpriteFromSource(path, bytes, reader(path));
+  });
+  Resources::RegisterLoader<Texture2D>(kImages, [reader](const std::string& path, const std::string& bytes) {
+    return LoadTextureFromSource(path, bytes, reader(path));
+  });
   Resources::RegisterLoader<Font>({".ttf", ".otf"}, &LoadFontFromBytes);
   Resources::RegisterLoader<AudioClip>(
       {".wav", ".ogg"}, [](const std::string& path, const std::string& bytes) {

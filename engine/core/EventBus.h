@@ -1,9 +1,10 @@
 // Typed publish/subscribe bus: EventBus<T>::Trigger(value) delivers synchronously to every listener of
-// T, the most recently subscribed first. Listeners may subscribe or unsubscribe while a trigger runs.
+// T, the most recently subscribed first. One engine::Event per type, so a trigger follows its rule:
+// listeners may subscribe or unsubscribe while it runs (see Event.h).
 #pragma once
+#include <cstddef>
 #include <functional>
-#include <memory>
-#include <vector>
+#include <utility>
 
 #include "engine/core/Event.h"
 #include "engine/core/Statics.h"
@@ -15,40 +16,15 @@ class EventBus {
  public:
   using Listener = std::function<void(const T&)>;
 
-  static Subscription Subscribe(Listener listener) {
-    auto& s = state();
-    const uint64_t id = ++s.nextId;
-    s.listeners.push_back({id, std::make_shared<Listener>(std::move(listener))});
-    return Subscription([id] { std::erase_if(state().listeners, [id](auto& e) { return e.id == id; }); });
-  }
-
-  static void Trigger(const T& value) {
-    auto copy = state().listeners;
-    for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
-      const uint64_t id = it->id;
-      auto& live = state().listeners;
-      if (std::none_of(live.begin(), live.end(), [id](auto& e) { return e.id == id; })) continue;
-      (*it->fn)(value);
-    }
-  }
-
-  [[nodiscard]] static size_t ListenerCount() { return state().listeners.size(); }
+  static Subscription Subscribe(Listener listener) { return event().Add(std::move(listener)); }
+  static void Trigger(const T& value) { event().InvokeNewestFirst(value); }
+  [[nodiscard]] static size_t ListenerCount() { return event().Count(); }
 
  private:
-  struct Entry {
-    uint64_t id;
-    std::shared_ptr<Listener> fn;
-  };
-  struct State {
-    uint64_t nextId = 0;
-    std::vector<Entry> listeners;
-    State() {
-      Statics::OnReset([] { state().listeners.clear(); });
-    }
-  };
-  static State& state() {
-    static State s;
-    return s;
+  static Event<const T&>& event() {
+    static Event<const T&> e;
+    [[maybe_unused]] static const bool registered = (Statics::OnReset([] { e.Clear(); }), true);
+    return e;
   }
 };
 

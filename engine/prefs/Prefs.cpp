@@ -1,3 +1,11 @@
+// The settings store: an in-memory cache of every key, written through to a SQLite file. Sections, in order:
+//   the store      the cache, the file handle and its statements (Store, CurrentStore), deferred log lines
+//   write stopper  development builds only: a VFS that stops the process at a chosen write (crash tests)
+//   opening        reading and checking the file (Classify ... LoadRows, TryOpen), moving a damaged one
+//                  aside, reading a folder that cannot be written, attaching and reopening (Attach, Reopen)
+//   writing        binding and stepping statements, writing one key, bringing the file up to the cache
+//                  (Persist), the typed set and get helpers
+//   Prefs          the public calls, in the order of the header
 #include "engine/prefs/Prefs.h"
 
 #include <sqlite3.h>
@@ -65,16 +73,16 @@ struct Store {
 };
 
 // Never destroyed: a call from another static's destructor at exit must still find a live mutex.
-Store& store() {
+Store& CurrentStore() {
   static Store* s = new Store;
   return *s;
 }
 
-void defer(Store& s, LogLevel level, std::string message) {
+void Defer(Store& s, LogLevel level, std::string message) {
   s.pendingLogs.push_back({level, std::move(message)});
 }
 
-void closeDb(Store& s) {
+void CloseDb(Store& s) {
   for (sqlite3_stmt** st : {&s.upsert, &s.erase, &s.eraseAll}) {
     sqlite3_finalize(*st);
     *st = nullptr;
@@ -101,48 +109,56 @@ struct File {
   sqlite3_file self;
   sqlite3_file* real;  // lives right after this header, in the space SQLite allocated for us
 };
-sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-void count() {
+sqlite3_file* RealFile(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+void CountWrite() {
   ++writes;
   if (std::find(targets.begin(), targets.end(), writes) != targets.end()) std::raise(SIGSTOP);
 }
 
-int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
+int xClose(sqlite3_file* f) { return RealFile(f)->pMethods->xClose(RealFile(f)); }
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-  return real(f)->pMethods->xRead(real(f), b, n, o);
+  return RealFile(f)->pMethods->xRead(RealFile(f), b, n, o);
 }
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-  count();
-  return real(f)->pMethods->xWrite(real(f), b, n, o);
+  CountWrite();
+  return RealFile(f)->pMethods->xWrite(RealFile(f), b, n, o);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
-  count();
-  return real(f)->pMethods->xTruncate(real(f), size);
+  CountWrite();
+  return RealFile(f)->pMethods->xTruncate(RealFile(f), size);
 }
-int xSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int xLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
-int xUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
+int xSync(sqlite3_file* f, int flags) { return RealFile(f)->pMethods->xSync(RealFile(f), flags); }
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return RealFile(f)->pMethods->xFileSize(RealFile(f), size);
+}
+int xLock(sqlite3_file* f, int l) { return RealFile(f)->pMethods->xLock(RealFile(f), l); }
+int xUnlock(sqlite3_file* f, int l) { return RealFile(f)->pMethods->xUnlock(RealFile(f), l); }
 int xCheckReservedLock(sqlite3_file* f, int* out) {
-  return real(f)->pMethods->xCheckReservedLock(real(f), out);
+  return RealFile(f)->pMethods->xCheckReservedLock(RealFile(f), out);
 }
 int xFileControl(sqlite3_file* f, int op, void* arg) {
-  return real(f)->pMethods->xFileControl(real(f), op, arg);
+  return RealFile(f)->pMethods->xFileControl(RealFile(f), op, arg);
 }
-int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
-int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+int xSectorSize(sqlite3_file* f) { return RealFile(f)->pMethods->xSectorSize(RealFile(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) {
+  return RealFile(f)->pMethods->xDeviceCharacteristics(RealFile(f));
+}
 int xShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p) {
-  return real(f)->pMethods->xShmMap(real(f), region, size, extend, p);
+  return RealFile(f)->pMethods->xShmMap(RealFile(f), region, size, extend, p);
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
-  return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+  return RealFile(f)->pMethods->xShmLock(RealFile(f), offset, n, flags);
 }
-void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
-int xShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
+void xShmBarrier(sqlite3_file* f) { RealFile(f)->pMethods->xShmBarrier(RealFile(f)); }
+int xShmUnmap(sqlite3_file* f, int deleteFlag) {
+  return RealFile(f)->pMethods->xShmUnmap(RealFile(f), deleteFlag);
+}
 int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
-  return real(f)->pMethods->xFetch(real(f), o, n, p);
+  return RealFile(f)->pMethods->xFetch(RealFile(f), o, n, p);
 }
-int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); }
+int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
+  return RealFile(f)->pMethods->xUnfetch(RealFile(f), o, p);
+}
 
 int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
   auto* file = reinterpret_cast<File*>(f);
@@ -153,7 +169,7 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
 }
 
 // The VFS name to open the store with: null (the default VFS) unless the hook is asked for.
-const char* vfsName() {
+const char* VfsName() {
   static const char* name = []() -> const char* {
     const char* value = std::getenv("FACEDROP_TEST_STOP_AT_WRITE");
     for (char* end = nullptr; value && *value; value = *end ? end + 1 : end) {
@@ -191,16 +207,16 @@ const char* vfsName() {
   return name;
 }
 }  // namespace stopper
-const char* storeVfs() { return stopper::vfsName(); }
+const char* StoreVfs() { return stopper::VfsName(); }
 #else
-const char* storeVfs() { return nullptr; }
+const char* StoreVfs() { return nullptr; }
 #endif
 
 enum class OpenResult { Ok, Unusable, Failed };
 
 // Faults of the file itself, found by reading it; anything else (cannot open: permissions or file handles;
 // busy, full disk, I/O) leaves the file where it is, for the next start to find every win in it.
-OpenResult classify(int rc) {
+OpenResult Classify(int rc) {
   switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
@@ -213,7 +229,7 @@ OpenResult classify(int rc) {
 
 // SQLite's text and code, and for a failure of the file system the system's reason when known (EFBIG or
 // ENOSPC say more than "disk I/O error").
-std::string errorText(sqlite3* db, int rc, int sysErrno = 0) {
+std::string ErrorText(sqlite3* db, int rc, int sysErrno = 0) {
   const int primary = rc & 0xff;
   const bool fromSystem = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
   const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -222,7 +238,7 @@ std::string errorText(sqlite3* db, int rc, int sysErrno = 0) {
 }
 
 // Runs a statement that answers one text column; `out` gets its first row.
-int queryText(sqlite3* db, const char* sql, std::string& out) {
+int QueryText(sqlite3* db, const char* sql, std::string& out) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
   if (rc == SQLITE_OK) {
@@ -240,7 +256,7 @@ int queryText(sqlite3* db, const char* sql, std::string& out) {
 }
 
 // "ok", or the first findings of the check on one line.
-int quickCheck(sqlite3* db, std::string& out) {
+int QuickCheck(sqlite3* db, std::string& out) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr);
   out.clear();
@@ -258,7 +274,7 @@ int quickCheck(sqlite3* db, std::string& out) {
 // Result of checking the prefs table: absent (a new file), as expected, or something else.
 enum class Schema { Absent, Ok, Wrong };
 
-int checkSchema(sqlite3* db, Schema& schema) {
+int CheckSchema(sqlite3* db, Schema& schema) {
   struct Column {
     const char* name;
     const char* type;
@@ -290,7 +306,7 @@ int checkSchema(sqlite3* db, Schema& schema) {
 
 // Reads every row into the cache. Rows of an unknown kind or a value that does not fit their kind (a hand
 // edit, another tool) are skipped and stay in the file until the key is set again.
-int loadRows(Store& s, int& skipped) {
+int LoadRows(Store& s, int& skipped) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(s.db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
   while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -328,22 +344,22 @@ int loadRows(Store& s, int& skipped) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-void keepJournalOnClose(sqlite3* db, bool keep) {
+void KeepJournalOnClose(sqlite3* db, bool keep) {
   int persist = keep ? 1 : 0;
   sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
 }
 
-OpenResult tryOpen(Store& s, std::string& why) {
+OpenResult TryOpen(Store& s, std::string& why) {
   s.cache.clear();
   s.openErrno = 0;
   DataFolder::CreatePrivateFile(s.file);  // SQLite would create it 0644; its journals take its mode
   int rc = sqlite3_open_v2(s.file.c_str(), &s.db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, storeVfs());
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, StoreVfs());
   auto fail = [&](int code) {
     s.openErrno = s.db ? sqlite3_system_errno(s.db) : 0;
-    why = errorText(s.db, code, s.openErrno);
-    return classify(code);
+    why = ErrorText(s.db, code, s.openErrno);
+    return Classify(code);
   };
   if (rc != SQLITE_OK) return fail(rc);
   if (sqlite3_db_readonly(s.db, "main") == 1) {
@@ -356,25 +372,25 @@ OpenResult tryOpen(Store& s, std::string& why) {
   sqlite3_busy_timeout(s.db, 2000);  // another instance of the game may hold a lock for a moment
   // Until the file proves sound, closing must neither checkpoint its journal into it nor delete the journal:
   // a file that gets moved aside keeps both as they were.
-  keepJournalOnClose(s.db, true);
+  KeepJournalOnClose(s.db, true);
 
   std::string check;
-  if ((rc = quickCheck(s.db, check)) != SQLITE_OK) return fail(rc);
+  if ((rc = QuickCheck(s.db, check)) != SQLITE_OK) return fail(rc);
   if (check != "ok") {
     why = "failed its integrity check: " + check;
     return OpenResult::Unusable;
   }
 
   Schema schema;
-  if ((rc = checkSchema(s.db, schema)) != SQLITE_OK) return fail(rc);
+  if ((rc = CheckSchema(s.db, schema)) != SQLITE_OK) return fail(rc);
   if (schema == Schema::Wrong) {
     why = "its prefs table has an unexpected layout";
     return OpenResult::Unusable;
   }
-  keepJournalOnClose(s.db, false);
+  KeepJournalOnClose(s.db, false);
   // Only now that the file is known to be ours: switching the journal rewrites its header.
   std::string mode;
-  if ((rc = queryText(s.db, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK) return fail(rc);
+  if ((rc = QueryText(s.db, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK) return fail(rc);
   s.wal = mode == "wal";
   // WAL + NORMAL: a commit survives a crash of the process; Save()'s checkpoint makes it durable on disk.
   // Without WAL (a file system without shared memory) every commit is synced instead.
@@ -403,16 +419,16 @@ OpenResult tryOpen(Store& s, std::string& why) {
   }
 
   int skipped = 0;
-  if ((rc = loadRows(s, skipped)) != SQLITE_OK) return fail(rc);
+  if ((rc = LoadRows(s, skipped)) != SQLITE_OK) return fail(rc);
   if (skipped > 0) {
-    defer(s, LogLevel::Warning,
+    Defer(s, LogLevel::Warning,
           fmt::format("Prefs: skipped {} unreadable entr{} in {} (unknown kind or mismatched value)", skipped,
                       skipped == 1 ? "y" : "ies", s.file.string()));
   }
   return OpenResult::Ok;
 }
 
-std::string timestamp() {
+std::string Timestamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -421,7 +437,7 @@ std::string timestamp() {
   return text;
 }
 
-bool present(const fs::path& p) {
+bool Present(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
@@ -429,15 +445,15 @@ bool present(const fs::path& p) {
 // Renames the file and its -wal/-shm companions to <file>.corrupt-<timestamp>[-n] (the companions keep their
 // suffix, so the moved copy still opens with its journal). The journal must go too: a stale one would be
 // replayed into the fresh store.
-fs::path moveAside(const fs::path& file, std::error_code& ec) {
-  const std::string base = file.string() + ".corrupt-" + timestamp();
+fs::path MoveAside(const fs::path& file, std::error_code& ec) {
+  const std::string base = file.string() + ".corrupt-" + Timestamp();
   std::string aside = base;
-  for (int n = 1; present(aside) || present(aside + "-wal") || present(aside + "-shm"); ++n) {
+  for (int n = 1; Present(aside) || Present(aside + "-wal") || Present(aside + "-shm"); ++n) {
     aside = base + "-" + std::to_string(n);
   }
   for (const char* suffix : {"", "-wal", "-shm"}) {
     const fs::path from = file.string() + suffix;
-    if (!present(from)) continue;
+    if (!Present(from)) continue;
     fs::rename(from, aside + suffix, ec);
     if (ec) break;
   }
@@ -450,13 +466,13 @@ fs::path moveAside(const fs::path& file, std::error_code& ec) {
 // needs its index file, which a full disk or a read-only folder may not let SQLite create: with no journal
 // content pending, the database file alone holds every committed value, and is then read as immutable.
 template <typename F>
-int openForReading(const fs::path& file, sqlite3*& db, F&& first) {
+int OpenForReading(const fs::path& file, sqlite3*& db, F&& first) {
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) rc = first(db);
   std::error_code ec;
   const fs::path wal = file.string() + "-wal";
-  if (rc != SQLITE_OK && classify(rc) != OpenResult::Unusable &&
-      (!present(wal) || fs::file_size(wal, ec) == 0)) {
+  if (rc != SQLITE_OK && Classify(rc) != OpenResult::Unusable &&
+      (!Present(wal) || fs::file_size(wal, ec) == 0)) {
     sqlite3_close_v2(db);
     db = nullptr;
     std::string uri = "file:";
@@ -474,19 +490,19 @@ int openForReading(const fs::path& file, sqlite3*& db, F&& first) {
   return rc;
 }
 
-bool loadReadOnly(Store& s, std::string& why) {
+bool LoadReadOnly(Store& s, std::string& why) {
   s.cache.clear();
   sqlite3* db = nullptr;
   Schema schema = Schema::Absent;
-  int rc = openForReading(s.file, db, [&](sqlite3* d) { return checkSchema(d, schema); });
+  int rc = OpenForReading(s.file, db, [&](sqlite3* d) { return CheckSchema(d, schema); });
   if (rc == SQLITE_OK && schema == Schema::Ok) {
     int skipped = 0;
     std::swap(s.db, db);
-    rc = loadRows(s, skipped);
+    rc = LoadRows(s, skipped);
     std::swap(s.db, db);
   }
   if (rc != SQLITE_OK || schema != Schema::Ok) {
-    why = rc != SQLITE_OK ? errorText(db, rc) : "no prefs table";
+    why = rc != SQLITE_OK ? ErrorText(db, rc) : "no prefs table";
     s.cache.clear();
   }
   sqlite3_close_v2(db);
@@ -494,7 +510,7 @@ bool loadReadOnly(Store& s, std::string& why) {
 }
 
 // What the player can do about a store that cannot be opened, from the system's reason.
-std::string advice(int err, const fs::path& folder) {
+std::string Advice(int err, const fs::path& folder) {
   switch (err) {
     case EACCES:
     case EPERM:
@@ -520,7 +536,7 @@ std::string advice(int err, const fs::path& folder) {
 // (unwritable folder, a file that cannot be opened for writing) leaves it as it is. On a first open the
 // store then reads what it can and says once why it works from memory; a retry (`retry`) stays silent while
 // the cause lasts and leaves the cache alone. True when the file is open for writing.
-bool attach(Store& s, bool retry) {
+bool Attach(Store& s, bool retry) {
   const fs::path folder = DataFolder::Path();
   std::error_code ec;
   if (!DataFolder::Ensure(&ec) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
@@ -530,28 +546,28 @@ bool attach(Store& s, bool retry) {
     const std::string reason = ec ? ec.message() : std::generic_category().message(errno);
     // The player's progress is still shown when the file can be read; nothing is written to it.
     std::string why;
-    if (present(s.file) && loadReadOnly(s, why)) {
-      defer(s, LogLevel::Warning,
+    if (Present(s.file) && LoadReadOnly(s, why)) {
+      Defer(s, LogLevel::Warning,
             fmt::format("Prefs: data folder {} is not writable ({}); read the settings from {}, changes are "
                         "kept in memory for this session{}",
-                        folder.string(), reason, s.file.string(), advice(err, folder)));
+                        folder.string(), reason, s.file.string(), Advice(err, folder)));
     } else {
       s.cache.clear();
-      defer(s, LogLevel::Warning,
+      Defer(s, LogLevel::Warning,
             fmt::format(
                 "Prefs: data folder {} is not writable ({}); settings are kept in memory for this session{}",
-                folder.string(), reason, advice(err, folder)));
+                folder.string(), reason, Advice(err, folder)));
     }
     return false;
   }
 
   std::string why;
-  OpenResult result = tryOpen(s, why);
-  if (result != OpenResult::Ok) closeDb(s);
+  OpenResult result = TryOpen(s, why);
+  if (result != OpenResult::Ok) CloseDb(s);
   if (result == OpenResult::Unusable) {
-    const fs::path aside = moveAside(s.file, ec);
+    const fs::path aside = MoveAside(s.file, ec);
     if (ec) {
-      defer(s, LogLevel::Error,
+      Defer(s, LogLevel::Error,
             fmt::format(
                 "Prefs: settings store {} is unusable ({}) and could not be moved aside to {} ({}); settings "
                 "are kept in memory for this session",
@@ -559,12 +575,12 @@ bool attach(Store& s, bool retry) {
       s.retryOpen = false;
       return false;
     }
-    defer(s, LogLevel::Error,
+    Defer(s, LogLevel::Error,
           fmt::format(
               "Prefs: settings store {} is unusable ({}); moved it aside to {} and started a fresh store",
               s.file.string(), why, aside.string()));
-    result = tryOpen(s, why);
-    if (result != OpenResult::Ok) closeDb(s);
+    result = TryOpen(s, why);
+    if (result != OpenResult::Ok) CloseDb(s);
   }
   if (result != OpenResult::Ok) {
     s.retryOpen = result == OpenResult::Failed;
@@ -572,13 +588,13 @@ bool attach(Store& s, bool retry) {
     // The file is left as it is, so the next start that can open it finds every win; meanwhile the
     // player's progress is shown from it when it can be read.
     std::string readWhy;
-    const bool read = result == OpenResult::Failed && loadReadOnly(s, readWhy);
-    defer(s, LogLevel::Warning,
+    const bool read = result == OpenResult::Failed && LoadReadOnly(s, readWhy);
+    Defer(s, LogLevel::Warning,
           fmt::format(
               "Prefs: cannot open {} for writing ({}); left it untouched, {}settings are kept in memory "
               "and the store is tried again with the next save{}",
               s.file.string(), why, read ? "read the settings from it, changed " : "",
-              advice(s.openErrno, folder)));
+              Advice(s.openErrno, folder)));
     return false;
   }
   s.retryOpen = false;
@@ -590,10 +606,10 @@ bool attach(Store& s, bool retry) {
   return true;
 }
 
-void openLocked(Store& s) {
+void OpenLocked(Store& s) {
   const uint64_t generation = DataFolder::Generation();
   if (s.opened && s.generation == generation) return;
-  closeDb(s);
+  CloseDb(s);
   s.cache.clear();
   s.unsaved.clear();
   s.eraseAllUnsaved = false;
@@ -602,15 +618,15 @@ void openLocked(Store& s) {
   s.opened = true;
   s.generation = generation;
   s.file = DataFolder::Path() / FILE_NAME;
-  attach(s, false);
+  Attach(s, false);
 }
 
 // A memory-only store tries its file again; once open, the file's values are overlaid with the changes made
-// meanwhile, which the caller's persist() then writes.
-void reopen(Store& s) {
+// meanwhile, which the caller's Persist() then writes.
+void Reopen(Store& s) {
   if (s.db || !s.retryOpen) return;
   Cache memory = s.cache;
-  if (!attach(s, true)) {
+  if (!Attach(s, true)) {
     s.cache = std::move(memory);
     return;
   }
@@ -624,14 +640,14 @@ void reopen(Store& s) {
         s.cache.erase(key);
     }
   }
-  defer(s, LogLevel::Info,
+  Defer(s, LogLevel::Info,
         fmt::format("Prefs: opened {} now; the settings changed meanwhile are written", s.file.string()));
 }
 
 // Holds the store's mutex with the store open; log lines raised meanwhile are written after unlocking.
 class Locked {
  public:
-  Locked() : _s(store()), _lock(_s.mutex) { openLocked(_s); }
+  Locked() : _s(CurrentStore()), _lock(_s.mutex) { OpenLocked(_s); }
   ~Locked() {
     std::vector<LogEntry> logs;
     logs.swap(_s.pendingLogs);
@@ -649,17 +665,17 @@ class Locked {
 };
 
 // Binds text; an empty view may carry a null pointer, which SQLite would store as NULL instead of "".
-int bindText(sqlite3_stmt* st, int index, std::string_view text) {
+int BindText(sqlite3_stmt* st, int index, std::string_view text) {
   return sqlite3_bind_text64(st, index, text.data() ? text.data() : "", text.size(), SQLITE_STATIC,
                              SQLITE_UTF8);
 }
 
-int bindKey(sqlite3_stmt* st, std::string_view key) { return bindText(st, 1, key); }
+int BindKey(sqlite3_stmt* st, std::string_view key) { return BindText(st, 1, key); }
 
 int lastStepErrno = 0;  // under the store's mutex
 
 // Runs a write statement whose parameters are bound (bindRc: how binding went); SQLITE_OK when committed.
-int step(sqlite3_stmt* st, int bindRc) {
+int Step(sqlite3_stmt* st, int bindRc) {
   errno = 0;
   const int rc = bindRc == SQLITE_OK ? sqlite3_step(st) : bindRc;
   // SQLite keeps no system error for a failed write to the journal; errno still holds it here.
@@ -670,54 +686,54 @@ int step(sqlite3_stmt* st, int bindRc) {
 }
 
 // Writes the cached value of `key` to the file, or deletes its row when it is no longer cached.
-int writeKey(Store& s, std::string_view key) {
+int WriteKey(Store& s, std::string_view key) {
   const auto it = s.cache.find(key);
-  if (it == s.cache.end()) return step(s.erase, bindKey(s.erase, key));
+  if (it == s.cache.end()) return Step(s.erase, BindKey(s.erase, key));
   sqlite3_stmt* st = s.upsert;
-  int rc = bindKey(st, key);
-  if (rc == SQLITE_OK) rc = bindText(st, 2, Prefs::KindName(it->second));
+  int rc = BindKey(st, key);
+  if (rc == SQLITE_OK) rc = BindText(st, 2, Prefs::KindName(it->second));
   if (rc == SQLITE_OK) {
     if (const int* i = std::get_if<int>(&it->second))
       rc = sqlite3_bind_int(st, 3, *i);
     else if (const float* f = std::get_if<float>(&it->second))
       rc = sqlite3_bind_double(st, 3, *f);
     else
-      rc = bindText(st, 3, std::get<std::string>(it->second));
+      rc = BindText(st, 3, std::get<std::string>(it->second));
   }
-  return step(st, rc);
+  return Step(st, rc);
 }
 
 // Brings the file up to the in-memory copy: first the changes an earlier write failed on (a full disk), then
 // `key` (the one just changed; none for a plain retry). Each change is its own transaction. The first failure
 // stops the round and writes one error line for the whole run of failures; whatever is left stays pending,
 // so the file catches up with the next change or Save() once writing works again.
-void persist(Store& s, const std::string_view* key) {
+void Persist(Store& s, const std::string_view* key) {
   if (!s.db) {
     if (key) s.unsaved.emplace(*key);
-    reopen(s);
+    Reopen(s);
     if (!s.db) return;
     key = nullptr;  // now among the pending changes
   }
   int rc = SQLITE_OK;
   std::string failed;
   if (s.eraseAllUnsaved) {
-    if ((rc = step(s.eraseAll, SQLITE_OK)) == SQLITE_OK)
+    if ((rc = Step(s.eraseAll, SQLITE_OK)) == SQLITE_OK)
       s.eraseAllUnsaved = false;
     else
       failed = "*";
   }
   for (auto it = s.unsaved.begin(); rc == SQLITE_OK && it != s.unsaved.end();) {
-    if ((rc = writeKey(s, *it)) == SQLITE_OK)
+    if ((rc = WriteKey(s, *it)) == SQLITE_OK)
       it = s.unsaved.erase(it);
     else
       failed = *it;
   }
   if (rc == SQLITE_OK && key) {
-    if ((rc = writeKey(s, *key)) != SQLITE_OK) failed = *key;
+    if ((rc = WriteKey(s, *key)) != SQLITE_OK) failed = *key;
   }
   if (rc == SQLITE_OK) {
     if (s.writeFailing)
-      defer(s, LogLevel::Info,
+      Defer(s, LogLevel::Info,
             fmt::format("Prefs: writing to {} works again; the settings kept in memory "
                         "meanwhile are written",
                         s.file.string()));
@@ -726,16 +742,16 @@ void persist(Store& s, const std::string_view* key) {
   }
   if (key) s.unsaved.emplace(*key);
   if (!s.writeFailing) {
-    defer(s, LogLevel::Error,
+    Defer(s, LogLevel::Error,
           fmt::format("Prefs: could not write \"{}\" to {} ({}); settings are kept in memory and written "
                       "again with the next change",
-                      failed, s.file.string(), errorText(s.db, rc, lastStepErrno)));
+                      failed, s.file.string(), ErrorText(s.db, rc, lastStepErrno)));
   }
   s.writeFailing = true;
 }
 
 template <typename T>
-void setValue(std::string_view key, T value) {
+void SetValue(std::string_view key, T value) {
   Locked s;
   using Stored = std::conditional_t<std::is_same_v<T, std::string_view>, std::string, T>;
   if (auto it = s->cache.find(key); it != s->cache.end()) {
@@ -751,21 +767,21 @@ void setValue(std::string_view key, T value) {
   } else {
     s->cache.emplace(std::string(key), Stored(value));
   }
-  persist(*s, &key);
+  Persist(*s, &key);
 }
 
 template <typename T>
-const T* find(Store& s, std::string_view key) {
+const T* Find(Store& s, std::string_view key) {
   const auto it = s.cache.find(key);
   return it == s.cache.end() ? nullptr : std::get_if<T>(&it->second);
 }
 
 // The string the file holds under `key` (nullopt: none, or of another kind).
-int storedString(Store& s, std::string_view key, std::optional<std::string>& out) {
+int StoredString(Store& s, std::string_view key, std::optional<std::string>& out) {
   out.reset();
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &st, nullptr);
-  if (rc == SQLITE_OK) rc = bindKey(st, key);
+  if (rc == SQLITE_OK) rc = BindKey(st, key);
   if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     if (kind && std::string_view(kind) == KIND_STRING && sqlite3_column_type(st, 1) == SQLITE_TEXT) {
@@ -784,18 +800,18 @@ FACEDROP_ON_RESET(Prefs) { Prefs::Close(); }
 void Prefs::UpdateString(std::string_view key,
                          const std::function<std::string(const std::optional<std::string>& stored)>& update) {
   Locked s;
-  reopen(*s);
+  Reopen(*s);
   std::optional<std::string> stored;
   // A pending change of this copy is newer than the file's value; then the file is not read.
   const bool readFile = s->db && !s->eraseAllUnsaved && s->unsaved.find(key) == s->unsaved.end();
   bool inTransaction =
       readFile && sqlite3_exec(s->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-  if (inTransaction && storedString(*s, key, stored) != SQLITE_OK) {
+  if (inTransaction && StoredString(*s, key, stored) != SQLITE_OK) {
     sqlite3_exec(s->db, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction = false;
   }
   if (!inTransaction) {
-    const std::string* cached = find<std::string>(*s, key);
+    const std::string* cached = Find<std::string>(*s, key);
     stored = cached ? std::optional<std::string>(*cached) : std::nullopt;
   }
   std::string text = update(stored);
@@ -804,42 +820,42 @@ void Prefs::UpdateString(std::string_view key,
   else
     s->cache.emplace(std::string(key), std::move(text));
   if (inTransaction) {
-    int rc = writeKey(*s, key);
+    int rc = WriteKey(*s, key);
     if (rc == SQLITE_OK) rc = sqlite3_exec(s->db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
-      persist(*s, nullptr);  // changes a full disk refused earlier, and the all-clear line
+      Persist(*s, nullptr);  // changes a full disk refused earlier, and the all-clear line
       return;
     }
     sqlite3_exec(s->db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
-  persist(*s, &key);  // the ordinary path, with its error line and retry once writing works again
+  Persist(*s, &key);  // the ordinary path, with its error line and retry once writing works again
 }
 
 Prefs::Inspection Prefs::Inspect(std::vector<PrefsEntry>& entries, std::string& why) {
   entries.clear();
   Store file;
   file.file = FilePath();
-  if (!present(file.file)) return Inspection::Absent;
+  if (!Present(file.file)) return Inspection::Absent;
   std::string check;
   Schema schema = Schema::Absent;
-  int rc = openForReading(file.file, file.db, [&](sqlite3* db) {
-    const int r = quickCheck(db, check);
-    return r == SQLITE_OK && check == "ok" ? checkSchema(db, schema) : r;
+  int rc = OpenForReading(file.file, file.db, [&](sqlite3* db) {
+    const int r = QuickCheck(db, check);
+    return r == SQLITE_OK && check == "ok" ? CheckSchema(db, schema) : r;
   });
   Inspection result = Inspection::Read;
   int skipped = 0;
   if (rc != SQLITE_OK) {
-    why = errorText(file.db, rc, file.db ? sqlite3_system_errno(file.db) : 0);
-    result = classify(rc) == OpenResult::Unusable ? Inspection::Damaged : Inspection::Unreadable;
+    why = ErrorText(file.db, rc, file.db ? sqlite3_system_errno(file.db) : 0);
+    result = Classify(rc) == OpenResult::Unusable ? Inspection::Damaged : Inspection::Unreadable;
   } else if (check != "ok") {
     why = "failed its integrity check: " + check;
     result = Inspection::Damaged;
   } else if (schema == Schema::Wrong) {
     why = "its prefs table has an unexpected layout";
     result = Inspection::Damaged;
-  } else if (schema == Schema::Ok && (rc = loadRows(file, skipped)) != SQLITE_OK) {
-    why = errorText(file.db, rc);
-    result = classify(rc) == OpenResult::Unusable ? Inspection::Damaged : Inspection::Unreadable;
+  } else if (schema == Schema::Ok && (rc = LoadRows(file, skipped)) != SQLITE_OK) {
+    why = ErrorText(file.db, rc);
+    result = Classify(rc) == OpenResult::Unusable ? Inspection::Damaged : Inspection::Unreadable;
   }
   sqlite3_close_v2(file.db);
   file.db = nullptr;
@@ -852,25 +868,25 @@ Prefs::Inspection Prefs::Inspect(std::vector<PrefsEntry>& entries, std::string& 
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
   Locked s;
-  const int* v = find<int>(*s, key);
+  const int* v = Find<int>(*s, key);
   return v ? *v : defaultValue;
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) {
   Locked s;
-  const float* v = find<float>(*s, key);
+  const float* v = Find<float>(*s, key);
   return v ? *v : defaultValue;
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
   Locked s;
-  const std::string* v = find<std::string>(*s, key);
+  const std::string* v = Find<std::string>(*s, key);
   return v ? *v : std::string(defaultValue);
 }
 
-void Prefs::SetInt(std::string_view key, int value) { setValue(key, value); }
-void Prefs::SetFloat(std::string_view key, float value) { setValue(key, value); }
-void Prefs::SetString(std::string_view key, std::string_view value) { setValue(key, value); }
+void Prefs::SetInt(std::string_view key, int value) { SetValue(key, value); }
+void Prefs::SetFloat(std::string_view key, float value) { SetValue(key, value); }
+void Prefs::SetString(std::string_view key, std::string_view value) { SetValue(key, value); }
 
 bool Prefs::HasKey(std::string_view key) {
   Locked s;
@@ -881,7 +897,7 @@ void Prefs::DeleteKey(std::string_view key) {
   Locked s;
   if (const auto it = s->cache.find(key); it != s->cache.end()) s->cache.erase(it);
   // Also when not cached: clears a row that was skipped as unreadable.
-  persist(*s, &key);
+  Persist(*s, &key);
 }
 
 void Prefs::DeleteAll() {
@@ -889,28 +905,28 @@ void Prefs::DeleteAll() {
   s->cache.clear();
   s->unsaved.clear();
   s->eraseAllUnsaved = true;
-  persist(*s, nullptr);
+  Persist(*s, nullptr);
 }
 
 void Prefs::Save() {
   Locked s;
-  persist(*s, nullptr);
+  Persist(*s, nullptr);
   if (!s->db || !s->wal) return;  // without WAL every commit was already synced
   const int rc = sqlite3_wal_checkpoint_v2(s->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     // Busy means another reader holds the journal; the sets are committed and safe from a crash regardless.
-    defer(*s, LogLevel::Warning,
-          fmt::format("Prefs: checkpoint of {} incomplete ({})", s->file.string(), errorText(s->db, rc)));
+    Defer(*s, LogLevel::Warning,
+          fmt::format("Prefs: checkpoint of {} incomplete ({})", s->file.string(), ErrorText(s->db, rc)));
   }
 }
 
 void Prefs::Close() {
-  Store& s = store();
+  Store& s = CurrentStore();
   std::vector<LogEntry> logs;
   {
     std::lock_guard lock(s.mutex);
-    persist(s, nullptr);  // a last chance for changes a full disk refused
-    closeDb(s);
+    Persist(s, nullptr);  // a last chance for changes a full disk refused
+    CloseDb(s);
     s.cache.clear();
     s.unsaved.clear();
     s.eraseAllUnsaved = false;

@@ -13,7 +13,6 @@ std::array<std::string, 32> Builtin() {
   n[2] = "Ignore Raycast";
   n[4] = "Water";
   n[5] = "UI";
-  n[8] = "Face";
   return n;
 }
 std::array<std::string, 32>& Names() {

@@ -1,6 +1,6 @@
 // Render layers: 32 numbered layers with names, and masks of them (camera culling masks, the UI hit
-// test). 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI" (every UI object's
-// default), 8 "Face". Other names can be given at start-up.
+// test). The engine names only its own: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water",
+// 5 "UI" (every UI object's default). A game names the layers it uses at start-up (SetName).
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -15,7 +15,6 @@ class Layers {
  public:
   static constexpr int Default = 0;
   static constexpr int UI = 5;
-  static constexpr int Face = 8;
   static constexpr LayerMask Everything = 0xFFFFFFFFu;
   static constexpr LayerMask Nothing = 0;
 

@@ -63,6 +63,23 @@ std::shared_ptr<Texture2D> LoadTextureFromBytes(const std::string& logicalPath, 
   return Texture2D::FromEncoded(std::make_shared<const std::string>(bytes), w, h, StemOf(logicalPath));
 }
 
+std::shared_ptr<Texture2D> LoadTextureFromSource(const std::string& logicalPath, const std::string& bytes,
+                                                 Texture2D::Reader read) {
+  int w = 0, h = 0;
+  std::string error;
+  if (!ReadImageSize(bytes, w, h, &error)) {
+    Log::Errorf("'{}' is not a usable image: {}", logicalPath, error);
+    return nullptr;
+  }
+  return Texture2D::FromReader(std::move(read), w, h, StemOf(logicalPath));
+}
+
+std::shared_ptr<Sprite> LoadSpriteFromSource(const std::string& logicalPath, const std::string& bytes,
+                                             Texture2D::Reader read) {
+  auto tex = LoadTextureFromSource(logicalPath, bytes, std::move(read));
+  return tex ? Sprite::Create(tex, {}, {0.5f, 0.5f}, 100.f, tex->name()) : nullptr;
+}
+
 std::shared_ptr<Texture2D> LoadTextureFromFile(const std::filesystem::path& path) {
   // A PNG's size is in its header; other formats are decoded whole to learn it.
   std::string bytes;

@@ -48,5 +48,10 @@ std::shared_ptr<Sprite> LoadSpriteFromFile(const std::filesystem::path& path);
 std::shared_ptr<Sprite> LoadSpriteFromBytes(const std::string& logicalPath, const std::string& bytes);
 std::shared_ptr<Texture2D> LoadTextureFromFile(const std::filesystem::path& path);
 std::shared_ptr<Texture2D> LoadTextureFromBytes(const std::string& logicalPath, const std::string& bytes);
+// The same, keeping only the image's size: `read` fetches the bytes again whenever they are decoded.
+std::shared_ptr<Texture2D> LoadTextureFromSource(const std::string& logicalPath, const std::string& bytes,
+                                                 Texture2D::Reader read);
+std::shared_ptr<Sprite> LoadSpriteFromSource(const std::string& logicalPath, const std::string& bytes,
+                                             Texture2D::Reader read);
 
 }  // namespace engine

@@ -138,6 +138,13 @@ std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::shared_ptr<const std::str
   return t;
 }
 
+std::shared_ptr<Texture2D> Texture2D::FromReader(Reader read, int width, int height, std::string name) {
+  std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
+  t->_source = Source::Reader;
+  t->_read = std::move(read);
+  return t;
+}
+
 std::shared_ptr<Texture2D> Texture2D::FromFile(std::filesystem::path path, int width, int height,
                                                std::string name) {
   std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
@@ -154,8 +161,16 @@ bool Texture2D::WithPixels(const std::function<void(const PixelBuffer&)>& fn) co
   if (_broken) return false;
   PixelBuffer decoded;
   std::string error;
-  const bool ok = _source == Source::Bytes ? (_bytes && DecodeImage(*_bytes, decoded, &error))
-                                           : DecodeImageFile(_path, decoded, &error);
+  bool ok = false;
+  if (_source == Source::Bytes) {
+    ok = _bytes && DecodeImage(*_bytes, decoded, &error);
+  } else if (_source == Source::Reader) {
+    const auto bytes = _read ? _read() : nullptr;
+    ok = bytes && DecodeImage(*bytes, decoded, &error);
+    if (!bytes) error = "its file can no longer be read";
+  } else {
+    ok = DecodeImageFile(_path, decoded, &error);
+  }
   if (!ok || decoded.width != _width || decoded.height != _height) {
     if (ok) error = "its size changed since it was loaded";
     _broken = true;
@@ -179,6 +194,7 @@ void Texture2D::EnsureMemory() {
   _pixels = std::move(p);
   _source = Source::Memory;
   _bytes.reset();
+  _read = nullptr;
   _path.clear();
   _broken = false;
 }
@@ -186,6 +202,7 @@ void Texture2D::EnsureMemory() {
 void Texture2D::SetPixels(PixelBuffer pixels) {
   _source = Source::Memory;
   _bytes.reset();
+  _read = nullptr;
   _path.clear();
   _broken = false;
   _width = pixels.width;

@@ -88,6 +88,10 @@ class Texture2D final : public Texture {
   // Decoded on first use from encoded image bytes (PNG, ...) whose size is already known.
   static std::shared_ptr<Texture2D> FromEncoded(std::shared_ptr<const std::string> bytes, int width,
                                                 int height, std::string name);
+  // Decoded on first use from encoded bytes that `read` fetches again at each decode (nullptr: gone), so
+  // only the size is held between decodes.
+  using Reader = std::function<std::shared_ptr<const std::string>()>;
+  static std::shared_ptr<Texture2D> FromReader(Reader read, int width, int height, std::string name);
   // Decoded on first use from an image file whose size is already known.
   static std::shared_ptr<Texture2D> FromFile(std::filesystem::path path, int width, int height,
                                              std::string name);
@@ -108,12 +112,13 @@ class Texture2D final : public Texture {
   [[nodiscard]] bool broken() const { return _broken; }
 
  private:
-  enum class Source { Memory, Bytes, File };
+  enum class Source { Memory, Bytes, Reader, File };
   Texture2D(int width, int height, std::string name) : Texture(width, height, std::move(name)) {}
   void EnsureMemory();
   Source _source = Source::Memory;
   PixelBuffer _pixels;
   std::shared_ptr<const std::string> _bytes;
+  Reader _read;
   std::filesystem::path _path;
   uint64_t _version = 1;
   mutable bool _broken = false;

@@ -29,6 +29,7 @@ double Time::timeAsDouble() { return s.time; }
 float Time::unscaledTime() { return static_cast<float>(s.unscaledTime); }
 float Time::realtimeSinceStartup() { return static_cast<float>(s.clock->Elapsed()); }
 double Time::realtimeSinceStartupAsDouble() { return s.clock->Elapsed(); }
+double Time::frameStartRealtime() { return s.lastElapsed; }
 int Time::frameCount() { return s.frameCount; }
 float Time::timeScale() { return s.freezes.empty() ? s.timeScale : 0.f; }
 float Time::baseTimeScale() { return s.timeScale; }

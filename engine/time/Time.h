@@ -87,6 +87,8 @@ class Time {
   // Real seconds since start (virtual in headless runs).
   static float realtimeSinceStartup();
   static double realtimeSinceStartupAsDouble();
+  // Real seconds since start when the current frame began (0 before the first frame).
+  static double frameStartRealtime();
   static double timeAsDouble();
   static int frameCount();
   // The effective time scale: 0 while any freeze is held, else the value last set.

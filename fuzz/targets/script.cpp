@@ -13,6 +13,7 @@ namespace {
 class NoDevice : public facedrop_app::ScriptDevice {
  public:
   void TouchDown(engine::Vector2) override {}
+  void TouchMove(engine::Vector2) override {}
   void TouchUp(engine::Vector2) override {}
   void KeyBack() override {}
   std::optional<engine::Vector2> PressTarget(const std::string&, std::string*) override {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
+#include "sandbox/DeviceState.h"
 #include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
@@ -226,6 +227,14 @@ void Crashlytics::LogException(const std::string& type, const std::string& messa
 }
 
 // ---- installations
+
+std::string Installations::Id() {
+  const auto kept = DeviceState::Get("installationId");
+  if (kept.is_string() && !kept.get<std::string>().empty()) return kept.get<std::string>();
+  std::string id = Token("installations.id", 22);
+  DeviceState::Set("installationId", id);
+  return id;
+}
 
 TaskPtr<std::string> Installations::GetTokenAsync(bool /*forceRefresh*/) {
   auto task = MakeTask<std::string>();

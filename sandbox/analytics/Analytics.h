@@ -104,6 +104,9 @@ class Installations {
  public:
   // The installations token (stable for a seed), after the profile's latency; faults with the profile.
   static TaskPtr<std::string> GetTokenAsync(bool forceRefresh);
+  // The installation id: made on the first launch in a data folder and kept there (DeviceState), so it is
+  // the same on every later launch, as an installation's is.
+  [[nodiscard]] static std::string Id();
 };
 
 class Messaging {

@@ -1,3 +1,12 @@
+// The mediation stand-in's engine room; the views' drawing lives in MediationViews.cpp and the profile
+// reader in MediationProfile.cpp. Sections, in order:
+//   internals   the reporting worker thread, the per-unit state (State, S()), the random stream, following
+//               the shared sandbox profile, hooking Pump into the frame
+//   loads       what a load answers (DrawLoad), why it cannot (LoadBlocker), the failed report
+//   views       banner and medium-rectangle views: layout, refresh, revenue per impression
+//   full-screen hide and reward scheduling, display failures; the reset of the process state
+//   ---- profile, SDK-wide, views, full-screen, viewer, fault injection, debugger and record, the frame:
+//               the public calls of Mediation, in the order of the header
 #include "sandbox/mediation/Mediation.h"
 
 #include <algorithm>
@@ -21,6 +30,8 @@
 
 namespace sandbox::mediation {
 namespace {
+
+// ---- internals
 
 using Job = std::function<void()>;
 
@@ -238,6 +249,8 @@ nlohmann::json InfoDetail(const AdInfo& info) {
   d["precision"] = info.revenuePrecision;
   return d;
 }
+
+// ---- loads
 
 // Draws what a load of this format will answer: its latency, fill and the ad it brings.
 struct Draw {

@@ -146,6 +146,7 @@ struct Db {
       engine::Log::Errorf("sandbox record: cannot open '{}': {}; events are not recorded", path.string(),
                           sqlite3_errstr(rc));
     unusable = path;
+    failing = true;  // the open that works again says so, like a commit that works again
     return false;
   }
 

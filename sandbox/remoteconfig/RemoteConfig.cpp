@@ -17,6 +17,8 @@
 #include "sandbox/DeviceState.h"
 #include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
+#include "sandbox/analytics/Analytics.h"
+#include "sandbox/record/Record.h"
 
 namespace sandbox {
 namespace {
@@ -31,10 +33,22 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+struct Arm {
+  std::string name;
+  double share = 0;
+  ConfigEntries values;
+};
+struct Experiment {
+  std::string name;
+  std::vector<Arm> arms;
+};
+
 struct State {
   mutable std::mutex mutex;
   bool servedLoaded = false;
   ConfigEntries served;
+  std::vector<Experiment> experiments;
+  int rejected = 0;
   ConfigEntries defaults;
   ConfigEntries fetched;  // the last fetch's values, waiting for activation
   bool hasFetched = false;
@@ -72,13 +86,120 @@ void KeepFetch(double at, const ConfigEntries& values) {
   DeviceState::Set(STATE_KEY, Json{{"fetchedAt", at}, {"values", std::move(v)}});
 }
 
+// The experiments of a document; a malformed one is logged and left out, so the rest is still served.
+std::vector<Experiment> ReadExperiments(const Json& list, int& rejected) {
+  std::vector<Experiment> out;
+  if (!list.is_array()) {
+    engine::Log::Error("sandbox remote config: 'experiments' must be a list; no experiment runs");
+    ++rejected;
+    return out;
+  }
+  for (const Json& e : list) {
+    Experiment x;
+    bool ok = e.is_object() && e.contains("name") && e["name"].is_string() && e.contains("arms") &&
+              e["arms"].is_array() && !e["arms"].empty();
+    double sum = 0;
+    if (ok) {
+      x.name = e["name"].get<std::string>();
+      for (const Json& a : e["arms"]) {
+        if (!a.is_object() || !a.contains("name") || !a["name"].is_string() || !a.contains("share") ||
+            !a["share"].is_number() || a["share"].get<double>() < 0 ||
+            (a.contains("values") && !a["values"].is_object())) {
+          ok = false;
+          break;
+        }
+        Arm arm{a["name"].get<std::string>(), a["share"].get<double>(),
+                a.contains("values") ? RemoteConfig::ServedValues(a["values"]) : ConfigEntries{}};
+        sum += arm.share;
+        x.arms.push_back(std::move(arm));
+      }
+    }
+    if (!ok || sum > 1 + 1e-9) {
+      engine::Log::Errorf(
+          "sandbox remote config: experiment {} must have a name and arms with a name, a share (together at "
+          "most 1) and values; it does not run",
+          e.is_object() && e.contains("name") ? engine::Log::Shown(e["name"].dump(), 80)
+                                              : std::string("#") + std::to_string(out.size() + 1));
+      ++rejected;
+      continue;
+    }
+    out.push_back(std::move(x));
+  }
+  return out;
+}
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// The arm of `id` in each experiment (experiment index, arm index).
+std::vector<std::pair<size_t, size_t>> ArmsOf(const std::vector<Experiment>& experiments,
+                                              const std::string& id) {
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t e = 0; e < experiments.size(); ++e) {
+    const double b = RemoteConfig::Bucket(id, experiments[e].name);
+    double upTo = 0;
+    for (size_t a = 0; a < experiments[e].arms.size(); ++a) {
+      upTo += experiments[e].arms[a].share;
+      if (b < upTo) {
+        out.emplace_back(e, a);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+double RemoteConfig::Bucket(const std::string& installationId, const std::string& experiment) {
+  // FNV-1a over "experiment/id", then a finaliser: neighbouring ids and names land far apart.
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const std::string* part : {&experiment, &installationId}) {
+    for (unsigned char c : *part) h = (h ^ c) * 0x100000001B3ull;
+    h = (h ^ '/') * 0x100000001B3ull;
+  }
+  return double(Mix(h) >> 11) * 0x1.0p-53;
+}
+
+std::vector<std::pair<std::string, std::string>> RemoteConfig::Arms() {
+  const std::string id = Installations::Id();
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto [e, a] : ArmsOf(s.experiments, id))
+    out.emplace_back(s.experiments[e].name, s.experiments[e].arms[a].name);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> RemoteConfig::Experiments() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  for (const auto& e : s.experiments) {
+    std::vector<std::string> names;
+    for (const auto& a : e.arms) names.push_back(a.name);
+    out.emplace_back(e.name, std::move(names));
+  }
+  return out;
+}
+
+int RemoteConfig::RejectedExperiments() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.rejected;
+}
 
 FACEDROP_ON_RESET(SandboxRemoteConfig) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.servedLoaded = false;
   s.served.clear();
+  s.experiments.clear();
+  s.rejected = 0;
   s.defaults.clear();
   s.fetched.clear();
   s.hasFetched = false;
@@ -197,12 +318,33 @@ TaskPtr<Unit> RemoteConfig::FetchAsync(double cacheExpirationSeconds) {
     }
     State& st = state();
     ConfigEntries values;
+    std::vector<std::pair<std::string, std::string>> tags;
+    bool anyExperiment;
+    {
+      std::lock_guard lock(st.mutex);
+      anyExperiment = !st.experiments.empty();
+    }
+    const std::string id = anyExperiment ? Installations::Id() : std::string();
     {
       std::lock_guard lock(st.mutex);
       values = st.served;
+      // This player's arms: their values over the document's.
+      for (auto [e, a] : ArmsOf(st.experiments, id)) {
+        const Arm& arm = st.experiments[e].arms[a];
+        for (const auto& kv : arm.values) {
+          auto it =
+              std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == kv.first; });
+          if (it != values.end())
+            it->second = kv.second;
+          else
+            values.push_back(kv);
+        }
+        tags.emplace_back("exp_" + st.experiments[e].name, arm.name);
+      }
       st.fetched = values;
       st.hasFetched = true;
     }
+    for (auto& [name, arm] : tags) Record::UserProperty(Dispatcher::Now(), name, arm);
     KeepFetch(now, values);
     task->SetResult({});
   });
@@ -267,9 +409,18 @@ ConfigEntries RemoteConfig::ServedValues(const Json& document) {
 }
 
 void RemoteConfig::SetServedDocument(const Json& document) {
-  ConfigEntries values = ServedValues(document);
+  Json plain = document;
+  std::vector<Experiment> experiments;
+  int rejected = 0;
+  if (plain.is_object() && plain.contains("experiments")) {
+    experiments = ReadExperiments(plain["experiments"], rejected);
+    plain.erase("experiments");
+  }
+  ConfigEntries values = ServedValues(plain);
   State& s = state();
   std::lock_guard lock(s.mutex);
+  s.experiments = std::move(experiments);
+  s.rejected = rejected;
   s.served = std::move(values);
   s.servedLoaded = true;
 }

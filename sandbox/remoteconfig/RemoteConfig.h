@@ -14,6 +14,16 @@
 // Conversions as the vendor's: a boolean is true for 1, true, t, yes, y, on and false for 0, false, f,
 // no, n, off or empty (case-insensitive); integers and doubles parse in the C locale; anything else throws
 // FormatException. Answers come on the worker thread (Dispatcher). Thread-safe.
+//
+// Experiments: the document's member "experiments" (not served as a key) is a list of
+//   {"name": "inter_pacing", "arms": [{"name": "pacing_20", "share": 0.5, "values": {}},
+//                                     {"name": "pacing_40", "share": 0.5, "values":
+//                                     {"time_between_inter_sec": 40}}]}
+// A player's arm follows from the installation id and the experiment's name (a hash to [0, 1) against the
+// arms' cumulative shares, as percentage conditions do): the same on every launch of an installation, and
+// independent between experiments. A fetch from the server serves the document's values with the
+// arms' values over them, and records each arm as the user property "exp_" + experiment name. Players
+// beyond the shares' sum are in no arm. The first arm is the control.
 // Depends on: sandbox (Dispatcher, Sandbox, DeviceState, Task), engine (Time, resources, log).
 #pragma once
 #include <cstdint>
@@ -78,6 +88,14 @@ class RemoteConfig {
   static bool LoadServedDocument(const std::string& file);
   // Serves this document from now on (tests).
   static void SetServedDocument(const nlohmann::ordered_json& document);
+  // This installation's arm of each experiment of the served document (experiment, arm), in document order.
+  [[nodiscard]] static std::vector<std::pair<std::string, std::string>> Arms();
+  // The served document's experiments with their arms' names, control first.
+  [[nodiscard]] static std::vector<std::pair<std::string, std::vector<std::string>>> Experiments();
+  // How many of the served document's experiments were malformed and do not run.
+  [[nodiscard]] static int RejectedExperiments();
+  // Where `installationId` falls in an experiment: uniform in [0, 1), stable, independent per name.
+  [[nodiscard]] static double Bucket(const std::string& installationId, const std::string& experiment);
   // The texts a document serves, in its order.
   [[nodiscard]] static ConfigEntries ServedValues(const nlohmann::ordered_json& document);
   // The parse of a vendor boolean text; nullopt when it is not one.

@@ -100,6 +100,39 @@ TEST_F(FacadeTest, SplashInterstitialNeedsARemoteEntryAndRestartsThePacing) {
   EXPECT_TRUE(m->interstitialSetting.ReloadAfterShow);
 }
 
+// Every wait of the splash is real time: while game time stands still (the offline screen holds a freeze),
+// the splash ad of either format is still shown and start-up still completes.
+struct SplashCase {
+  const char* name;
+  const char* interPlacement;  // "" leaves the splash to the app-open ad
+  const char* displayed;
+};
+
+class SplashWaitTest : public FacadeTest, public ::testing::WithParamInterface<SplashCase> {};
+
+TEST_P(SplashWaitTest, ShowsAndCompletesWhileGameTimeIsFrozen) {
+  const auto& c = GetParam();
+  engine::Prefs::SetInt("SESSION_COUNT", 3);
+  remote["ads_placement_config_2"] = R"({"p":[{"placementID":300,"show":true}]})";
+  engine::Time::HoldFreeze("splash test");
+  const double t0 = Now();
+  Start([&](TA::TavroAdsManager& m) {
+    m.splashOpenSetting.SplashInterAdPlacementID = c.interPlacement;
+    m.splashOpenSetting.AppOpenAdPlacementID = "401";
+  });
+  ASSERT_EQ(initCallbacks, 1) << c.name << ": start-up never completed";
+  EXPECT_EQ((*events)[c.displayed], 1) << c.name;
+  EXPECT_LT(initAt - t0, 10.0) << c.name << ": SDK 1 s, load 1 s, at most a 5 s view";
+  engine::Time::ReleaseFreeze("splash test");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SplashWaitTest,
+                         ::testing::Values(SplashCase{"interstitial", "300", "InterDisplayed"},
+                                           SplashCase{"app-open", "", "OpenDisplayed"}),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Interstitial" : "AppOpen");
+                         });
+
 TEST_F(FacadeTest, InitializeTwiceIgnoresTheSecondCall) {
   auto* m = Start();
   int second = 0;

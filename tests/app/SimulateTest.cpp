@@ -3,7 +3,9 @@
 // continue a data folder, a broken continuation is caught and named by its
 // seed, and bad option values are refused with status 2.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -285,4 +288,144 @@ TEST(Simulate, ABadPlayersProfileIsRefusedWithStatus2) {
   fs::remove(bad);
   const Outcome missing = Simulate("--sessions 1 --players /nonexistent/players.json");
   EXPECT_EQ(missing.status, 2) << missing.output;
+}
+
+// An experiment of two pacing values: every player is in one arm of each experiment for all their
+// sessions, the report gives each arm's metrics with intervals and the difference against the control, and
+// the longer pacing shows fewer interstitials per ten minutes, significantly.
+TEST(Simulate, ExperimentArmsAreReportedWithIntervalsAndDifferencesAgainstTheControl) {
+  const std::string config =
+      std::string(FACEDROP_TESTS_DIR) + "/../assets/config/remote_config_experiments.json";
+  const Outcome o = Simulate("--sessions 24 --stages 3 --seed 5 --jobs 4 --remote-config '" + config + "'");
+  ASSERT_EQ(o.status, 0) << o.output;
+  const auto &x = o.report["experiments"];
+  ASSERT_EQ(x.size(), 2u) << o.report.dump(1);
+  EXPECT_EQ(x[0]["name"], "inter_pacing");
+  EXPECT_EQ(x[0]["control"], "pacing_20");
+  std::map<int, std::string> armOf;
+  int inArms = 0;
+  for (const auto &s : o.report["perSession"]) {
+    const std::string arm = s["arms"]["inter_pacing"];
+    auto [it, fresh] = armOf.try_emplace(s["player"].get<int>(), arm);
+    EXPECT_EQ(it->second, arm) << "a player keeps their arm: " << s;
+  }
+  for (const auto &arm : x[0]["arms"]) {
+    EXPECT_GT(arm["sessions"].get<int>(), 0) << arm;
+    inArms += arm["sessions"].get<int>();
+    const auto &m = arm["metrics"]["revenuePerSession"];
+    EXPECT_LE(m["low"].get<double>(), m["mean"].get<double>());
+    EXPECT_GE(m["high"].get<double>(), m["mean"].get<double>());
+  }
+  EXPECT_EQ(inArms, o.report["sessions"].get<int>());
+  bool found = false;
+  for (const auto &d : x[0]["differences"])
+    if (d["metric"] == "interstitialsPer10Minutes") {
+      found = true;
+      EXPECT_EQ(d["arm"], "pacing_40");
+      EXPECT_LT(d["high"].get<double>(), 0) << d;
+      EXPECT_TRUE(d["significant"].get<bool>()) << d;
+    }
+  EXPECT_TRUE(found);
+  EXPECT_NE(o.output.find("experiment inter_pacing (control pacing_20"), std::string::npos) << o.output;
+
+  // The record tags the player with the arm.
+  const fs::path dir = fs::temp_directory_path() / ("facedrop-simexp-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string bin = std::string("'") + FACEDROP_BINARY + "'";
+  ASSERT_EQ(std::system((bin + " --headless --frames 240 --data-dir '" + dir.string() +
+                         "' --remote-config '" + config + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  FILE *p = popen((bin + " events --data-dir '" + dir.string() + "' 2>&1").c_str(), "r");
+  std::string events;
+  std::array<char, 4096> buf{};
+  while (p && fgets(buf.data(), buf.size(), p)) events += buf.data();
+  if (p) pclose(p);
+  EXPECT_NE(events.find("user_property:exp_inter_pacing"), std::string::npos) << events;
+  EXPECT_NE(events.find("user_property:exp_reward_faces"), std::string::npos) << events;
+  fs::remove_all(dir);
+}
+
+// Four shards of a run, merged, give the report of the run played at once (returning players and the days
+// of each player stay in one shard); incomplete or foreign sets of files are refused.
+TEST(Simulate, FourShardsMergeToTheReportOfOneRun) {
+  const std::string run = "--sessions 8 --stages 2 --seed 21 --returning 0.4 --days 2";
+  const Outcome whole = Simulate(run);
+  ASSERT_EQ(whole.status, 0) << whole.output;
+  const fs::path dir = fs::temp_directory_path() / ("facedrop-shards-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string bin = std::string("'") + FACEDROP_BINARY + "'";
+  std::string files;
+  int sessions = 0;
+  for (int k = 1; k <= 4; ++k) {
+    const fs::path f = dir / ("shard" + std::to_string(k) + ".json");
+    ASSERT_EQ(std::system((bin + " simulate " + run + " --shard " + std::to_string(k) + "/4 --json '" +
+                           f.string() + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::ifstream shard(f);
+    sessions += nlohmann::json::parse(shard, nullptr, false).value("sessions", 0);
+    if (k < 4) files += " '" + f.string() + "'";
+  }
+  EXPECT_EQ(sessions, whole.report["sessions"].get<int>()) << "the shards are disjoint and complete";
+  const fs::path merged = dir / "merged.json";
+  const auto merge = [&](const std::string &args) {
+    return std::system((bin + " simulate merge" + args + " >/dev/null 2>&1").c_str());
+  };
+  EXPECT_NE(merge(files), 0) << "shard 4 of 4 is missing";
+  EXPECT_NE(merge(files + " '" + (dir / "shard1.json").string() + "'"), 0) << "shard 1 twice";
+  ASSERT_EQ(merge(files + " '" + (dir / "shard4.json").string() + "' --json '" + merged.string() + "'"), 0);
+  std::ifstream in(merged);
+  const auto got = nlohmann::json::parse(in, nullptr, false);
+  EXPECT_TRUE(Stable(got) == Stable(whole.report))
+      << nlohmann::json::diff(Stable(whole.report), Stable(got)).dump(1);
+  fs::remove_all(dir);
+}
+
+// The HTML report opens in headless Chromium without a script error, draws its charts, and every figure it
+// shows is the JSON report's value at the place its data-key names.
+TEST(Simulate, TheHtmlReportRendersInChromiumWithTheJsonFigures) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("facedrop-simhtml-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path html = dir / "report.html";
+  const std::string config =
+      std::string(FACEDROP_TESTS_DIR) + "/../assets/config/remote_config_experiments.json";
+  const Outcome o = Simulate("--sessions 8 --stages 2 --seed 5 --jobs 4 --days 2 --remote-config '" + config +
+                             "' --html '" + html.string() + "'");
+  ASSERT_EQ(o.status, 0) << o.output;
+  std::ifstream page(html);
+  const std::string source(std::istreambuf_iterator<char>(page), {});
+  EXPECT_EQ(source.find("src="), std::string::npos) << "nothing is fetched";
+  EXPECT_EQ(source.find("http"), std::string::npos) << "no network";
+  // Chromium refuses its sandbox to root; as root it runs without.
+  const std::string cmd = std::string("chromium --headless=new --disable-gpu ") +
+                          (::geteuid() == 0 ? "--no-sandbox " : "") +
+                          "--virtual-time-budget=2000 --dump-dom 'file://" + html.string() + "' 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string dom;
+  std::array<char, 4096> buf{};
+  while (fgets(buf.data(), buf.size(), p)) dom += buf.data();
+  pclose(p);
+  fs::remove_all(dir);
+  ASSERT_NE(dom.find("data-rendered=\""), std::string::npos) << "the page's script did not run:\n"
+                                                             << dom.substr(0, 2000);
+  const int svgs = std::atoi(dom.c_str() + dom.find("data-rendered=\"") + 15);
+  EXPECT_GE(svgs, 7) << "three charts per experiment and the timeline";
+  const size_t errors = dom.find("<pre id=\"errors\">");
+  ASSERT_NE(errors, std::string::npos);
+  EXPECT_EQ(dom.compare(errors, 23, "<pre id=\"errors\"></pre>"), 0) << dom.substr(errors, 300);
+
+  const std::regex figure("data-key=\"([^\"]+)\" data-value=\"([^\"]+)\"");
+  int checked = 0;
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), figure); it != std::sregex_iterator(); ++it) {
+    std::string pointer = "/" + (*it)[1].str();
+    std::replace(pointer.begin(), pointer.end(), '.', '/');
+    const nlohmann::json::json_pointer at(pointer);
+    ASSERT_TRUE(o.report.contains(at)) << pointer;
+    EXPECT_DOUBLE_EQ(std::stod((*it)[2].str()), o.report[at].get<double>()) << pointer;
+    ++checked;
+  }
+  EXPECT_GE(checked, 30) << "the headline figures and each arm's";
 }

@@ -2,10 +2,15 @@
 
 #include <map>
 
-#include "common/services/IgnoreListResolver.h"
+#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
 #include "common/services/JsonContract.h"
 #include "common/utils/OrderedDictionary.h"
 #include "common/utils/Utilities.h"
+
+using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+
+using Brevant::Utils::OrderedDictionary;
+using Brevant::Utils::Utilities;
 
 using engine::Vector2;
 using Json = nlohmann::ordered_json;

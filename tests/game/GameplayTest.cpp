@@ -442,10 +442,10 @@ TEST(GameplayResult, TheCaptureTakesTheFaceOutOfTheMainViewIntoTheResult) {
   ASSERT_TRUE(s.Open("s_1", Difficulty::Easy));
   ASSERT_TRUE(s.Begin());
   engine::Camera* main = engine::Camera::main();
-  EXPECT_TRUE(engine::Layers::Contains(main->cullingMask, engine::Layers::Face));
+  EXPECT_TRUE(engine::Layers::Contains(main->cullingMask, Const::FACE_LAYER));
   s.Play(100);
   s.w.Advance(1.5f);
-  EXPECT_FALSE(engine::Layers::Contains(main->cullingMask, engine::Layers::Face));
+  EXPECT_FALSE(engine::Layers::Contains(main->cullingMask, Const::FACE_LAYER));
   auto* capture = s.w.world().Find("CaptureCamera");
   ASSERT_TRUE(capture);
   auto* cam = capture->GetComponent<engine::Camera>();

@@ -10,6 +10,8 @@
 #include "game/Const.h"
 #include "game/User.h"
 
+using Brevant::Utils::Utilities;
+
 using engine::Prefs;
 using Json = nlohmann::ordered_json;
 

@@ -185,6 +185,9 @@ TEST(DiskFull, TheRealGameFillsTheDiskDuringASessionPlaysOnAndWritesEverythingOn
   EXPECT_EQ(errors[0].rfind("[E] ", 0), 0u) << errors[0];
   EXPECT_NE(errors[0].find("too large"), std::string::npos) << errors[0];
   EXPECT_EQ(LinesWith(out, "Prefs: writing to").size(), 1u) << "one line when writing works again\n" << out;
+  // The sandbox record fails every batch while the disk is full: one line for the run of failures.
+  EXPECT_EQ(LinesWith(out, "sandbox record: cannot").size(), 1u) << out;
+  EXPECT_EQ(LinesWith(out, "sandbox record: writing to").size(), 1u) << out;
   EXPECT_EQ(IntegrityOf(faulty / "prefs.sqlite3"), "ok");
   EXPECT_EQ(PeekPrefs(faulty / "prefs.sqlite3"), expected);
 }

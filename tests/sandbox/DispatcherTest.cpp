@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,6 +44,36 @@ TEST(Dispatcher, DeliversOnTheWorkerInDueOrderWithinTheFrame) {
   EXPECT_EQ(firstFrame, 15) << "0.25 s at 1/60 s falls due in frame 15";
   EXPECT_EQ(postedFrame, 15) << "a post from the worker is drained in the same frame";
   EXPECT_GE(engine::Time::realtimeSinceStartupAsDouble(), 0.5);
+}
+
+// On the real clock a request made late in a frame is timed from the frame's start, and a frame that wakes
+// a little early still takes what falls due at its start: a latency of whole frames keeps its frame count,
+// as on the virtual clock, instead of gaining a frame at every hop.
+TEST(Dispatcher, OnTheRealClockALatencyOfWholeFramesKeepsItsFrameCount) {
+  struct HandClock final : engine::Clock {
+    double t = 0;
+    double Elapsed() override { return t; }
+    [[nodiscard]] bool IsVirtual() const override { return false; }
+  };
+  engine::testing::TestWorld w;
+  auto clock = std::make_shared<HandClock>();
+  engine::Time::Install(clock);
+  const double frame = 1.0 / 60.0;
+  int beat = 0;
+  auto step = [&](double wake) {  // the next frame, starting `wake` seconds off its beat
+    clock->t = ++beat * frame + wake;
+    w.Step();
+  };
+  step(0);
+  clock->t += 0.012;  // most of the frame's work is done when the request is made
+  const int asked = engine::Time::frameCount();
+  int answered = -1;
+  Dispatcher::SetCallbacksOnWorker(false);
+  Dispatcher::Schedule(0.1, [&] { answered = engine::Time::frameCount(); });
+  for (int i = 1; i <= 5; ++i) step(i == 5 ? 0.0005 : 0);  // the fifth frame wakes late: still not due
+  EXPECT_EQ(answered, -1);
+  step(-0.001);  // the sixth wakes a millisecond early
+  EXPECT_EQ(answered, asked + 6);
 }
 
 TEST(Dispatcher, RunsOnTheMainThreadWhenTheProfileSaysSo) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "engine/app/Application.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/Random.h"
 #include "engine/prefs/DataFolder.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
@@ -140,6 +143,54 @@ TEST(RemoteConfigService, ThrottledFetchIsServedFromTheLastFetchAcrossLaunchesEv
     EXPECT_FALSE(fresh.ok);
     EXPECT_EQ(fresh.error, "code 2: Remote Config fetch failed: the device is offline");
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Experiments: the arm follows the installation (stable across launches, independent between experiments,
+// in the arms' shares), the player is served the arm's values, and a malformed experiment is left out
+// while the document's values are still served.
+TEST(RemoteConfigService, ExperimentArmsFollowTheInstallationAndServeTheirValues) {
+  int firstHalf = 0, both = 0;
+  const int n = 4000;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = "install-" + std::to_string(i);
+    EXPECT_EQ(RemoteConfig::Bucket(id, "a"), RemoteConfig::Bucket(id, "a"));
+    const bool a = RemoteConfig::Bucket(id, "a") < 0.5, b = RemoteConfig::Bucket(id, "b") < 0.5;
+    firstHalf += a;
+    both += a && b;
+  }
+  EXPECT_NEAR(double(firstHalf) / n, 0.5, 0.03);
+  EXPECT_NEAR(double(both) / n, 0.25, 0.03) << "arms of two experiments must not go together";
+
+  const Json doc = Json::parse(R"({"k": "base", "other": "o",
+      "experiments": [{"name": "pace", "arms": [{"name": "slow", "share": 0.5, "values": {"k": "slow"}},
+                                                {"name": "fast", "share": 0.5, "values": {"k": "fast"}}]},
+                      {"name": "broken", "arms": [{"name": "x", "share": 2}]}]})");
+  const auto dir = std::filesystem::temp_directory_path() / ("facedrop-rcx-" + std::to_string(::getpid()));
+  std::map<std::string, int> served;
+  for (int player = 0; player < 12; ++player) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string first;
+    for (int launch = 0; launch < 2; ++launch) {
+      engine::testing::TestWorld w;
+      engine::Random::SetSeed(static_cast<uint64_t>(100 + player + 1000 * launch));  // a new id if not kept
+      engine::DataFolder::Set(dir);
+      RemoteConfig::SetServedDocument(doc);
+      EXPECT_EQ(RemoteConfig::RejectedExperiments(), 1);
+      EXPECT_EQ(RemoteConfig::Experiments().size(), 1u);
+      const auto o = FetchOnce(w, 0);
+      ASSERT_TRUE(o.ok) << o.error;
+      const auto arms = RemoteConfig::Arms();
+      ASSERT_EQ(arms.size(), 1u);
+      EXPECT_EQ(o.value, arms[0].second) << "the player is served the arm's value";
+      EXPECT_EQ(RemoteConfig::DefaultInstance().GetValue("other").text, "o");
+      if (launch == 0) first = arms[0].second;
+      EXPECT_EQ(arms[0].second, first) << "a later launch keeps the installation's arm";
+    }
+    ++served[first];
+  }
+  EXPECT_EQ(served.size(), 2u) << "twelve installations fall in both arms";
   std::filesystem::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "app/ScriptPlayer.h"
@@ -15,6 +16,7 @@ namespace {
 struct FakeDevice : facedrop_app::ScriptDevice {
   std::vector<std::string> calls;
   void TouchDown(Vector2 p) override { calls.push_back(fmt::format("down {} {}", p.x, p.y)); }
+  void TouchMove(Vector2 p) override { calls.push_back(fmt::format("move {} {}", p.x, p.y)); }
   void TouchUp(Vector2 p) override { calls.push_back(fmt::format("up {} {}", p.x, p.y)); }
   void KeyBack() override { calls.push_back("back"); }
   std::optional<Vector2> PressTarget(const std::string& name, std::string* why) override {
@@ -62,6 +64,8 @@ TEST_F(ScriptTest, MalformedScriptIsRefusedBeforeRunning) {
       {"tap 10 abc\n", "line 1: 'abc' is not a number"},
       {"network maybe\n", "line 1: expected 'on' or 'off'"},
       {"press Go 1 2\n", "line 1: 'press' takes 1 to 2 arguments"},
+      {"drag 10 20 30\n", "line 1: 'drag' takes 4 to 5 arguments"},
+      {"drag 10 20 30 2000\n", "line 1: '2000' is not a number in [0, 1920]"},
   };
   for (auto& c : cases) {
     out.str("");
@@ -92,6 +96,27 @@ TEST_F(ScriptTest, PressWaitsForItsTargetAndExpectationsPassOrFail) {
   EXPECT_EQ(Play("expect-screen B\necho never\n"), 1);
   EXPECT_NE(out.str().find("FAIL line 1: expected screen 'B', top is 'A'"), std::string::npos);
   EXPECT_EQ(out.str().find("never"), std::string::npos);
+}
+
+TEST_F(ScriptTest, DragMovesOneFingerAcrossFramesAndLiftsItAtTheEnd) {
+  // 0.1 s at the test clock's 1/60 s: a move a frame, each further along, ending on the end point.
+  EXPECT_EQ(Play("drag 100 200 100 800 0.1\n"), 0) << out.str();
+  ASSERT_GE(device.calls.size(), 8u);
+  EXPECT_EQ(device.calls.front(), "down 100 200");
+  EXPECT_EQ(device.calls[device.calls.size() - 2], "move 100 800");
+  EXPECT_EQ(device.calls.back(), "up 100 800");
+  float lastY = 0;
+  for (size_t i = 1; i + 1 < device.calls.size(); ++i) {
+    float x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(device.calls[i].c_str(), "move %f %f", &x, &y), 2) << device.calls[i];
+    EXPECT_GE(y, lastY) << device.calls[i];
+    lastY = y;
+  }
+  EXPECT_LE(device.calls.size(), 10u);
+
+  device.calls.clear();
+  EXPECT_EQ(Play("drag 0 0 1080 1920 0\n"), 0);  // no time: straight to the end
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"down 0 0", "move 1080 1920", "up 1080 1920"}));
 }
 
 TEST_F(ScriptTest, WaitLoadSeesAReloadOfTheSameScreen) {

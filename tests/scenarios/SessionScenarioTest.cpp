@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "engine/prefs/DataFolder.h"
@@ -90,4 +93,48 @@ TEST(SessionScenario, AFreshStartPlaysTwoFacesAndTheSecondRunShowsThemWon) {
   ASSERT_EQ(Play(dir, "second_session.script", out), 0) << out;
   EXPECT_TRUE(InOrder(EventNames(2), {"Main_Show", "screen_view"}));
   EXPECT_FALSE(InOrder(EventNames(2), {"Gameplay_Start"})) << "nothing played in the second session";
+}
+
+// The record of a scripted first session, frame for frame: when each screen came and each step ran on the
+// virtual clock, and everything the sandbox received, in order. Speed work must not move any of it; the
+// expected record is first_session.record beside the script.
+TEST(SessionScenario, AFirstSessionKeepsItsRecordToTheFrame) {
+  engine::testing::TestWorld w;
+  const fs::path dir = w.dataDir() / "game";
+  const std::string run = std::string("'") + FACEDROP_BINARY + "' --headless --data-dir '" + dir.string() +
+                          "' --script '" + (kScripts / "first_session.script").string() + "' 2>/dev/null";
+  const std::string events = std::string("'") + FACEDROP_BINARY + "' events --session all --data-dir '" +
+                             dir.string() + "' 2>/dev/null";
+  auto capture = [](const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    while (fgets(buf.data(), buf.size(), p)) out += buf.data();
+    pclose(p);
+    return out;
+  };
+  std::string got = capture(run) + "---- sandbox record\n";
+  std::string rec = capture(events);
+  rec.erase(0, rec.find('\n') + 1);  // the session line: start time and folder
+  got += std::regex_replace(rec, std::regex(R"x("install_time":"[^"]*")x"),
+                            R"x("install_time":"(wall clock)")x");
+
+  std::ifstream in(kScripts / "first_session.record");
+  std::string expected, line;
+  while (std::getline(in, line))
+    if (line.empty() || line[0] != '#') expected += line + "\n";
+  ASSERT_FALSE(expected.empty());
+  if (got == expected) return;
+  std::istringstream a(expected), b(got);
+  std::string la, lb;
+  for (int n = 1;; ++n) {
+    const bool ea = !std::getline(a, la), eb = !std::getline(b, lb);
+    if (ea && eb) break;
+    if (ea || eb || la != lb) {
+      ADD_FAILURE() << "the record differs at line " << n << "\n expected: " << (ea ? "(end)" : la)
+                    << "\n      got: " << (eb ? "(end)" : lb);
+      break;
+    }
+  }
 }

@@ -51,7 +51,8 @@ struct StartUp {
   bool readyValue = false;
 
   StartUp(const std::string& profile, const std::string& remote, float minLoadingTime,
-          const std::function<void()>& before = {}) {
+          const std::function<void()>& before = {}, double frame = 1.0 / 60.0)
+      : w(frame) {
     std::string profileFile, remoteFile;
     if (!profile.empty()) std::ofstream(profileFile = (w.dataDir() / "profile.json").string()) << profile;
     if (!remote.empty())
@@ -70,7 +71,7 @@ struct StartUp {
   // arrived, when the readiness wait and the ads manager's start-up ended, and when the list opened.
   void RunToList(float maxSeconds = 15.f) {
     using Stage = MainController::Stage;
-    for (int i = 0; i < int(maxSeconds * 60) && !TopIs("SelectFace"); ++i) {
+    while (engine::Time::realtimeSinceStartup() < maxSeconds && !TopIs("SelectFace")) {
       w.Step();
       const float now = engine::Time::realtimeSinceStartup();
       if (!main) continue;
@@ -114,6 +115,18 @@ TEST(StartUpFlow, ReadinessThatNeverComesEndsTheWaitAfterThirtyOneTenthsOfASecon
   EXPECT_GE(s.waitedAt, 3.1f - FRAME);
   EXPECT_LE(s.waitedAt, 3.1f + 2 * FRAME);
   EXPECT_GT(s.openedAt, 0.f) << "the game starts anyway";
+}
+
+TEST(StartUpFlow, PollsKeepATenthOfASecondBeatWhateverTheFrameLength) {
+  // Frames that do not divide 0.1 s: each wait timed from the frame that ended the last would last 5
+  // frames of 1/45 s (0.111 s) or 3 of 1/25 s (0.12 s), and 31 of them 3.44 s or 3.72 s.
+  for (double frame : {1.0 / 60.0, 1.0 / 45.0, 1.0 / 25.0}) {
+    SCOPED_TRACE(frame);
+    StartUp s(R"({"analytics": {"readyLatency": 1000}})", "", 0.f, {}, frame);
+    s.RunToList();
+    EXPECT_GE(s.waitedAt, 3.1f - 1e-4f);
+    EXPECT_LE(s.waitedAt, 3.1f + 2 * float(frame) + 1e-4f) << "it starts in the first frame";
+  }
 }
 
 TEST(StartUpFlow, TheMinimumLoadingTimeHoldsTheBarAndCurrentLevelCountsTheWonFaces) {

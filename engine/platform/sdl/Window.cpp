@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -21,6 +22,34 @@ bool Fail(std::string* error, std::string why) {
 bool& VideoHeldByCheck() {
   static bool held = false;
   return held;
+}
+
+// Whether the renderer is SDL's GL one drawing on one of Mesa's CPU rasterisers (no GPU, as under Xvfb).
+bool GlOnCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  const std::string gl(reinterpret_cast<const char*>(name));
+  for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (gl.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
+// Whether this machine has a device a GL driver could draw on (a DRM render node, or the proprietary
+// NVIDIA driver's nodes). Without one, GL can only be a CPU rasteriser.
+bool HasGpuNode() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+  return true;
+#endif
 }
 }  // namespace
 
@@ -88,10 +117,26 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
   w->_fullscreen = options.fullscreen;
   SDL_SetWindowMinimumSize(w->_window, 180, 320);
   const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  w->_renderer = SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_ACCELERATED | vsync);
+  // SDL's GL renderer on a CPU rasteriser (no GPU, as under Xvfb) takes several times the frame time of
+  // SDL's own software renderer for the same quads, and starting it costs tens of milliseconds and some
+  // 75 MB (the rasteriser's shader compiler): without a GPU, draw in software, the window's pixels going
+  // to the display directly rather than through a GL texture. SDL_RENDER_DRIVER, when set, decides.
+  const bool chooseFreely = !SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  auto software = [&w] {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_SOFTWARE);
+  };
+  if (chooseFreely && !HasGpuNode()) w->_renderer = software();
+  if (!w->_renderer) w->_renderer = SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_ACCELERATED | vsync);
   if (!w->_renderer) {
     Log::Warningf("no accelerated renderer ({}); drawing in software", SDL_GetError());
     w->_renderer = SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  // A GPU may still be out of reach (a virtual display): GL then reports a CPU rasteriser.
+  if (w->_renderer && chooseFreely && GlOnCpu(w->_renderer)) {
+    SDL_DestroyRenderer(w->_renderer);
+    w->_renderer = software();
+    if (!w->_renderer) w->_renderer = SDL_CreateRenderer(w->_window, -1, SDL_RENDERER_ACCELERATED | vsync);
   }
   if (!w->_renderer) {
     Fail(error, std::string("cannot create a renderer: ") + SDL_GetError());

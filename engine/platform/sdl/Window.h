@@ -39,7 +39,7 @@ class Window {
     bool fullscreen = false;  // desktop fullscreen
     bool vsync = true;
     double maxFps = 60;  // sleep cap where vsync does not throttle; 0: none
-    std::string title = "Facedrop";
+    std::string title;   // the game gives its name
   };
 
   // Whether a window can be opened here; otherwise why not (for the one-line message). On success the

@@ -23,6 +23,8 @@
 #include "sandbox/mediation/Mediation.h"
 #include "sandbox/record/Record.h"
 
+using Zeltor::Api::ShowFPS;
+
 using engine::Application;
 using engine::KeyCode;
 using facedrop_app::dev::DevOverlays;

@@ -16,6 +16,10 @@
 #include "engine/ui/DefaultControls.h"
 #include "engine/ui/Text.h"
 
+using Zeltor::Api::FPSCounter;
+using Zeltor::Api::FPSDevide;
+using Zeltor::Api::ShowFPS;
+
 using engine::Vector3;
 
 TEST(FPSDevide, ASteadySixtyFramesPerSecondSamplesSixty) {

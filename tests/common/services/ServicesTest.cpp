@@ -2,11 +2,19 @@
 
 #include <optional>
 
-#include "common/services/IgnoreListResolver.h"
+#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
 #include "common/services/ReactProperty.h"
 #include "common/services/ServicesDispatch.h"
 #include "common/services/SingletonScriptableObject.h"
 #include "engine/testing/TestWorld.h"
+
+using Zeltor::Common::BaseService;
+using Zeltor::Common::CallbackDisposable;
+using Zeltor::Common::CallbackService;
+using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+using Zeltor::Common::ReactProperty;
+using Zeltor::Common::ServicesDispatch;
+using Zeltor::Common::SingletonScriptableObject;
 
 namespace {
 struct OtherService : BaseService<OtherService> {

@@ -18,6 +18,8 @@ using Zeltor::ZeltTouch::ZeltFinger;
 using Zeltor::ZeltTouch::ZeltTouch;
 
 namespace {
+// A layer of the caller's own, away from the UI layer.
+constexpr int FACE_LAYER = 8;
 
 constexpr double kStep = 0.0625;  // binary-exact: the tap window (> 0.2 s) closes on the 4th update
 
@@ -230,7 +232,7 @@ TEST_F(Touch, APressOnAUiButtonIsLeftOutUnlessAsked) {
   // An image on another layer does not count as the UI.
   auto* face = engine::DefaultControls::CreateImage(canvas->gameObject()->transform(), "Face",
                                                     engine::Color::white(), {200, 200}, {0, -600});
-  face->gameObject()->SetLayer(engine::Layers::Face);
+  face->gameObject()->SetLayer(FACE_LAYER);
 
   Down(0, {540, 960});
   Step();

@@ -10,6 +10,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/testing/TestWorld.h"
 
+using Brevant::Utils::OrderedDictionary;
+
 using Brevant::Utils::CommonFunctions;
 using engine::Vector3;
 

@@ -9,6 +9,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DefaultControls.h"
 
+using Brevant::Utils::CameraResolutionAdaptDevices;
+using Brevant::Utils::CanvasSafeAreaResizer;
+
 using engine::Graphics;
 using engine::Rect;
 using engine::Vector2;

@@ -14,11 +14,15 @@
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
 
+using Brevant::Utils::Utilities;
+
 using engine::Color;
 using engine::Vector3;
 using Quaternion = Zeltor::Twindle::Quaternion;
 
 namespace {
+// A layer of the caller's own, away from the UI layer.
+constexpr int FACE_LAYER = 8;
 
 void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
   EXPECT_NEAR(a.x, b.x, eps);
@@ -166,7 +170,7 @@ class CaptureTest : public ::testing::Test {
     cam->orthographicSize = 1;
     cam->backgroundColor = Color::clear();
     // A red face part under a green plain sprite at the same place (screen x 125..174, y 75..124).
-    AddSprite("face", RED, engine::Layers::Face, 0);
+    AddSprite("face", RED, FACE_LAYER, 0);
     AddSprite("plain", GREEN, engine::Layers::Default, 1);
   }
   void AddSprite(const std::string& name, engine::Color32 c, int layer, int order) {
@@ -184,8 +188,8 @@ class CaptureTest : public ::testing::Test {
 
 TEST_F(CaptureTest, CaptureCameraReadsTheRectOfTheChosenLayersAndRestoresTheCamera) {
   const engine::LayerMask before = cam->cullingMask;
-  const auto face = Utilities::CaptureCamera(*cam, engine::Rect(100, 50, 100, 100),
-                                             engine::Layers::MaskOf(engine::Layers::Face));
+  const auto face =
+      Utilities::CaptureCamera(*cam, engine::Rect(100, 50, 100, 100), engine::Layers::MaskOf(FACE_LAYER));
   EXPECT_EQ(cam->cullingMask, before);
   EXPECT_EQ(cam->targetTexture, nullptr);
   ASSERT_EQ(face->width(), 100);
@@ -198,7 +202,7 @@ TEST_F(CaptureTest, CaptureCameraReadsTheRectOfTheChosenLayersAndRestoresTheCame
       Utilities::CaptureCamera(*cam, engine::Rect(100, 50, 100, 100), engine::Layers::Everything);
   EXPECT_EQ(plain->GetPixels().GetPixel(50, 50), GREEN);
 
-  auto rt = Utilities::CaptureCamera(*cam, engine::Layers::MaskOf(engine::Layers::Face));
+  auto rt = Utilities::CaptureCamera(*cam, engine::Layers::MaskOf(FACE_LAYER));
   ASSERT_EQ(rt->width(), 200);
   EXPECT_EQ(Utilities::GetTexture2D(*rt)->GetPixels().GetPixel(150, 100), RED);
   const auto sprite = Utilities::CreateSpriteFromRenderTexture(*rt);

@@ -106,16 +106,21 @@ TEST_F(RenderTest, SpriteTransformFlipAndTint) {
 }
 
 TEST_F(RenderTest, CullingMaskAndRenderTextureReadBack) {
+  // A layer the game names for itself: the engine knows it by number only until then.
+  constexpr int face = 8;
+  EXPECT_EQ(Layers::NameToLayer("Face"), -1);
+  Layers::SetName(face, "Face");
+  ASSERT_EQ(Layers::NameToLayer("Face"), face);
   AddSprite("Plain", RED, {-0.5f, 0}, 0, Layers::Default, 50);
   AddSprite("FacePart", YELLOW, {0.5f, 0}, 0, Layers::NameToLayer("Face"), 50);
-  cam->cullingMask = Layers::Everything & ~Layers::MaskOf(Layers::Face);
+  cam->cullingMask = Layers::Everything & ~Layers::GetMask({"Face"});
 
   // A capture camera draws only the face layer into a texture the size of the screen.
   GameObject* capGo = GameObject::Create("Capture");
   auto* capture = capGo->AddComponent<Camera>();
   capture->orthographicSize = 1;
   capture->depth = -1;
-  capture->cullingMask = Layers::MaskOf(Layers::Face);
+  capture->cullingMask = Layers::MaskOf(face);
   capture->backgroundColor = Color::clear();
   capture->targetTexture = RenderTexture::CreateScreenSized("capture");
   ASSERT_EQ(capture->targetTexture->width(), 200);

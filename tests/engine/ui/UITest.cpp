@@ -61,7 +61,7 @@ TEST_F(UITest, RaycastIsTopmostFirstAndSkipsWhatDoesNotBlock) {
   EXPECT_EQ(Names(EventSystem::RaycastAll({540 + 95, 360 + 95})), std::vector<std::string>{});
 
   // The layer mask filters by the object's layer.
-  w.world().Find("Front")->SetLayer(Layers::Face);
+  w.world().Find("Front")->SetLayer(8);
   EXPECT_EQ(Names(EventSystem::RaycastAll(centre, Layers::MaskOf(Layers::UI))),
             std::vector<std::string>{"Back"});
   // A group that blocks again, and an inactive object, are back to the usual rules.

@@ -1,4 +1,6 @@
-#include "common/services/IgnoreListResolver.h"
+#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
+
+namespace Zeltor::Common {
 
 IgnoreSpecifiedPropertiesResolver::IgnoreSpecifiedPropertiesResolver(
     std::vector<std::string> propNamesToIgnore)
@@ -13,3 +15,5 @@ JsonProperty IgnoreSpecifiedPropertiesResolver::CreateProperty(const JsonMemberI
   if (_ignoreProps.count(property.PropertyName)) property.Ignored = true;
   return property;
 }
+
+}  // namespace Zeltor::Common

@@ -9,6 +9,8 @@
 
 #include "common/services/JsonContract.h"
 
+namespace Zeltor::Common {
+
 class IgnoreSpecifiedPropertiesResolver : public JsonMemberResolver {
  public:
   // Names are compared exactly (case-sensitive).
@@ -21,3 +23,5 @@ class IgnoreSpecifiedPropertiesResolver : public JsonMemberResolver {
  private:
   std::unordered_set<std::string> _ignoreProps;
 };
+
+}  // namespace Zeltor::Common

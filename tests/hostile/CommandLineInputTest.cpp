@@ -80,7 +80,7 @@ struct Row {
 TEST(HostileCommandLine, BadValuesAreRefusedOrAbsorbedAndNothingIsWrittenOutsideTheDataFolder) {
   const std::string dataFolder = "home/.local/share/facedrop";
   const std::vector<Row> rows = {
-      {"a plain run", {"--headless", "--frames", "5"}, 0, "headless run ended after 5 frames", {}},
+      {"a plain run", {"--headless", "--frames", "5"}, 0, "headless run ended after 5 frames (0.083 s)", {}},
       {"negative frames", {"--headless", "--frames", "-1"}, 2, "--frames", {}},
       {"frames that are not a number", {"--headless", "--frames", "ten"}, 2, "--frames", {}},
       {"frames beyond 64 bits", {"--headless", "--frames", "99999999999999999999999"}, 2, "--frames", {}},

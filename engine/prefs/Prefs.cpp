@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #if FACEDROP_DEV_BUILD
@@ -63,6 +65,7 @@ struct Store {
   // Memory-only for a cause that may pass (permissions, file handles, a full disk): the open is tried again
   // with each change and Save(), and the changes kept meanwhile are then written.
   bool retryOpen = false;
+  int openCode = 0;   // SQLite's code of the last failed open
   int openErrno = 0;  // the system's reason of the last failed open, for the advice in its log line
   // Changes the file has not taken yet (a full disk): written before the next change, and by Save().
   std::set<std::string, std::less<>> unsaved;
@@ -356,7 +359,9 @@ OpenResult TryOpen(Store& s, std::string& why) {
   DataFolder::CreatePrivateFile(s.file);  // SQLite would create it 0644; its journals take its mode
   int rc = sqlite3_open_v2(s.file.c_str(), &s.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, StoreVfs());
+  s.openCode = 0;
   auto fail = [&](int code) {
+    s.openCode = code;
     s.openErrno = s.db ? sqlite3_system_errno(s.db) : 0;
     why = ErrorText(s.db, code, s.openErrno);
     return Classify(code);
@@ -564,6 +569,15 @@ bool Attach(Store& s, bool retry) {
   std::string why;
   OpenResult result = TryOpen(s, why);
   if (result != OpenResult::Ok) CloseDb(s);
+  // Another copy of the game opening the same fresh store at once: switching its journal can refuse at
+  // once without waiting on the busy handler, so the open is tried again for a moment.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (result == OpenResult::Failed && (s.openCode & 0xff) == SQLITE_BUSY &&
+         std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    result = TryOpen(s, why);
+    if (result != OpenResult::Ok) CloseDb(s);
+  }
   if (result == OpenResult::Unusable) {
     const fs::path aside = MoveAside(s.file, ec);
     if (ec) {

@@ -1,5 +1,6 @@
 // The SDL_mixer backend against SDL's own stand-in devices: "disk" writes the mixed output to a file,
 // so what the backend made of gains and pitch can be read back. No sound card needed.
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -106,6 +107,9 @@ TEST_F(SdlAudioTest, MixerGainAndPitchReachTheDeviceOutput) {
 
 TEST_F(SdlAudioTest, OverlappingOneShotsAndALoopShareTheDevice) {
   if (!OpenDisk("23")) GTEST_SKIP() << "SDL has no disk audio driver here";  // real time
+  // The mixer marks a paused channel with SDL's millisecond count, and a count of 0 reads as not paused:
+  // a pause within the first millisecond after SDL starts would not hold.
+  while (SDL_GetTicks() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   auto clip = AudioClip::Create("Tap", std::vector<float>(44100, 0.1f), 1, 44100);
   source->clip = clip;
   source->loop = true;

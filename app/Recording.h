@@ -5,7 +5,7 @@
 // A recording holds what the game consumed, not wall-clock guesses:
 //   header    recorded window|headless · seed N · sandbox FILE|default · remote-config FILE|default
 //             fixed-dt S · build dev|release · wall-clock SECONDS · screen W H DPI touch|mouse
-//             start SPEC · store N · pref KIND KEY VALUE · device-state JSON
+//             start SCREEN[:FACE[:DIFFICULTY]] · store N · pref KIND KEY VALUE · device-state JSON
 //   per frame the input queued before it (touch, mouse, wheel, key-down, key-up, release-all), device
 //             events (network on|off, app pause|resume|focus|blur), then `tick N [DT]`: N frames of DT
 //             seconds each (default: the fixed step), DT in whole microseconds.

@@ -168,6 +168,16 @@ std::optional<int> ApplyRecordingHeader(const facedrop_app::RecordingHeader& h, 
   return std::nullopt;
 }
 
+// The start-up scene, then the screen `--start` names instead of the face list; false (said) for a bad one.
+bool BuildStartScene(const facedrop_app::Options& o) {
+  facedrop_app::BuildStartupScene();
+  if (o.start.empty()) return true;
+  std::string why;
+  if (facedrop_app::DirectStart(o.start, &why)) return true;
+  std::cerr << "facedrop: " << why << "\n";
+  return false;
+}
+
 int RunHeadless(const facedrop_app::Options& o, const std::string& script,
                 const facedrop_app::RecordingHeader& header) {
   const bool realClock = HeadlessRealClock();
@@ -202,14 +212,7 @@ int RunHeadless(const facedrop_app::Options& o, const std::string& script,
   }
   std::unique_ptr<facedrop_app::Recorder> recorder;
   if (!o.record.empty() && !(recorder = StartRecording(o, runtime, false))) return 2;
-  facedrop_app::BuildStartupScene();
-  if (!o.start.empty()) {
-    std::string why;
-    if (!facedrop_app::DirectStart(o.start, &why)) {
-      std::cerr << "facedrop: " << why << "\n";
-      return 2;
-    }
-  }
+  if (!BuildStartScene(o)) return 2;
 
   if (!o.script.empty()) {
     facedrop_app::GameDevice device;
@@ -288,14 +291,7 @@ int RunWindow(const facedrop_app::Options& o, const std::string& script) {
     if (o.demo) {
       facedrop::BuildDemoScene();
     } else {
-      facedrop_app::BuildStartupScene();
-      if (!o.start.empty()) {
-        std::string why;
-        if (!facedrop_app::DirectStart(o.start, &why)) {
-          std::cerr << "facedrop: " << why << "\n";
-          return 2;
-        }
-      }
+      if (!BuildStartScene(o)) return 2;
     }
     if (!o.script.empty()) {
       // The script steps the frames; each one also handles the window's events and keeps its pace.

@@ -12,6 +12,8 @@
 #include "game/GameplayController.h"
 #include "game/GameplayStyle.h"
 
+namespace game {
+
 namespace {
 using engine::Color;
 using engine::GameObject;
@@ -251,3 +253,5 @@ void ResultPanel::Show(bool win) {
     ScaleTo(card, 1.f, 0.4f, engine::Ease::OutBack);
   }
 }
+
+}  // namespace game

@@ -15,6 +15,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 class GameplayController;
 
 class GameplayHud : public engine::Component {
@@ -73,3 +75,5 @@ class ResultPanel : public engine::Component {
  private:
   bool _shown = false;
 };
+
+}  // namespace game

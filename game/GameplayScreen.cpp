@@ -36,6 +36,8 @@
 #include "game/HomeControl.h"
 
 namespace game {
+using TavroGames::TavroAdsManager::AdsUtils;
+
 namespace {
 
 using namespace engine;

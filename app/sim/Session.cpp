@@ -43,6 +43,9 @@
 #include "sandbox/remoteconfig/RemoteConfig.h"
 
 namespace facedrop_app::sim {
+namespace ads_facade = TavroGames::TavroAdsManager::ads_facade;
+using game::GameplayController;
+
 namespace {
 
 using TavroGames::TavroAdsManager::TavroAdsManager;

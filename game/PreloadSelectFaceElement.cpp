@@ -8,6 +8,8 @@
 #include "game/FaceElementPool.h"
 #include "game/User.h"
 
+namespace game {
+
 namespace {
 // The registered pool; a later duplicate destroys itself at creation.
 engine::Ref<PreloadSelectFaceElement>& Registered() {
@@ -163,3 +165,5 @@ void PreloadSelectFaceElement::UpdateFaceElementFollowUser(const std::string& fa
       return;
     }
 }
+
+}  // namespace game

@@ -26,8 +26,15 @@
 #include "shell/ShellScreens.h"
 #include "shell/ShellUI.h"
 
+namespace shell {
 using Brevant::FirebaseManagerNS::FirebaseManager;
 using Brevant::FirebaseManagerNS::FirebaseRemoteConfigHelper;
+using game::Const;
+using game::GameDatabase;
+using game::PreloadSelectFaceElement;
+using game::User;
+using TavroGames::TavroAdsManager::AdsUtils;
+using TavroGames::TavroAdsManager::MRECAds;
 
 namespace {
 std::function<void()>& FirstScreen() {
@@ -259,3 +266,5 @@ engine::Routine MainController::Co_PolicyGate() {
   engine::WaitUntil pastGate = engine::WaitForCompletion(FillBar(0.9f, 1.f));
   co_await pastGate;
 }
+
+}  // namespace shell

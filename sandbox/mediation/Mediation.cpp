@@ -10,6 +10,7 @@
 #include "sandbox/mediation/Mediation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -971,16 +972,27 @@ void Mediation::SetInteractiveViewer(bool interactive) {
 }
 
 std::vector<ViewAd> Mediation::Views() {
+  std::vector<ViewAd> out;
+  Views(out);
+  return out;
+}
+
+void Mediation::Views(std::vector<ViewAd>& out) {
   State& s = S();
   std::lock_guard lock(s.m);
   Refresh(s);
-  std::vector<ViewAd> out;
+  out.resize(s.views.size());
+  size_t i = 0;
   for (auto& [key, v] : s.views) {
-    const auto kind = static_cast<AdKind>(key.first);
-    out.push_back(
-        {kind, key.second, v.position, LayoutOf(s, kind, v), v.visible, v.loaded, v.info.networkName});
+    ViewAd& o = out[i++];
+    o.kind = static_cast<AdKind>(key.first);
+    o.adUnit = key.second;  // assignments keep the strings' storage
+    o.position = v.position;
+    o.rect = LayoutOf(s, o.kind, v);
+    o.visible = v.visible;
+    o.loaded = v.loaded;
+    o.network = v.info.networkName;
   }
-  return out;
 }
 
 void Mediation::QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency,
@@ -1117,6 +1129,12 @@ void Mediation::SetRecordSink(std::function<void(const RecordRow&)> sink) {
 
 // ---- the frame
 
+namespace {
+std::atomic<bool> reportsOnCallingThread{false};
+}  // namespace
+
+void Mediation::SetReportsOnCallingThread(bool on) { reportsOnCallingThread.store(on); }
+
 void Mediation::Pump() {
   State& s = S();
   std::vector<Pending> due;
@@ -1132,8 +1150,8 @@ void Mediation::Pump() {
   std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
     return a.due != b.due ? a.due < b.due : a.seq < b.seq;
   });
-  bool onMain = false;
-  {
+  bool onMain = reportsOnCallingThread.load(std::memory_order_relaxed);
+  if (!onMain) {
     std::lock_guard lock(s.m);
     onMain = s.profile.callbackThread == CallbackThread::Main;
   }

@@ -2,7 +2,7 @@
 
 #include "ads/TavroAdsManager.h"
 
-namespace ads_facade {
+namespace TavroGames::TavroAdsManager::ads_facade {
 namespace {
 using TavroGames::TavroAdsManager::TavroAdsManager;
 TavroAdsManager* Live() { return TavroAdsManager::Existing(); }
@@ -66,4 +66,4 @@ void OpenDebuggerMenu() {
   if (TavroAdsManager* m = Live()) m->OpenDebuggerMenu();
 }
 
-}  // namespace ads_facade
+}  // namespace TavroGames::TavroAdsManager::ads_facade

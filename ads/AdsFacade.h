@@ -9,7 +9,7 @@
 
 #include "ads/api/AdTypes.h"
 
-namespace ads_facade {
+namespace TavroGames::TavroAdsManager::ads_facade {
 
 using TavroGames::TavroAdsManager::API::BannerPosition;
 using TavroGames::TavroAdsManager::API::BannerSize;
@@ -41,4 +41,4 @@ using BannerRequestHook = std::function<void(const std::string& placementID)>;
 void SetBannerRequestHook(BannerRequestHook hook);
 void NotifyBannerRequest(const std::string& placementID);
 
-}  // namespace ads_facade
+}  // namespace TavroGames::TavroAdsManager::ads_facade

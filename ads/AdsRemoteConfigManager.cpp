@@ -11,6 +11,7 @@
 #include "engine/log/Log.h"
 
 namespace TavroGames::TavroAdsManager {
+using Zeltor::Common::ReadFloat;
 
 int AdsRemoteConfigManager::AD_LOAD_TIME_OUT = 7;
 int AdsRemoteConfigManager::TIME_BETWEEN_INTER_SEC = 20;

@@ -5,6 +5,8 @@
 #include "engine/log/Log.h"
 #include "engine/screens/ScreenManager.h"
 
+namespace TavroGames::TavroAdsManager {
+
 bool AdsUtils::removeRewardAds = false;
 int AdsUtils::currentLevel = 0;
 std::function<void(const std::string&)> AdsUtils::showMessagePopup;
@@ -62,3 +64,5 @@ void AdsUtils::ShowRewardedAd(const std::string& adPlacement, std::function<void
     }
   });
 }
+
+}  // namespace TavroGames::TavroAdsManager

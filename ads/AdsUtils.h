@@ -12,6 +12,8 @@
 
 #include "ads/AdsFacade.h"
 
+namespace TavroGames::TavroAdsManager {
+
 class AdsUtils {
  public:
   using BannerSize = TavroGames::TavroAdsManager::API::BannerSize;
@@ -39,3 +41,5 @@ class AdsUtils {
   // "no ad" popup when it is false.
   static void ShowRewardedAd(const std::string& adPlacement, std::function<void(bool)> rewardCallback);
 };
+
+}  // namespace TavroGames::TavroAdsManager

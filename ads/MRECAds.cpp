@@ -13,6 +13,8 @@
 #include "engine/log/Log.h"
 #include "sandbox/mediation/Mediation.h"
 
+namespace TavroGames::TavroAdsManager {
+
 std::string MRECAds::adsId = "9d4b7e21c0a83f56";
 std::atomic<bool> MRECAds::adReady = false;
 std::atomic<bool> MRECAds::isAdLoading = false;
@@ -152,3 +154,5 @@ void MRECAds::OnMRecAdRevenuePaidEvent(const std::string& adUnitId, const std::s
     AppsFlyerWrapper::TrackRevenueMAX(revenue, "USD", "", extra);
   });
 }
+
+}  // namespace TavroGames::TavroAdsManager

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <string>
 
+namespace TavroGames::TavroAdsManager {
+
 class MRECAds {
  public:
   static inline const std::string Common_MREC = "501";  // placement id of the MREC
@@ -44,3 +46,5 @@ class MRECAds {
                                        const std::string& networkName, double revenue,
                                        const std::string& revenuePrecision);
 };
+
+}  // namespace TavroGames::TavroAdsManager

@@ -10,7 +10,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/DefaultControls.h"
 
-namespace facedrop {
+namespace facedrop_app {
 namespace {
 using namespace engine;
 
@@ -129,4 +129,4 @@ int RunDemo(const std::string& screenshotPath) {
   return 0;
 }
 
-}  // namespace facedrop
+}  // namespace facedrop_app

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-namespace facedrop {
+namespace facedrop_app {
 
 // Builds the demo scene in the current world (the window shows it).
 void BuildDemoScene();
@@ -14,4 +14,4 @@ void BuildDemoScene();
 // error line on stderr) when the screenshot cannot be written.
 int RunDemo(const std::string& screenshotPath);
 
-}  // namespace facedrop
+}  // namespace facedrop_app

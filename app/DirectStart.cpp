@@ -13,6 +13,14 @@
 #include "shell/MainController.h"
 
 namespace facedrop_app {
+using game::Const;
+using game::Difficulty;
+using game::GameDatabase;
+using game::GameplayController;
+using game::LogText;
+using game::SelectDifficultyController;
+using shell::MainController;
+
 namespace {
 
 std::string Lower(std::string s) {

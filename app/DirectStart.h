@@ -10,9 +10,9 @@
 namespace facedrop_app {
 
 struct StartTarget {
-  std::string screen;                    // a registered screen name ("Gameplay")
-  std::string face;                      // a face id ("s_7"); empty: the screen's default
-  std::optional<Difficulty> difficulty;  // empty: Easy for standard faces, NotSet for challenge faces
+  std::string screen;                          // a registered screen name ("Gameplay")
+  std::string face;                            // a face id ("s_7"); empty: the screen's default
+  std::optional<game::Difficulty> difficulty;  // empty: Easy for standard faces, NotSet for challenge faces
 };
 
 // Parses SCREEN[:FACE[:DIFFICULTY]] (difficulty names are case-insensitive: Easy, Medium, Hard, NotSet).

@@ -12,6 +12,8 @@
 #include "game/SelectFaceController.h"
 
 namespace facedrop_app {
+using game::GameplayController;
+using game::SelectFaceController;
 
 FrameTimes::FrameTimes() {
   if (const char* p = std::getenv("FACEDROP_FRAME_TIMES"); p && *p) {

@@ -14,6 +14,10 @@
 #include "game/GameplayHud.h"
 
 namespace facedrop_app {
+using game::FaceDetailGo;
+using game::GameplayController;
+using game::ResultPanel;
+
 namespace {
 
 using State = GameplayController::State;

@@ -27,6 +27,10 @@
 #include "shell/ShellScreens.h"
 
 namespace facedrop_app {
+using game::PreloadSelectFaceElement;
+using shell::AudioManager;
+using shell::MainController;
+using shell::SettingController;
 
 namespace {
 // Templates are registered by the code that owns them; naming them here also keeps the linker from

@@ -48,6 +48,9 @@
 #include "engine/time/Time.h"
 #include "shell/MainController.h"
 
+namespace facedrop_app {
+using shell::MainController;
+
 namespace {
 
 // Opt-in start-up marks for the benchmarks (FACEDROP_TIMING=1, or =exit to quit at the second mark):
@@ -289,7 +292,7 @@ int RunWindow(const facedrop_app::Options& o, const std::string& script) {
       if (!(recorder = StartRecording(o, runtime, true))) return 2;
     }
     if (o.demo) {
-      facedrop::BuildDemoScene();
+      facedrop_app::BuildDemoScene();
     } else {
       if (!BuildStartScene(o)) return 2;
     }
@@ -348,6 +351,7 @@ int RunSimulate(const facedrop_app::Options& o) {
 }
 
 }  // namespace
+}  // namespace facedrop_app
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -364,7 +368,7 @@ int main(int argc, char** argv) {
   std::string script;
   facedrop_app::RecordingHeader header;
   if (o.command.empty() && !o.script.empty()) {
-    if (!ReadScript(o.script, script)) {
+    if (!facedrop_app::ReadScript(o.script, script)) {
       std::cerr << "facedrop: cannot read the script " << o.script << "\n";
       return 2;
     }
@@ -378,7 +382,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (header.present)
-      if (auto code = ApplyRecordingHeader(header, o)) return *code;
+      if (auto code = facedrop_app::ApplyRecordingHeader(header, o)) return *code;
   }
   if (!o.record.empty() && (o.command == "simulate" || o.demo)) {
     std::cerr << "facedrop: --record records a game session, not " << (o.demo ? "--demo" : "simulate")
@@ -410,21 +414,21 @@ int main(int argc, char** argv) {
   }
   if (!facedrop_app::CheckAssetsRoot(std::cerr)) return 2;
   facedrop_app::SetSandboxCommandLine(o.sandbox, o.remoteConfig, o.args);
-  if (o.command == "simulate") return RunSimulate(o);
+  if (o.command == "simulate") return facedrop_app::RunSimulate(o);
   if (o.command == "simulate merge")
     return facedrop_app::sim::Merge(o.mergeFiles, o.mergeJson, o.mergeHtml, std::cout, std::cerr);
   if (o.demo && o.headless) {
-    if (!o.screenshot.empty()) return facedrop::RunDemo(o.screenshot);
+    if (!o.screenshot.empty()) return facedrop_app::RunDemo(o.screenshot);
     // Unnamed, the picture goes to the data folder: nothing is written where the user did not ask.
     engine::DataFolder::Ensure();
     const std::string path = (engine::DataFolder::Path() / "demo.png").string();
-    const int status = facedrop::RunDemo(path);
+    const int status = facedrop_app::RunDemo(path);
     if (status == 0) std::cout << "facedrop: the demonstration picture is in " << path << "\n";
     return status;
   }
 #if defined(__EMSCRIPTEN__)
   return facedrop_app::RunBrowser(o);
 #endif
-  if (o.headless) return RunHeadless(o, script, header);
-  return RunWindow(o, script);
+  if (o.headless) return facedrop_app::RunHeadless(o, script, header);
+  return facedrop_app::RunWindow(o, script);
 }

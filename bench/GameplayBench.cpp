@@ -32,6 +32,8 @@
 #include "engine/screens/ScreenManager.h"
 #include "game/GameplayController.h"
 
+using game::GameplayController;
+
 namespace {
 constexpr int W = 540, H = 960;
 constexpr const char* START = "Gameplay:s_7:Medium";

@@ -7,6 +7,8 @@
 
 #include "engine/resources/Resources.h"
 
+namespace game {
+
 template <typename T>
 struct AssetRef {
   std::string path;  // logical resource path without extension; empty = no resource
@@ -18,3 +20,5 @@ struct AssetRef {
   }
   bool operator==(const AssetRef&) const = default;
 };
+
+}  // namespace game

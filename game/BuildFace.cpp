@@ -6,6 +6,8 @@
 #include "game/LogText.h"
 #include "game/User.h"
 
+namespace game {
+
 namespace {
 constexpr float PIXELS_PER_UNIT = 100.f;
 
@@ -38,7 +40,7 @@ BuildFace* BuildFace::Create(engine::Transform* parent, engine::Vector2 size, en
   return picture;
 }
 
-float BuildFace::LayoutScale(const ::SetDetail& setDetail) const {
+float BuildFace::LayoutScale(const game::SetDetail& setDetail) const {
   engine::Image* blank = _faceEmpty.get();
   const engine::Vector2 tex = TextureSize(setDetail.emptyFace.Get());
   if (!blank || tex.x <= 0 || tex.y <= 0) return 0.f;
@@ -46,7 +48,7 @@ float BuildFace::LayoutScale(const ::SetDetail& setDetail) const {
   return tex.x > tex.y ? rect.x / tex.x : rect.y / tex.y;
 }
 
-engine::Image* BuildFace::SlotOf(const ::SetDetail& setDetail, const std::string& partName,
+engine::Image* BuildFace::SlotOf(const game::SetDetail& setDetail, const std::string& partName,
                                  const FaceDetail** part) const {
   for (const FaceDetail& d : setDetail.details) {
     if (d.d_name != partName) continue;
@@ -62,9 +64,9 @@ engine::Image* BuildFace::SlotOf(const ::SetDetail& setDetail, const std::string
   return nullptr;
 }
 
-void BuildFace::Build(std::shared_ptr<const ::SetDetail> setDetail, bool userCustom) {
+void BuildFace::Build(std::shared_ptr<const game::SetDetail> setDetail, bool userCustom) {
   _setDetail = std::move(setDetail);
-  const ::SetDetail* sd = _setDetail.get();
+  const game::SetDetail* sd = _setDetail.get();
   engine::Image* blank = _faceEmpty.get();
   if (!sd || !blank) {
     engine::Log::Warning("BuildFace: nothing to build (no stage or no blank-face image)");
@@ -102,7 +104,7 @@ void BuildFace::Build(std::shared_ptr<const ::SetDetail> setDetail, bool userCus
 }
 
 void BuildFace::ReOrder() {
-  const ::SetDetail* sd = _setDetail.get();
+  const game::SetDetail* sd = _setDetail.get();
   if (!sd) return;
   const auto& saved = User::StageSaveInfo();
   const auto it = saved.find(sd->faceId);
@@ -118,3 +120,5 @@ void BuildFace::ReOrder() {
 void BuildFace::PlayAnimIfPossible(engine::CancellationToken token) {
   if (_playAnimIfPossible) _playAnimIfPossible(token);
 }
+
+}  // namespace game

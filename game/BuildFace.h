@@ -23,6 +23,8 @@
 #include "engine/ui/Graphic.h"
 #include "game/SetDetail.h"
 
+namespace game {
+
 class BuildFace : public engine::Component {
  public:
   static constexpr int SLOT_COUNT = 12;  // the stage assets keep orderLayer below 12
@@ -39,13 +41,13 @@ class BuildFace : public engine::Component {
                            const std::string& name = "FacePicture");
 
   // The stage last built (nullptr before).
-  [[nodiscard]] const std::shared_ptr<const ::SetDetail>& SetDetail() const { return _setDetail; }
+  [[nodiscard]] const std::shared_ptr<const game::SetDetail>& SetDetail() const { return _setDetail; }
   // The layout scale of a stage on this picture (0 when the blank face has no texture).
-  [[nodiscard]] float LayoutScale(const ::SetDetail& setDetail) const;
+  [[nodiscard]] float LayoutScale(const game::SetDetail& setDetail) const;
 
   // Builds the whole picture; userCustom takes the positions from the player's saved layout of that face
   // (the designed ones, with a warning, when there is none).
-  void Build(std::shared_ptr<const ::SetDetail> setDetail, bool userCustom);
+  void Build(std::shared_ptr<const game::SetDetail> setDetail, bool userCustom);
   // Moves the part slots to the player's saved layout of the current face, when one exists.
   void ReOrder();
   // Runs the installed animation hook with the token.
@@ -55,7 +57,9 @@ class BuildFace : public engine::Component {
   [[nodiscard]] bool WantsUpdate() const override { return false; }
 
  private:
-  engine::Image* SlotOf(const ::SetDetail& setDetail, const std::string& partName,
+  engine::Image* SlotOf(const game::SetDetail& setDetail, const std::string& partName,
                         const FaceDetail** part) const;
-  std::shared_ptr<const ::SetDetail> _setDetail;
+  std::shared_ptr<const game::SetDetail> _setDetail;
 };
+
+}  // namespace game

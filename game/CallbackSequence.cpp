@@ -1,5 +1,7 @@
 #include "game/CallbackSequence.h"
 
+namespace game {
+
 CallbackSequence::Entry& CallbackSequence::Add(std::string name, float duration) {
   Entry& e = _callbacks.emplace_back();
   e.name = std::move(name);
@@ -16,3 +18,5 @@ engine::Routine CallbackSequence::Co_Play() {
     co_await engine::WaitForSeconds(_callbacks[i].duration);
   }
 }
+
+}  // namespace game

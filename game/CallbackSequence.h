@@ -8,6 +8,8 @@
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 
+namespace game {
+
 class CallbackSequence : public engine::Component {
  public:
   struct Entry {
@@ -28,3 +30,5 @@ class CallbackSequence : public engine::Component {
  private:
   engine::Routine Co_Play();
 };
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "game/SelectionUI.h"
 #include "game/User.h"
 
+namespace game {
+using TavroGames::TavroAdsManager::AdsUtils;
 using TavroGames::TavroAdsManager::API::PlacementIDs;
 
 namespace {
@@ -89,3 +91,5 @@ void ChallengeController::ReturnElements() {
 void ChallengeController::OnHidden() { ReturnElements(); }
 
 void ChallengeController::OnDestroy() { ReturnElements(); }
+
+}  // namespace game

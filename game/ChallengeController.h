@@ -14,6 +14,8 @@
 #include "engine/ui/Text.h"
 #include "game/FaceElement.h"
 
+namespace game {
+
 class ChallengeController : public engine::Controller {
  public:
   static constexpr const char* SCENE_NAME = "Challenge";
@@ -46,3 +48,5 @@ class ChallengeController : public engine::Controller {
   std::vector<engine::Ref<FaceElement>> _faceElements;
   bool _leaving = false;
 };
+
+}  // namespace game

@@ -7,6 +7,8 @@
 
 #include "game/Difficulty.h"
 
+namespace game {
+
 struct SetDetail;
 
 class Const {
@@ -50,3 +52,5 @@ class Const {
   static constexpr int FACE_LAYER = 8;
   static uint32_t FaceLayerMask();
 };
+
+}  // namespace game

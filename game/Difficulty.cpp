@@ -2,6 +2,8 @@
 
 #include "game/SetMode.h"
 
+namespace game {
+
 std::string ToString(Difficulty difficulty) {
   switch (difficulty) {
     case Difficulty::NotSet:
@@ -25,3 +27,5 @@ std::string ToString(SetMode mode) {
   }
   return std::to_string(static_cast<int32_t>(mode));
 }
+
+}  // namespace game

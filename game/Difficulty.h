@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <string>
 
+namespace game {
+
 enum class Difficulty : int32_t { NotSet = 0, Easy = 1, Medium = 2, Hard = 3 };
 
 // "NotSet", "Easy", "Medium" or "Hard"; the plain number for a value without a name.
 std::string ToString(Difficulty difficulty);
+
+}  // namespace game

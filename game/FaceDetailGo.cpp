@@ -3,6 +3,8 @@
 #include "engine/render/Sprite.h"
 #include "engine/tween/Tween.h"
 
+namespace game {
+
 void FaceDetailGo::Setup(const FaceDetail& detail, int orderOnFace) {
   _detail = detail;
   if (engine::SpriteRenderer* r = _sprite.get()) {
@@ -27,3 +29,5 @@ void FaceDetailGo::OnCorrect() {
       .SetLoops(2, engine::LoopType::Yoyo)
       .SetLink(target.weak());
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/render/SpriteRenderer.h"
 #include "game/FaceDetail.h"
 
+namespace game {
+
 class FaceDetailGo : public engine::Component {
  public:
   static constexpr float CORRECT_SCALE = 1.1f;          // the pulse of a correct placement
@@ -31,3 +33,5 @@ class FaceDetailGo : public engine::Component {
  private:
   FaceDetail _detail;
 };
+
+}  // namespace game

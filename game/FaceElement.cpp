@@ -7,6 +7,8 @@
 #include "game/GameDatabase.h"
 #include "game/User.h"
 
+namespace game {
+
 namespace {
 void Show(const engine::Ref<engine::GameObject>& go, bool on) {
   if (engine::GameObject* g = go.get()) g->SetActive(on);
@@ -61,3 +63,5 @@ void FaceElement::SetupForChallenge() { onSetupChallengeFace.Invoke(); }
 void FaceElement::OnClick() {
   if (onClick) onClick(this);
 }
+
+}  // namespace game

@@ -19,6 +19,8 @@
 #include "game/BuildFace.h"
 #include "game/SetDetail.h"
 
+namespace game {
+
 class FaceElement : public engine::Component {
  public:
   // Registers the element template PreloadSelectFaceElement::ELEMENT_TEMPLATE_NAME (its layout is in
@@ -42,7 +44,7 @@ class FaceElement : public engine::Component {
   engine::Event<> onSetupChallengeFace;
 
   // The stage asset shown (nullptr before Setup, or when the id has no asset).
-  [[nodiscard]] const std::shared_ptr<const ::SetDetail>& SetDetail() const { return _setDetail; }
+  [[nodiscard]] const std::shared_ptr<const game::SetDetail>& SetDetail() const { return _setDetail; }
   // The in-game face id: the element's identity in the pool.
   [[nodiscard]] const std::string& FaceInGame() const { return _faceInGame; }
 
@@ -67,5 +69,7 @@ class FaceElement : public engine::Component {
 
  private:
   std::string _faceInGame;
-  std::shared_ptr<const ::SetDetail> _setDetail;
+  std::shared_ptr<const game::SetDetail> _setDetail;
 };
+
+}  // namespace game

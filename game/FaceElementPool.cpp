@@ -2,6 +2,8 @@
 
 #include "engine/core/Statics.h"
 
+namespace game {
+
 namespace {
 FaceElementPool::Updater& Current() {
   static FaceElementPool::Updater updater;
@@ -15,3 +17,5 @@ bool FaceElementPool::HasPool() { return static_cast<bool>(Current()); }
 void FaceElementPool::UpdateFaceElementFollowUser(const std::string& assetFaceId) {
   if (Current()) Current()(assetFaceId);
 }
+
+}  // namespace game

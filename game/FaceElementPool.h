@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace game {
+
 class FaceElementPool {
  public:
   using Updater = std::function<void(const std::string& assetFaceId)>;
@@ -15,3 +17,5 @@ class FaceElementPool {
   // Refreshes the element of this asset face id, when a pool is registered.
   static void UpdateFaceElementFollowUser(const std::string& assetFaceId);
 };
+
+}  // namespace game

@@ -11,6 +11,9 @@
 #include "shell/ButtonAudio.h"
 #include "shell/ShellUI.h"
 
+namespace game {
+using shell::ButtonAudio;
+
 namespace {
 using engine::Vector2;
 namespace ui = shell::ui;
@@ -129,3 +132,5 @@ void FaceElement::RegisterTemplate() {
   engine::Templates::Register(PreloadSelectFaceElement::ELEMENT_TEMPLATE_NAME,
                               [](const nlohmann::ordered_json*) { return BuildElement(); });
 }
+
+}  // namespace game

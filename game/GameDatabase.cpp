@@ -8,6 +8,8 @@
 #include "game/Const.h"
 #include "game/LogText.h"
 
+namespace game {
+
 std::unordered_map<std::string, std::string> GameDatabase::LevelRMCF;
 
 FACEDROP_ON_RESET(GameDatabase) { GameDatabase::LevelRMCF.clear(); }
@@ -72,3 +74,5 @@ std::shared_ptr<const SetDetail> GameDatabase::GetRealFace(std::string_view face
     return LoadSetDetail(it->second);
   return LoadSetDetail(faceId);
 }
+
+}  // namespace game

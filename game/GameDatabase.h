@@ -13,6 +13,8 @@
 
 #include "game/SetDetail.h"
 
+namespace game {
+
 class GameDatabase {
  public:
   // In-game face id -> asset face id; empty until start-up fills it. Replaced as a whole by start-up;
@@ -33,3 +35,5 @@ class GameDatabase {
   // The text before the first '_' (the whole id when it has none).
   static std::string_view FacePrefix(std::string_view faceId);
 };
+
+}  // namespace game

@@ -7,7 +7,11 @@
 #include "shell/ButtonAudio.h"
 #include "shell/PopupData.h"
 
-namespace game_shell {
+namespace game::game_shell {
+using shell::AudioManager;
+using shell::ButtonAudio;
+using shell::PopupData;
+using shell::PopupType;
 
 void PlaySfx(const std::string& name, float volumeScale) {
   if (AudioManager* a = AudioManager::Instance()) a->PlaySfx(name, volumeScale, true, false);
@@ -35,4 +39,4 @@ void AddButtonSound(engine::Button* button) {
   if (button) button->gameObject()->AddComponent<ButtonAudio>();
 }
 
-}  // namespace game_shell
+}  // namespace game::game_shell

@@ -10,7 +10,7 @@ namespace engine {
 class Button;
 }
 
-namespace game_shell {
+namespace game::game_shell {
 
 inline constexpr const char* SETTING_SCENE = "Setting";
 inline constexpr const char* POPUP_SCENE = "Popup";
@@ -30,4 +30,4 @@ void ShowOkPopup(const std::string& text);
 // The button-tap sound on every click of the button.
 void AddButtonSound(engine::Button* button);
 
-}  // namespace game_shell
+}  // namespace game::game_shell

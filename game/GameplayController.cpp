@@ -29,7 +29,11 @@
 #include "game/LogText.h"
 #include "game/User.h"
 
+namespace game {
+namespace ads_facade = TavroGames::TavroAdsManager::ads_facade;
 using Brevant::FirebaseManagerNS::FirebaseManager;
+using TavroGames::TavroAdsManager::AdsUtils;
+using TavroGames::TavroAdsManager::MRECAds;
 using TavroGames::TavroAdsManager::API::PlacementIDs;
 using Zeltor::ZeltTouch::ZeltTouch;
 
@@ -503,3 +507,5 @@ void GameplayController::GoToSelectFace() {
   AdsUtils::ShowInterstitial(PlacementIDs::Inter_Next_Level, [] { LoadScene(SELECT_FACE_SCENE, {}); });
   ClearMRECAd();
 }
+
+}  // namespace game

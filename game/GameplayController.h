@@ -38,6 +38,8 @@
 #include "game/FaceDetailGo.h"
 #include "game/SetDetail.h"
 
+namespace game {
+
 class BuildFace;
 class HomeControl;
 
@@ -204,3 +206,5 @@ class GameplayController : public engine::Controller {
   std::string _tryAttempKey, _passFaceKey;
   std::optional<bool> _won;
 };
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "game/GameplayController.h"
 #include "game/GameplayStyle.h"
 
+namespace game {
+
 namespace {
 using engine::Color;
 using engine::GameObject;
@@ -130,8 +132,11 @@ void GameplayHud::LateUpdate() {
   const int current = c->currentIndex();
   const bool playing = c->state() == GameplayController::State::Playing;
 
-  if (engine::Text* counter = _partCounter.get())
-    counter->SetText(n == 0 ? std::string() : fmt::format("PART {} / {}", std::min(current + 1, n), n));
+  if (engine::Text* counter = _partCounter.get();
+      counter && _counterShown != std::pair{std::min(current + 1, n), n}) {
+    _counterShown = {std::min(current + 1, n), n};
+    counter->SetText(n == 0 ? std::string() : fmt::format("PART {} / {}", _counterShown.first, n));
+  }
   if (GameObject* hint = _hint.get()) {
     const bool show = playing && current == 0;
     if (hint->activeSelf() != show) hint->SetActive(show);
@@ -248,3 +253,5 @@ void ResultPanel::Show(bool win) {
     ScaleTo(card, 1.f, 0.4f, engine::Ease::OutBack);
   }
 }
+
+}  // namespace game

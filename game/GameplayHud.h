@@ -5,6 +5,7 @@
 // only reads the controller and calls its public result operations; no rule of the play lives here. Depends
 // on: game/GameplayController, engine UI and tweens.
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -14,6 +15,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 class GameplayController;
 
 class GameplayHud : public engine::Component {
@@ -22,6 +25,7 @@ class GameplayHud : public engine::Component {
   engine::Ref<GameplayController> _controller;
   engine::RectRef _tray;                        // the row of part tiles is built into it once play is set up
   engine::Ref<engine::Text> _partCounter;       // "PART 2 / 6"
+  std::pair<int, int> _counterShown{-1, -1};    // the part and count it shows
   engine::Ref<engine::GameObject> _hint;        // shown while the first part falls
   engine::Ref<engine::GameObject> _targetArea;  // the score rectangle's mark, shown while a part falls
   engine::RectRef _feedbackLayer;               // full-screen; the landing words are made in it
@@ -71,3 +75,5 @@ class ResultPanel : public engine::Component {
  private:
   bool _shown = false;
 };
+
+}  // namespace game

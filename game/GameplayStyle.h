@@ -2,7 +2,7 @@
 #pragma once
 #include "engine/core/Math.h"
 
-namespace style {
+namespace game::style {
 
 inline constexpr engine::Color INK = engine::Color::FromRGBA8(61, 44, 90);         // text on light art
 inline constexpr engine::Color INK_SOFT = engine::Color::FromRGBA8(110, 96, 140);  // secondary text
@@ -15,4 +15,4 @@ inline constexpr engine::Color TILE_RIGHT = engine::Color::FromRGBA8(214, 246, 2
 inline constexpr engine::Color TILE_WRONG = engine::Color::FromRGBA8(255, 214, 214, 255);
 inline constexpr engine::Color DIM = engine::Color(0.08f, 0.05f, 0.16f, 0.62f);
 
-}  // namespace style
+}  // namespace game::style

@@ -6,6 +6,8 @@
 #include "game/Const.h"
 #include "game/GameShell.h"
 
+namespace game {
+
 void HomeControl::CountDown() {
   // A second tap while counting would start a second count and a second StartGame.
   if (_counting) return;
@@ -52,3 +54,5 @@ void HomeControl::ExitHome() {
   game_shell::PlayBgm(std::string(Const::MUSIC_GAMEPLAY));
   gameObject()->SetActive(false);
 }
+
+}  // namespace game

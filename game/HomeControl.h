@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 class HomeControl : public engine::Component {
  public:
   static constexpr float COUNT_STEP_SECONDS = 1.f;
@@ -36,3 +38,5 @@ class HomeControl : public engine::Component {
   bool _counting = false;
   bool _held = false;
 };
+
+}  // namespace game

@@ -6,4 +6,8 @@
 
 #include "engine/log/Log.h"
 
+namespace game {
+
 inline std::string LogText(std::string_view text, size_t max = 64) { return engine::Log::Shown(text, max); }
+
+}  // namespace game

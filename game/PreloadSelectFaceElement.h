@@ -20,6 +20,8 @@
 #include "engine/routine/Routine.h"
 #include "game/FaceElement.h"
 
+namespace game {
+
 class PreloadSelectFaceElement : public engine::Component {
  public:
   static constexpr const char* TEMPLATE_NAME = "PreloadSelectFaceElement";
@@ -105,3 +107,5 @@ class PreloadSelectFaceElement : public engine::Component {
   engine::Routine Co_SpawnAsyn(std::vector<std::string> ids, engine::CancellationToken token);
   std::vector<engine::Ref<FaceElement>> _pool;
 };
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "common/utils/OrderedDictionary.h"
 #include "engine/core/Math.h"
 
+namespace game {
+
 // Part name (FaceDetail::d_name) -> position; insertion order is kept (and written).
 using DetailSaveTable = Brevant::Utils::OrderedDictionary<engine::Vector2>;
 
@@ -13,8 +15,12 @@ struct SaveInfo {
   DetailSaveTable detailSave;
 };
 
+}  // namespace game
+
 template <>
-struct JsonContract<SaveInfo> {
+struct Zeltor::Common::JsonContract<game::SaveInfo> {
   static constexpr std::string_view Name = "SaveInfo";
-  static void Describe(JsonMembers<SaveInfo>& m) { m.Field("detailSave", &SaveInfo::detailSave); }
+  static void Describe(Zeltor::Common::JsonMembers<game::SaveInfo>& m) {
+    m.Field("detailSave", &game::SaveInfo::detailSave);
+  }
 };

@@ -11,6 +11,9 @@
 #include "game/SelectionUI.h"
 #include "game/User.h"
 
+namespace game {
+using TavroGames::TavroAdsManager::AdsUtils;
+using TavroGames::TavroAdsManager::MRECAds;
 using TavroGames::TavroAdsManager::API::PlacementIDs;
 
 namespace {
@@ -72,3 +75,5 @@ void SelectDifficultyController::Back() {
   MRECAds::PreloadMRecAds();
   engine::ScreenManager::Load(SelectFaceController::SCENE_NAME);
 }
+
+}  // namespace game

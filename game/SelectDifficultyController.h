@@ -15,6 +15,8 @@
 #include "game/FaceElement.h"
 #include "game/SetDetail.h"
 
+namespace game {
+
 class SelectDifficultyController : public engine::Controller {
  public:
   static constexpr const char* SCENE_NAME = "SelectDifficulty";
@@ -22,8 +24,8 @@ class SelectDifficultyController : public engine::Controller {
 
   // The data the screen is opened with (copied).
   struct SceneData {
-    std::string faceInGame;                          // the slot chosen on the face list
-    std::shared_ptr<const ::SetDetail> faceInAsset;  // the stage asset it shows
+    std::string faceInGame;                              // the slot chosen on the face list
+    std::shared_ptr<const game::SetDetail> faceInAsset;  // the stage asset it shows
   };
 
   // ---- set by the screen layout
@@ -53,3 +55,5 @@ class SelectDifficultyController : public engine::Controller {
   SceneData _sceneData;
   bool _leaving = false;  // a choice was made: later taps do nothing
 };
+
+}  // namespace game

@@ -14,6 +14,10 @@
 #include "shell/AudioManager.h"
 #include "shell/SettingController.h"
 
+namespace game {
+using shell::AudioManager;
+using shell::SettingController;
+using TavroGames::TavroAdsManager::AdsUtils;
 using TavroGames::TavroAdsManager::API::PlacementIDs;
 
 namespace {
@@ -103,3 +107,5 @@ void SelectFaceController::ReturnElements() {
 void SelectFaceController::OnHidden() { ReturnElements(); }
 
 void SelectFaceController::OnDestroy() { ReturnElements(); }
+
+}  // namespace game

@@ -16,6 +16,8 @@
 #include "game/FaceElement.h"
 #include "game/SetDetail.h"
 
+namespace game {
+
 class SelectFaceController : public engine::Controller {
  public:
   static constexpr const char* SCENE_NAME = "SelectFace";
@@ -51,3 +53,5 @@ class SelectFaceController : public engine::Controller {
   std::vector<engine::Ref<FaceElement>> _faceElements;
   bool _leaving = false;  // a move to another screen is under way: further taps do nothing
 };
+
+}  // namespace game

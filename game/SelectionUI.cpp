@@ -4,7 +4,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
-namespace selection_ui {
+namespace game::selection_ui {
 
 engine::Tween FadeInText(engine::Text* text, float to, float seconds) {
   if (!text) return {};
@@ -64,4 +64,4 @@ void HandBob::OnDisable() {
     rt->SetAnchoredPosition(_base);
 }
 
-}  // namespace selection_ui
+}  // namespace game::selection_ui

@@ -13,7 +13,7 @@ namespace engine {
 class Text;
 }  // namespace engine
 
-namespace selection_ui {
+namespace game::selection_ui {
 
 // Canvas order of the game screens: below the shell's popups (100 and up).
 constexpr int SCREEN_ORDER = 0;
@@ -71,4 +71,4 @@ class HandBob : public engine::Component {
   bool _hasBase = false;
 };
 
-}  // namespace selection_ui
+}  // namespace game::selection_ui

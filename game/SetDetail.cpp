@@ -8,6 +8,9 @@
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
 
+namespace game {
+using Zeltor::Common::ReadVector2;
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -45,7 +48,7 @@ void ReadFloat(const Json& json, const char* name, float& out, const std::string
   if (const Json* m = Member(json, name)) {
     if (!m->is_number()) Fail(where, name, "a number", *m);
     try {
-      out = ::ReadFloat(*m);
+      out = Zeltor::Common::ReadFloat(*m);
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(where + "member '" + name + "' " + e.what());
     }
@@ -139,3 +142,5 @@ void SetDetail::RegisterAsset() {
   }();
   (void)registered;
 }
+
+}  // namespace game

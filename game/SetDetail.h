@@ -19,6 +19,8 @@ class Sprite;
 class AnimatorController;
 }  // namespace engine
 
+namespace game {
+
 struct SetDetail {
   // The speed gameplay uses for an asset whose own is absent, zero or negative (the slowest shipped face's).
   static constexpr float DEFAULT_FALL_SPEED = 2.2f;
@@ -42,3 +44,5 @@ struct SetDetail {
 // Decodes a stage asset; throws std::runtime_error naming the bad member.
 void from_json(const nlohmann::ordered_json& json, SetDetail& detail);
 void from_json(const nlohmann::ordered_json& json, FaceDetail& detail);
+
+}  // namespace game

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <string>
 
+namespace game {
+
 enum class SetMode : int32_t { Normal = 0, Challenge = 1 };
 
 // "Normal" or "Challenge"; the plain number for a value without a name.
 std::string ToString(SetMode mode);
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
+namespace game {
+
 class StageCreator : public engine::Component {
  public:
   engine::Ref<engine::GameObject> rootObj;                          // object under which a stage is laid out
@@ -30,3 +32,5 @@ class StageCreator : public engine::Component {
  protected:
   [[nodiscard]] bool WantsUpdate() const override { return false; }
 };
+
+}  // namespace game

@@ -11,7 +11,11 @@
 #include "engine/prefs/Prefs.h"
 #include "game/LogText.h"
 
+namespace game {
 using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+using Zeltor::Common::JsonContractWriter;
+using Zeltor::Common::JsonSerializerSettings;
+using Zeltor::Common::ReferenceLoopHandling;
 
 namespace {
 
@@ -177,3 +181,5 @@ void User::Save() {
     return text;
   });
 }
+
+}  // namespace game

@@ -18,6 +18,8 @@
 #include "common/services/JsonContract.h"
 #include "game/UserData.h"
 
+namespace game {
+
 class User {
  public:
   static constexpr int Version = 6;
@@ -38,8 +40,10 @@ class User {
   // Writes the document (vectors as exactly x and y) under "UserData"; the store's flush is the engine's.
   static void Save();
   // The writer settings of Save(): vectors' computed members left out, reference loops ignored.
-  static const JsonSerializerSettings& jsonSetting();
+  static const Zeltor::Common::JsonSerializerSettings& jsonSetting();
 
  private:
   static UserData& data();
 };
+
+}  // namespace game

@@ -8,6 +8,9 @@
 
 #include "engine/core/JsonLimited.h"
 
+namespace game {
+using Zeltor::Common::ReadVector2;
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -341,3 +344,5 @@ UserData MergeUserData(const UserData& base, const UserData& mine, const UserDat
   }
   return out;
 }
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "common/utils/OrderedDictionary.h"
 #include "game/SaveInfo.h"
 
+namespace game {
+
 // Key -> value; insertion order is kept (and written).
 using OwnTable = Brevant::Utils::OrderedDictionary<int32_t>;
 // Asset face id -> layout of that face as last won.
@@ -20,16 +22,6 @@ struct UserData {
   int32_t version = 0;           // format version, kept as read; 6 for a document created here
   OwnTable Own;                  // counters and flags
   StageSaveTable StageSaveInfo;  // won layouts by asset face id
-};
-
-template <>
-struct JsonContract<UserData> {
-  static constexpr std::string_view Name = "UserData";
-  static void Describe(JsonMembers<UserData>& m) {
-    m.Field("version", &UserData::version);
-    m.Field("Own", &UserData::Own);
-    m.Field("StageSaveInfo", &UserData::StageSaveInfo);
-  }
 };
 
 // What reading a stored document left out or changed.
@@ -53,3 +45,15 @@ UserData ReadUserData(std::string_view text, UserDataIssues* issues = nullptr);
 // one read `base` and made `mine` of it: every change either side made is kept; a counter or flag both
 // changed keeps the larger value (so no win or unlock is lost), a layout won here replaces theirs.
 UserData MergeUserData(const UserData& base, const UserData& mine, const UserData& theirs);
+
+}  // namespace game
+
+template <>
+struct Zeltor::Common::JsonContract<game::UserData> {
+  static constexpr std::string_view Name = "UserData";
+  static void Describe(Zeltor::Common::JsonMembers<game::UserData>& m) {
+    m.Field("version", &game::UserData::version);
+    m.Field("Own", &game::UserData::Own);
+    m.Field("StageSaveInfo", &game::UserData::StageSaveInfo);
+  }
+};

@@ -13,9 +13,12 @@
 #include "game/Const.h"
 #include "game/User.h"
 
+namespace shell {
 using engine::AudioSource;
 using engine::GameObject;
 using engine::Log;
+using game::Const;
+using game::User;
 
 float AudioManager::DefaultBgmVolume = 1.f;
 float AudioManager::DefaultSfxVolume = 1.f;
@@ -371,3 +374,5 @@ void AudioManager::ClearCacheClip() {
   m_AudioDict.clear();
   _cachedFrom.clear();
 }
+
+}  // namespace shell

@@ -28,6 +28,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
+namespace shell {
+
 class AudioManager : public engine::Component {
  public:
   using Clip = std::shared_ptr<engine::AudioClip>;
@@ -139,3 +141,5 @@ class AudioManager : public engine::Component {
   std::unordered_map<std::string, std::string> _cachedFrom;  // name → resource path it was loaded from
   bool m_PauseBgm = false;
 };
+
+}  // namespace shell

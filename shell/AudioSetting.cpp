@@ -3,6 +3,8 @@
 #include "engine/log/Log.h"
 #include "shell/AudioManager.h"
 
+namespace shell {
+
 void AudioSetting::Awake() {
   m_Slider = GetComponent<engine::Slider>();
   engine::Slider* slider = m_Slider.get();
@@ -22,3 +24,5 @@ void AudioSetting::Awake() {
 
 void AudioSetting::SetSfxValue(float value) { AudioManager::SetSfxVolume(value); }
 void AudioSetting::SetBgmValue(float value) { AudioManager::SetBgmVolume(value); }
+
+}  // namespace shell

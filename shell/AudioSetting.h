@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Selectable.h"
 
+namespace shell {
+
 class AudioSetting : public engine::Component {
  public:
   AudioSetting() = default;
@@ -27,3 +29,5 @@ class AudioSetting : public engine::Component {
  private:
   engine::ScopedSubscription _sfxListener, _bgmListener;
 };
+
+}  // namespace shell

@@ -3,6 +3,8 @@
 #include "engine/log/Log.h"
 #include "shell/AudioManager.h"
 
+namespace shell {
+
 void AudioToggle::Awake() {
   m_Slider = GetComponent<engine::Toggle>();
   engine::Toggle* toggle = m_Slider.get();
@@ -29,3 +31,5 @@ void AudioToggle::SetBgmValue(bool on) {
   AudioManager::SetBgmVolume(on ? 1.f : 0.f);
   if (saveOnChangeValue) AudioManager::Save();
 }
+
+}  // namespace shell

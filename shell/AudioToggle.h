@@ -8,6 +8,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Selectable.h"
 
+namespace shell {
+
 class AudioToggle : public engine::Component {
  public:
   AudioToggle() = default;
@@ -29,3 +31,5 @@ class AudioToggle : public engine::Component {
  private:
   engine::ScopedSubscription _sfxListener, _bgmListener;
 };
+
+}  // namespace shell

@@ -3,6 +3,8 @@
 #include "engine/ui/Selectable.h"
 #include "shell/AudioManager.h"
 
+namespace shell {
+
 void ButtonAudio::Start() {
   if (auto* button = GetComponent<engine::Button>()) _click = button->onClick.Add([this] { Play(); });
 }
@@ -22,3 +24,5 @@ void ButtonAudio::Play() {
                .SetUnscaledTime()
                .SetLink(gameObject()->weak_from_this());
 }
+
+}  // namespace shell

@@ -7,6 +7,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 
+namespace shell {
+
 class ButtonAudio : public engine::Component {
  public:
   ButtonAudio() = default;
@@ -26,3 +28,5 @@ class ButtonAudio : public engine::Component {
   engine::ScopedSubscription _click;
   engine::Tween _pulse;
 };
+
+}  // namespace shell

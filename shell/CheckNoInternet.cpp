@@ -11,6 +11,8 @@
 #include "shell/CheckNoInternetController.h"
 #include "shell/GameEvent.h"
 
+namespace shell {
+
 bool CheckNoInternet::rmcfRequireInternet = false;
 
 namespace {
@@ -114,3 +116,5 @@ engine::Routine CheckNoInternet::Co_CheckInternet() {
   }
   _checking = false;
 }
+
+}  // namespace shell

@@ -19,6 +19,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
+namespace shell {
+
 class CheckNoInternet : public engine::Component {
  public:
   static constexpr std::string_view ReConnectInternet = "ReConnectInternet";
@@ -57,3 +59,5 @@ class CheckNoInternet : public engine::Component {
   bool _checking = false;   // the routine is running
   bool _started = false;    // Start has run (it starts the routine the first time)
 };
+
+}  // namespace shell

@@ -4,6 +4,8 @@
 #include "shell/CheckNoInternet.h"
 #include "shell/GameEvent.h"
 
+namespace shell {
+
 void CheckNoInternetController::Awake() {
   // Back online, this screen closes itself wherever it is: a popup raised over it while offline stays, and
   // must not be what closes in its place.
@@ -13,3 +15,5 @@ void CheckNoInternetController::Awake() {
 }
 
 void CheckNoInternetController::OnDestroy() { _listener.Remove(); }
+
+}  // namespace shell

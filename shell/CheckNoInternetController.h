@@ -6,6 +6,8 @@
 #include "engine/core/Event.h"
 #include "engine/screens/ScreenManager.h"
 
+namespace shell {
+
 class CheckNoInternetController : public engine::Controller {
  public:
   static constexpr const char* CHECKNOINTERNET_SCENE_NAME = "CheckNoInternet";
@@ -21,3 +23,5 @@ class CheckNoInternetController : public engine::Controller {
  private:
   engine::ScopedSubscription _listener;
 };
+
+}  // namespace shell

@@ -3,6 +3,8 @@
 #include "engine/core/EventBus.h"
 #include "engine/core/Statics.h"
 
+namespace shell {
+
 GameEvent GameEvent::e;
 
 FACEDROP_ON_RESET(GameEvent) { GameEvent::e = GameEvent{}; }
@@ -14,3 +16,5 @@ void GameEvent::Trigger(std::string_view name) {
   const GameEvent record = e;
   engine::EventBus<GameEvent>::Trigger(record);
 }
+
+}  // namespace shell

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace shell {
+
 struct GameEvent {
   std::string name;
 
@@ -22,3 +24,5 @@ struct GameEvent {
   // Sets e.name and triggers e on the bus.
   static void Trigger(std::string_view name);
 };
+
+}  // namespace shell

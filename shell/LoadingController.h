@@ -5,6 +5,8 @@
 
 #include "engine/screens/ScreenManager.h"
 
+namespace shell {
+
 class LoadingController : public engine::Controller {
  public:
   static constexpr const char* LOADING_SCENE_NAME = "Loading";
@@ -13,3 +15,5 @@ class LoadingController : public engine::Controller {
  protected:
   [[nodiscard]] bool WantsUpdate() const override { return false; }
 };
+
+}  // namespace shell

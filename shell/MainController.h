@@ -25,6 +25,8 @@
 #include "engine/ui/Graphic.h"
 #include "shell/GameEvent.h"
 
+namespace shell {
+
 class MainController : public engine::Component {
  public:
   static constexpr const char* LOADING_SCENE_NAME = "Loading";
@@ -86,3 +88,5 @@ class MainController : public engine::Component {
   engine::CancellationTokenSource _preloads;  // the element preloads end with this controller
   engine::Tween _bar;
 };
+
+}  // namespace shell

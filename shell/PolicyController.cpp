@@ -11,6 +11,8 @@
 #include "engine/resources/Resources.h"
 #include "shell/GameEvent.h"
 
+namespace shell {
+
 using Brevant::FirebaseManagerNS::FirebaseManager;
 
 std::string PolicyController::ConfiguredUrl() {
@@ -51,3 +53,5 @@ void PolicyController::AcceptPolicy() {
   GameEvent::Trigger(GameEvent::AcceptPolicy);
   FirebaseManager::LogEvent("Policy_Btn_Accept_Tap");
 }
+
+}  // namespace shell

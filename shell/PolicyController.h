@@ -9,6 +9,8 @@
 
 #include "engine/screens/ScreenManager.h"
 
+namespace shell {
+
 class PolicyController : public engine::Controller {
  public:
   static constexpr const char* POLICY_SCENE_NAME = "Policy";
@@ -34,3 +36,5 @@ class PolicyController : public engine::Controller {
  private:
   bool _accepted = false;  // a second tap must not close the screen below
 };
+
+}  // namespace shell

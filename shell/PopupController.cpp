@@ -2,6 +2,8 @@
 
 #include "engine/log/Log.h"
 
+namespace shell {
+
 namespace {
 void Show(const engine::Ref<engine::Button>& b, bool show) {
   if (engine::Button* button = b.get()) button->gameObject()->SetActive(show);
@@ -85,3 +87,5 @@ void PopupController::OnHidden() {
   auto callback = m_OkTapped ? m_PopupData->onOk : m_PopupData->onCancel;
   if (callback) callback();
 }
+
+}  // namespace shell

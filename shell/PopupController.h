@@ -19,6 +19,8 @@
 #include "engine/ui/Text.h"
 #include "shell/PopupData.h"
 
+namespace shell {
+
 class PopupController : public engine::Controller {
  public:
   static constexpr const char* POPUP_SCENE_NAME = "Popup";
@@ -56,3 +58,5 @@ class PopupController : public engine::Controller {
   bool _closeRequested = false;
   std::vector<engine::ScopedSubscription> _clicks;
 };
+
+}  // namespace shell

@@ -10,6 +10,8 @@
 
 #include "shell/PopupType.h"
 
+namespace shell {
+
 class PopupData {
  public:
   using Callback = std::function<void()>;
@@ -43,3 +45,5 @@ class PopupData {
     return *this;
   }
 };
+
+}  // namespace shell

@@ -2,6 +2,8 @@
 
 #include "shell/AudioManager.h"
 
+namespace shell {
+
 std::function<bool()> SettingController::isUserInGdprGeography = [] { return false; };
 std::function<void(std::function<void(bool)>)> SettingController::showConsentForm =
     [](std::function<void(bool)>) {};
@@ -23,3 +25,5 @@ void SettingController::ToggleSound(int isOn) {
 void SettingController::OnShowConsent() {
   if (showConsentForm) showConsentForm(nullptr);
 }
+
+}  // namespace shell

@@ -15,6 +15,8 @@
 #include "engine/core/Ref.h"
 #include "engine/screens/ScreenManager.h"
 
+namespace shell {
+
 class SettingController : public engine::Controller {
  public:
   static constexpr const char* SETTING_SCENE_NAME = "Setting";
@@ -41,3 +43,5 @@ class SettingController : public engine::Controller {
   void Awake() override;
   [[nodiscard]] bool WantsUpdate() const override { return false; }
 };
+
+}  // namespace shell

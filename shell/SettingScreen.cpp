@@ -10,6 +10,8 @@
 #include "shell/ToggleSetting.h"
 
 namespace shell {
+using game::Const;
+
 namespace {
 using engine::Vector2;
 

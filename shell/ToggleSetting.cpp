@@ -6,6 +6,9 @@
 
 #include "game/User.h"
 
+namespace shell {
+using game::User;
+
 void ToggleSetting::Start() {
   _handleRect = _handleImg ? _handleImg->rectTransform() : nullptr;
   _canInteract = true;
@@ -48,3 +51,5 @@ void ToggleSetting::OnClick() {
   User::SetValue(_key, _isOn);
   User::Save();
 }
+
+}  // namespace shell

@@ -15,6 +15,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
+namespace shell {
+
 class ToggleSetting : public engine::Component {
  public:
   static constexpr float HANDLE_X = 52.f;       // anchored x of the handle when on (off: -52)
@@ -46,3 +48,5 @@ class ToggleSetting : public engine::Component {
   bool _canInteract = false;
   engine::Tween _move;
 };
+
+}  // namespace shell

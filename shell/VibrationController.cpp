@@ -5,6 +5,9 @@
 #include "engine/time/Time.h"
 #include "game/Const.h"
 
+namespace shell {
+using game::Const;
+
 float VibrationController::nextTimePlay = 0.f;
 
 FACEDROP_ON_RESET(VibrationController) { VibrationController::nextTimePlay = 0.f; }
@@ -16,3 +19,5 @@ void VibrationController::PlayByPreset(engine::HapticPreset type) {
   engine::Haptics::PlayPreset(type);
   nextTimePlay = now + DELAY_HAPTIC_SECOND;
 }
+
+}  // namespace shell

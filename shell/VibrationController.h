@@ -4,6 +4,8 @@
 #pragma once
 #include "engine/app/Haptics.h"
 
+namespace shell {
+
 class VibrationController {
  public:
   static constexpr float DELAY_HAPTIC_SECOND = 0.1005f;
@@ -12,3 +14,5 @@ class VibrationController {
 
   static void PlayByPreset(engine::HapticPreset type);
 };
+
+}  // namespace shell

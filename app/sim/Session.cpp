@@ -38,10 +38,14 @@
 #include "game/GameplayController.h"
 #include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
+#include "sandbox/mediation/Mediation.h"
 #include "sandbox/record/Record.h"
 #include "sandbox/remoteconfig/RemoteConfig.h"
 
 namespace facedrop_app::sim {
+namespace ads_facade = TavroGames::TavroAdsManager::ads_facade;
+using game::GameplayController;
+
 namespace {
 
 using TavroGames::TavroAdsManager::TavroAdsManager;
@@ -553,9 +557,9 @@ class Bot {
     const auto c = rt->GetWorldCorners();
     for (float f : {0.8f, 0.65f, 0.35f, 0.2f}) {
       const engine::Vector2 at{(c[0].x + c[2].x) / 2, c[0].y + (c[2].y - c[0].y) * f};
-      const auto hits = engine::EventSystem::RaycastAll(at);
-      if (hits.empty()) continue;
-      for (engine::GameObject *g = hits.front().gameObject; g; g = g->parent())
+      const auto hit = engine::EventSystem::RaycastTop(at);
+      if (!hit) continue;
+      for (engine::GameObject *g = hit->gameObject; g; g = g->parent())
         if (g == card) return at;
     }
     return std::nullopt;
@@ -771,6 +775,8 @@ SessionResult RunSession(const Settings &settings, int index, uint64_t seed, con
   engine::Log::SetConsoleEnabled(std::getenv("FACEDROP_SIM_TRACE") != nullptr);
   engine::Application::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
   SetSandboxCommandLine(settings.sandbox, settings.remoteConfig, settings.args);
+  // The record is read only after the session closes it.
+  sandbox::Record::SetDeferredWrites(true);
   {
     engine::Runtime::Options o;
     o.virtualClock = true;
@@ -789,6 +795,8 @@ SessionResult RunSession(const Settings &settings, int index, uint64_t seed, con
     // The frame waits for the worker's batch either way, so the answers and their order are the same;
     // delivering on the main thread only saves the two thread wake-ups a batch costs.
     if (profile.callbacksOnWorker) sandbox::Dispatcher::SetCallbacksOnWorker(*profile.callbacksOnWorker);
+    sandbox::mediation::Mediation::SetReportsOnCallingThread(profile.callbacksOnWorker &&
+                                                             !*profile.callbacksOnWorker);
     Bot bot(runtime, settings, profile, probes, r, seed);
     engine::Subscription frameHook = runtime.world().onEndFrame.Add([&] {
       probes.OnFrame();

@@ -36,6 +36,8 @@
 #include "game/GameplayController.h"
 
 namespace facedrop_app {
+using game::GameplayController;
+
 namespace {
 
 // Engine step times of the latest frames, and whether a part was falling in each (for the benchmark).

@@ -7,6 +7,8 @@
 
 #include "engine/core/Compat.h"
 
+namespace Zeltor::Common {
+
 JsonProperty JsonMemberResolver::CreateProperty(const JsonMemberInfo& member) const {
   return {std::string(member.name), false};
 }
@@ -73,3 +75,5 @@ engine::Vector3 Normalized(engine::Vector3 v) {
   const float m = v.magnitude();
   return m > 1e-5f ? v / m : engine::Vector3::zero();
 }
+
+}  // namespace Zeltor::Common

@@ -28,6 +28,8 @@
 
 #include "engine/core/Math.h"
 
+namespace Zeltor::Common {
+
 // What the resolver is told about one member.
 struct JsonMemberInfo {
   std::string_view name;      // the member's name in its contract
@@ -298,3 +300,5 @@ std::optional<nlohmann::ordered_json> JsonContractWriter::WriteMember(const T& v
   }
   return ToJson(value);
 }
+
+}  // namespace Zeltor::Common

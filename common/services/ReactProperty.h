@@ -115,14 +115,14 @@ struct ReactPropertyConverter {
   }
 };
 
-}  // namespace Zeltor::Common
-
 template <typename T>
-struct JsonConverter<Zeltor::Common::ReactProperty<T>> {
-  static nlohmann::ordered_json Write(const Zeltor::Common::ReactProperty<T>& p, JsonContractWriter& writer) {
-    return Zeltor::Common::ReactPropertyConverter<T>::Write(writer, p);
+struct JsonConverter<ReactProperty<T>> {
+  static nlohmann::ordered_json Write(const ReactProperty<T>& p, JsonContractWriter& writer) {
+    return ReactPropertyConverter<T>::Write(writer, p);
   }
 };
+
+}  // namespace Zeltor::Common
 
 namespace nlohmann {
 template <typename T>

@@ -10,6 +10,9 @@
 #include "engine/log/Log.h"
 
 namespace Zeltor::Twindle {
+using Common::ReadVector2;
+using Common::ReadVector3;
+
 namespace {
 
 using Json = nlohmann::ordered_json;

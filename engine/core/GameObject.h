@@ -74,7 +74,15 @@ class Component : public std::enable_shared_from_this<Component> {
   [[nodiscard]] virtual bool WantsUpdate() const { return true; }
   // Counts enabled-flag changes, so the frame's start pass can tell that nothing became startable.
   static inline uint64_t s_enableSerial = 0;
+  uint8_t _kindBits = 0;  // KindBits, set by a base class's constructor
 
+ public:
+  // Type marks, so the walks over every component of a tree (the UI's drawing and hit tests) test a bit
+  // instead of a dynamic_cast per component.
+  enum KindBits : uint8_t { KIND_GRAPHIC = 1, KIND_CANVAS_GROUP = 2, KIND_RECT_MASK = 4 };
+  [[nodiscard]] uint8_t kindBits() const { return _kindBits; }
+
+ protected:
  private:
   void TickRoutines();
   struct RoutineSlot {

@@ -44,26 +44,52 @@ Rect ScreenBounds(const RectTransform& rt) {
   return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// What a node's own canvas groups and rect masks impose on it and its descendants.
+void Inherit(const GameObject* g, float& alpha, bool& blocks, std::optional<Rect>& clip) {
+  for (auto& c : g->components()) {
+    const uint8_t kind = c->kindBits();
+    if (!(kind & (Component::KIND_CANVAS_GROUP | Component::KIND_RECT_MASK)) || c->IsDestroyed() ||
+        !c->enabled())
+      continue;
+    if (kind & Component::KIND_CANVAS_GROUP) {
+      const auto* group = static_cast<const CanvasGroup*>(c.get());
+      alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
+      blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
+    } else if (const RectTransform* rt = RectTransform::Of(g)) {
+      const Rect r = ScreenBounds(*rt);
+      clip = clip ? Intersect(*clip, r) : r;
+    }
+  }
+}
+
+bool Drawable(const Component& c) {
+  return (c.kindBits() & Component::KIND_GRAPHIC) && !c.IsDestroyed() && c.enabled();
+}
+
 void Walk(const GameObject* g, float alpha, bool blocks, std::optional<Rect> clip,
           std::vector<Canvas::Item>& out) {
   if (!g->activeSelf() || g->IsDestroyed()) return;
-  for (auto& c : g->components()) {
-    if (c->IsDestroyed() || !c->enabled()) continue;
-    if (auto* group = dynamic_cast<CanvasGroup*>(c.get())) {
-      alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
-      blocks = group->ignoreParentGroups ? group->blocksRaycasts : blocks && group->blocksRaycasts;
-    } else if (dynamic_cast<RectMask2D*>(c.get())) {
-      if (const RectTransform* rt = RectTransform::Of(g)) {
-        const Rect r = ScreenBounds(*rt);
-        clip = clip ? Intersect(*clip, r) : r;
-      }
-    }
-  }
-  for (auto& c : g->components()) {
-    if (c->IsDestroyed() || !c->enabled()) continue;
-    if (auto* gr = dynamic_cast<Graphic*>(c.get())) out.push_back({gr, alpha, blocks, clip});
-  }
+  Inherit(g, alpha, blocks, clip);
+  for (auto& c : g->components())
+    if (Drawable(*c)) out.push_back({static_cast<Graphic*>(c.get()), alpha, blocks, clip});
   for (auto& ch : g->children()) Walk(ch.get(), alpha, blocks, clip, out);
+}
+
+// Walk in reverse: children last to first, then the node's own graphics last to first.
+Graphic* WalkBack(const GameObject* g, float alpha, bool blocks, std::optional<Rect> clip,
+                  const std::function<bool(const Canvas::Item&)>& accept) {
+  if (!g->activeSelf() || g->IsDestroyed()) return nullptr;
+  Inherit(g, alpha, blocks, clip);
+  const auto& children = g->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (Graphic* hit = WalkBack(it->get(), alpha, blocks, clip, accept)) return hit;
+  const auto& components = g->components();
+  for (auto it = components.rbegin(); it != components.rend(); ++it)
+    if (Drawable(**it)) {
+      auto* gr = static_cast<Graphic*>(it->get());
+      if (accept({gr, alpha, blocks, clip})) return gr;
+    }
+  return nullptr;
 }
 
 void DrawCanvases(RenderSystem& rs) {
@@ -200,5 +226,9 @@ void Canvas::ForceUpdateCanvases() {
 }
 
 void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }
+
+Graphic* Canvas::FindLast(const std::function<bool(const Item&)>& accept) const {
+  return WalkBack(gameObject(), 1.f, true, std::nullopt, accept);
+}
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 // A root canvas should sit at the top of its scene or under plain objects at the origin: its own
 // position and scale are driven. Main thread only.
 #pragma once
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,8 @@ class Canvas : public Component {
   };
   // The canvas's graphics in drawing order.
   void Collect(std::vector<Item>& out) const;
+  // The last graphic in drawing order (the topmost) that `accept` takes, without collecting the rest.
+  [[nodiscard]] Graphic* FindLast(const std::function<bool(const Item&)>& accept) const;
 
  protected:
   void OnEnable() override;
@@ -67,6 +70,7 @@ class Canvas : public Component {
 // Fades, disables or makes click-through a whole subtree. Final: controls find groups by exact type.
 class CanvasGroup final : public Component {
  public:
+  CanvasGroup() { _kindBits |= KIND_CANVAS_GROUP; }
   float alpha = 1.f;           // multiplies the alpha of everything below
   bool interactable = true;    // false: selectables below do not react
   bool blocksRaycasts = true;  // false: graphics below are not hit (taps go through)
@@ -78,6 +82,9 @@ class CanvasGroup final : public Component {
 
 // Clips drawing and hit tests of its descendants to its own rectangle (axis-aligned).
 class RectMask2D : public Component {
+ public:
+  RectMask2D() { _kindBits |= KIND_RECT_MASK; }
+
  protected:
   [[nodiscard]] bool WantsUpdate() const override { return false; }
 };

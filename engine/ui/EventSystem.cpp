@@ -53,8 +53,8 @@ void Call(Component* c, const char* what, F&& f) {
 }
 
 GameObject* TopHit(Vector2 p) {
-  auto hits = EventSystem::RaycastAll(p);
-  return hits.empty() ? nullptr : hits.front().gameObject;
+  const auto hit = EventSystem::RaycastTop(p);
+  return hit ? hit->gameObject : nullptr;
 }
 
 void Release(int id, PointerState& st, bool allowClick) {
@@ -148,7 +148,21 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 p, LayerMask mask) {
   return out;
 }
 
-bool EventSystem::IsPointerOverUI(Vector2 p, LayerMask mask) { return !RaycastAll(p, mask).empty(); }
+std::optional<RaycastResult> EventSystem::RaycastTop(Vector2 p, LayerMask mask) {
+  Canvas::ForceUpdateCanvases();
+  const auto roots = Canvas::RootCanvases();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    Graphic* g = (*it)->FindLast([&](const Canvas::Item& item) {
+      return item.graphic->raycastTarget && item.blocksRaycasts &&
+             Layers::Contains(mask, item.graphic->gameObject()->layer()) &&
+             (!item.clip || item.clip->Contains(p)) && item.graphic->HitTest(p);
+    });
+    if (g) return RaycastResult{g->gameObject(), g, (*it)->sortingOrder, -1};
+  }
+  return std::nullopt;
+}
+
+bool EventSystem::IsPointerOverUI(Vector2 p, LayerMask mask) { return RaycastTop(p, mask).has_value(); }
 
 bool EventSystem::IsPointerOverUI(int pointerId) {
   auto& s = S();

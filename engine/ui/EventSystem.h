@@ -14,6 +14,7 @@
 //
 // Handlers run on the main thread inside the feed call; one that throws is logged and the rest go on.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -86,6 +87,10 @@ class EventSystem {
   // Graphics that are not raycast targets, or under a canvas group that does not block raycasts, or
   // clipped away at that point, are not hit.
   static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint, LayerMask layerMask = Layers::Everything);
+  // The first of RaycastAll's answer (the topmost graphic hit), or nullopt; stops at the first hit, so
+  // its depth is not counted (-1).
+  static std::optional<RaycastResult> RaycastTop(Vector2 screenPoint,
+                                                 LayerMask layerMask = Layers::Everything);
   // Whether any UI graphic is under the screen point.
   static bool IsPointerOverUI(Vector2 screenPoint, LayerMask layerMask = Layers::Everything);
   // Whether the pointer's last fed position is over the UI (false for an unknown pointer).

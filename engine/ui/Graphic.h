@@ -23,6 +23,7 @@ struct UIDrawContext {
 
 class Graphic : public Component, public Tintable {
  public:
+  Graphic() { _kindBits |= KIND_GRAPHIC; }
   bool raycastTarget = true;  // hit by the event system's raycast
 
   [[nodiscard]] Color color() const override { return _color; }

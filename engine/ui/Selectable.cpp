@@ -33,7 +33,7 @@ bool Selectable::IsInteractable() const {
   for (const GameObject* g = gameObject(); g; g = g->parent())
     for (const auto& c : g->components()) {
       const Component& component = *c;
-      if (component.IsDestroyed() || typeid(component) != typeid(CanvasGroup)) continue;
+      if (!(component.kindBits() & Component::KIND_CANVAS_GROUP) || component.IsDestroyed()) continue;
       auto* group = static_cast<const CanvasGroup*>(c.get());
       if (!group->enabled()) continue;
       if (!group->interactable) return false;

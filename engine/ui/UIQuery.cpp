@@ -27,14 +27,14 @@ std::optional<Vector2> PressablePoint(const std::string& name, std::string* why)
   }
   const auto c = rt->GetWorldCorners();
   const Vector2 centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
-  const auto hits = EventSystem::RaycastAll(centre);
-  if (hits.empty()) {
+  const auto hit = EventSystem::RaycastTop(centre);
+  if (!hit) {
     reason = "nothing takes a hit at the centre of '" + name + "'";
     return std::nullopt;
   }
-  for (GameObject* g = hits.front().gameObject; g; g = g->parent())
+  for (GameObject* g = hit->gameObject; g; g = g->parent())
     if (g == obj) return centre;
-  reason = "'" + hits.front().gameObject->name() + "' is above '" + name + "'";
+  reason = "'" + hit->gameObject->name() + "' is above '" + name + "'";
   return std::nullopt;
 }
 

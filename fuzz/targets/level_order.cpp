@@ -9,6 +9,9 @@
 #include "game/GameDatabase.h"
 #include "shell/MainController.h"
 
+using game::GameDatabase;
+using shell::MainController;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Setup();
   fuzz::CopyRealAsset("DefaultConfig.json");

@@ -4,6 +4,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "game/GameDatabase.h"
 
+using game::GameDatabase;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Setup();
   fuzz::Assets().Add("SetDetail/Standard/Set_1.json", fuzz::Text(data, size));

@@ -12,6 +12,11 @@
 #include "fuzz/FuzzSupport.h"
 #include "game/User.h"
 
+using game::ReadUserData;
+using game::User;
+using game::UserData;
+using Zeltor::Common::JsonContractWriter;
+
 namespace {
 
 // Written as User::Save writes it.

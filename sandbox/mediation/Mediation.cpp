@@ -10,6 +10,7 @@
 #include "sandbox/mediation/Mediation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -26,6 +27,7 @@
 #include "engine/log/Log.h"
 #include "engine/render/Graphics.h"
 #include "engine/time/Time.h"
+#include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
 
@@ -175,6 +177,10 @@ constexpr size_t kRecordCap = 200000;
 
 double Now() { return engine::Time::realtimeSinceStartupAsDouble(); }
 
+// When a request made now falls due from: on the main thread the frame's start, as the other stand-ins
+// time theirs, so that a call made late in a frame does not push its answer into the next frame.
+double RequestTime() { return sandbox::Dispatcher::Now(); }
+
 engine::Rng& Rng(State& s) {
   if (!s.rngReady) {
     s.rng = engine::Random::Stream("sandbox.mediation");
@@ -210,7 +216,7 @@ void EnsureInstalled(State& s) {
 }
 
 void Schedule(State& s, double delay, std::function<void(Outcome&)> run) {
-  s.pending.push_back({Now() + std::max(0.0, delay), ++s.nextSeq, std::move(run)});
+  s.pending.push_back({RequestTime() + std::max(0.0, delay), ++s.nextSeq, std::move(run)});
 }
 
 void RecordLocked(State& s, const std::string& format, const std::string& call, const std::string& adUnit,
@@ -966,16 +972,27 @@ void Mediation::SetInteractiveViewer(bool interactive) {
 }
 
 std::vector<ViewAd> Mediation::Views() {
+  std::vector<ViewAd> out;
+  Views(out);
+  return out;
+}
+
+void Mediation::Views(std::vector<ViewAd>& out) {
   State& s = S();
   std::lock_guard lock(s.m);
   Refresh(s);
-  std::vector<ViewAd> out;
+  out.resize(s.views.size());
+  size_t i = 0;
   for (auto& [key, v] : s.views) {
-    const auto kind = static_cast<AdKind>(key.first);
-    out.push_back(
-        {kind, key.second, v.position, LayoutOf(s, kind, v), v.visible, v.loaded, v.info.networkName});
+    ViewAd& o = out[i++];
+    o.kind = static_cast<AdKind>(key.first);
+    o.adUnit = key.second;  // assignments keep the strings' storage
+    o.position = v.position;
+    o.rect = LayoutOf(s, o.kind, v);
+    o.visible = v.visible;
+    o.loaded = v.loaded;
+    o.network = v.info.networkName;
   }
-  return out;
 }
 
 void Mediation::QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency,
@@ -1112,13 +1129,19 @@ void Mediation::SetRecordSink(std::function<void(const RecordRow&)> sink) {
 
 // ---- the frame
 
+namespace {
+std::atomic<bool> reportsOnCallingThread{false};
+}  // namespace
+
+void Mediation::SetReportsOnCallingThread(bool on) { reportsOnCallingThread.store(on); }
+
 void Mediation::Pump() {
   State& s = S();
   std::vector<Pending> due;
   {
     std::lock_guard lock(s.m);
     Refresh(s);
-    const double now = Now() + 1e-9;
+    const double now = Now() + sandbox::Dispatcher::DueTolerance();
     auto split = std::stable_partition(s.pending.begin(), s.pending.end(),
                                        [now](const Pending& p) { return p.due > now; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.pending.end()));
@@ -1127,8 +1150,8 @@ void Mediation::Pump() {
   std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
     return a.due != b.due ? a.due < b.due : a.seq < b.seq;
   });
-  bool onMain = false;
-  {
+  bool onMain = reportsOnCallingThread.load(std::memory_order_relaxed);
+  if (!onMain) {
     std::lock_guard lock(s.m);
     onMain = s.profile.callbackThread == CallbackThread::Main;
   }

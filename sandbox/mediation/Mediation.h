@@ -202,6 +202,8 @@ class Mediation {
   // True: full-screen ads wait for CloseFullscreen (a window shows them); false: the simulated viewer.
   static void SetInteractiveViewer(bool interactive);
   [[nodiscard]] static std::vector<ViewAd> Views();
+  // The same into `out`, reusing its storage (a frame's view sync).
+  static void Views(std::vector<ViewAd>& out);
 
   // ---- tests and scenarios: the next loads of a format take these outcomes before drawing their own.
   static void QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency = std::nullopt,
@@ -226,6 +228,9 @@ class Mediation {
 
   // Delivers what fell due; the world's frame start calls it (installed on first use).
   static void Pump();
+  // Reports delivered on the calling thread whatever the profile says (the simulator: Pump waits for the
+  // worker's batch either way, so what the listeners see and its order are the same). Kept across resets.
+  static void SetReportsOnCallingThread(bool on);
   // Reports still scheduled (tests).
   [[nodiscard]] static size_t PendingCount();
 };

@@ -41,8 +41,15 @@ const char* FormatName(AdKind k) {
   return "";
 }
 
+std::string& ViewKey(AdKind kind, const std::string& unit, std::string& out) {
+  out.assign(RecordWord(kind));
+  out += '_';
+  out += unit;
+  return out;
+}
 std::string ViewKey(AdKind kind, const std::string& unit) {
-  return std::string(RecordWord(kind)) + "_" + unit;
+  std::string out;
+  return ViewKey(kind, unit, out);
 }
 
 float CanvasScale(engine::GameObject* canvasObject) {
@@ -120,13 +127,18 @@ void MediationViews::BuildFullscreen(const FullscreenAd& ad) {
 
 void MediationViews::SyncFullscreen() {
   const std::optional<FullscreenAd> ad = Mediation::Fullscreen();
-  const std::string key =
-      ad ? fmt::format("{}_{}_{}", RecordWord(ad->kind), ad->adUnit, ad->displayedAt) : "";
-  if (key != _fullscreenKey) {
+  const bool same = ad ? _fullscreenShown && _fullscreenShown->kind == ad->kind &&
+                             _fullscreenShown->adUnit == ad->adUnit &&
+                             _fullscreenShown->displayedAt == ad->displayedAt
+                       : !_fullscreenShown;
+  if (!same) {
     if (auto* old = _fullscreen.get()) engine::GameObject::Destroy(old);
     _fullscreen.Reset();
-    _fullscreenKey = key;
-    if (ad) BuildFullscreen(*ad);
+    _fullscreenShown.reset();
+    if (ad) {
+      _fullscreenShown = ShownAd{ad->kind, ad->adUnit, ad->displayedAt};
+      BuildFullscreen(*ad);
+    }
   }
   if (!ad || !_fullscreen) return;
   const double now = engine::Time::realtimeSinceStartupAsDouble();
@@ -171,8 +183,12 @@ engine::GameObject* MediationViews::BuildView(const ViewAd& view) {
 void MediationViews::SyncViews() {
   const uint64_t sync = ++_syncs;
   float scale = 0;
-  for (const ViewAd& v : Mediation::Views()) {
-    BuiltView& view = _views[ViewKey(v.kind, v.adUnit)];
+  Mediation::Views(_viewAds);
+  for (const ViewAd& v : _viewAds) {
+    // A frame allocates nothing here once the views are known.
+    auto found = _views.find(ViewKey(v.kind, v.adUnit, _keyScratch));
+    if (found == _views.end()) found = _views.emplace(_keyScratch, BuiltView{}).first;
+    BuiltView& view = found->second;
     view.seen = sync;
     if (!view.go) {
       view.go = BuildView(v);

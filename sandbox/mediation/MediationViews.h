@@ -11,6 +11,7 @@
 // Depends on: engine (ui, render, input, resources), sandbox/mediation/Mediation.
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -52,7 +53,12 @@ class MediationViews : public engine::Component {
 
   engine::Ref<engine::GameObject> _fullscreenRoot;
   engine::Ref<engine::GameObject> _fullscreen;
-  std::string _fullscreenKey;  // which ad the built view shows
+  struct ShownAd {
+    AdKind kind;
+    std::string adUnit;
+    double displayedAt;
+  };
+  std::optional<ShownAd> _fullscreenShown;  // which ad the built view shows
   engine::Ref<engine::Text> _countdown;
   engine::Ref<engine::GameObject> _closeButton;
   engine::Ref<engine::GameObject> _viewsRoot;
@@ -67,6 +73,8 @@ class MediationViews : public engine::Component {
     uint64_t seen = 0;
   };
   std::map<std::string, BuiltView> _views;
+  std::vector<ViewAd> _viewAds;  // the mediation's views, refilled each frame
+  std::string _keyScratch;
   uint64_t _syncs = 0;
   engine::Ref<engine::GameObject> _debugger;
   engine::Ref<engine::Text> _debuggerText;

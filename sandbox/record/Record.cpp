@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -248,6 +249,10 @@ struct State {
   Db db;  // the writer's
 };
 
+// Rows queued before the writer is woken in deferred mode: large batches, few commits and wake-ups.
+constexpr size_t DEFERRED_BATCH = 4096;
+std::atomic<bool> deferred{false};
+
 State& state() {
   static State* s = new State;  // never destroyed: rows may come from other statics' destructors
   return *s;
@@ -326,6 +331,7 @@ void Enqueue(Row row) {
     }
     s.queue.push_back(std::move(row));
     ++s.queued;
+    if (deferred.load(std::memory_order_relaxed) && s.queue.size() < DEFERRED_BATCH) return;
   }
   if constexpr (!engine::kThreadsAvailable) {
     WriteQueuedHere();
@@ -379,10 +385,23 @@ void Record::Haptics(double t, std::string preset) {
 
 void Record::Flush() {
   State& s = state();
+  if constexpr (!engine::kThreadsAvailable) {
+    if (deferred.load(std::memory_order_relaxed)) WriteQueuedHere();
+    return;
+  }
   std::unique_lock lock(s.mutex);
   if (!s.writer.joinable()) return;
   const uint64_t target = s.queued;
+  s.wake.notify_one();  // deferred rows may be waiting for it
   s.flushed.wait(lock, [&] { return s.written >= target; });
+}
+
+void Record::SetDeferredWrites(bool on) {
+  deferred.store(on, std::memory_order_relaxed);
+  if (!on) {
+    State& s = state();
+    s.wake.notify_one();
+  }
 }
 
 void Record::Close() {

@@ -49,6 +49,10 @@ class Record {
 
   // Waits until every row queued before the call is committed to disk (or dropped after an error).
   static void Flush();
+  // Deferred: rows wait in memory until Flush, Close or a large batch, instead of waking the writer for
+  // each one. For runs that read the record only after it is closed (the simulator); the rows and their
+  // order are the same. Kept across Statics resets.
+  static void SetDeferredWrites(bool on);
   // Flushes, closes the file and ends the current session; the next row opens the file again.
   static void Close();
   // The record file of the current data folder.

@@ -8,6 +8,8 @@
 #include "engine/screens/ScreenManager.h"
 #include "engine/testing/TestWorld.h"
 
+using TavroGames::TavroAdsManager::AdsUtils;
+using TavroGames::TavroAdsManager::MRECAds;
 using TavroGames::TavroAdsManager::API::PlacementIDs;
 
 namespace {

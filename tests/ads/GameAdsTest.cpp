@@ -20,6 +20,8 @@
 #include "sandbox/mediation/Mediation.h"
 #include "sandbox/remoteconfig/RemoteConfig.h"
 
+using TavroGames::TavroAdsManager::AdsUtils;
+
 namespace {
 
 namespace TA = TavroGames::TavroAdsManager;

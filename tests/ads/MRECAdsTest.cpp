@@ -9,6 +9,8 @@
 #include "tests/support/SandboxTesting.h"
 
 namespace ads_test {
+using TavroGames::TavroAdsManager::MRECAds;
+
 namespace {
 
 using sandbox_testing::EventLines;

@@ -7,12 +7,18 @@
 #include "common/utils/OrderedDictionary.h"
 #include "common/utils/Utilities.h"
 
-using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
-
 using Brevant::Utils::OrderedDictionary;
 using Brevant::Utils::Utilities;
-
 using engine::Vector2;
+using Zeltor::Common::FloatToJson;
+using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+using Zeltor::Common::JsonContractWriter;
+using Zeltor::Common::JsonMemberResolver;
+using Zeltor::Common::JsonSerializerSettings;
+using Zeltor::Common::JsonWriteError;
+using Zeltor::Common::ReadVector2;
+using Zeltor::Common::ReferenceLoopHandling;
+
 using Json = nlohmann::ordered_json;
 
 namespace {

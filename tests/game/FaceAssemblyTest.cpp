@@ -16,6 +16,13 @@
 #include "game/User.h"
 #include "tests/game/GameplayTestSupport.h"
 
+using game::BuildFace;
+using game::CallbackSequence;
+using game::Difficulty;
+using game::FaceDetail;
+using game::FaceDetailGo;
+using game::GameDatabase;
+using game::User;
 using gameplay_testing::GC;
 using gameplay_testing::Json;
 using gameplay_testing::Stage;

@@ -14,6 +14,19 @@
 #include "game/SelectFaceController.h"
 #include "game/User.h"
 
+using game::BuildFace;
+using game::ChallengeController;
+using game::Const;
+using game::Difficulty;
+using game::FaceDetail;
+using game::FaceElement;
+using game::GameDatabase;
+using game::PreloadSelectFaceElement;
+using game::SaveInfo;
+using game::SelectFaceController;
+using game::SetDetail;
+using game::User;
+
 namespace {
 std::vector<std::string> Standard() {
   std::vector<std::string> ids;

@@ -15,8 +15,16 @@
 #include "shell/ShellScreens.h"
 #include "tests/game/GameplayTestSupport.h"
 
+using game::Const;
+using game::DetailSaveTable;
+using game::Difficulty;
+using game::FaceElementPool;
+using game::GameDatabase;
+using game::SaveInfo;
+using game::User;
 using gameplay_testing::GC;
 using gameplay_testing::Stage;
+using TavroGames::TavroAdsManager::AdsUtils;
 using Zeltor::ZeltTouch::ZeltTouch;
 
 // ---- start -----------------------------------------------------------------------------------------------

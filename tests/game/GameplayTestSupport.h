@@ -18,6 +18,9 @@
 #include "tests/support/SandboxTesting.h"
 
 namespace gameplay_testing {
+using game::Difficulty;
+using game::GameDatabase;
+using game::GameplayController;
 
 // The top of the score rectangle: the face begins here, some way below the controllable line.
 inline constexpr float FACE_TOP = game::SCORE_OFFSET.y + game::SCORE_OFFSET.height;

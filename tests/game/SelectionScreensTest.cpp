@@ -16,6 +16,18 @@
 #include "game/User.h"
 #include "tests/support/SandboxTesting.h"
 
+using game::ChallengeController;
+using game::Const;
+using game::Difficulty;
+using game::FaceElement;
+using game::GameDatabase;
+using game::PreloadSelectFaceElement;
+using game::SaveInfo;
+using game::SelectDifficultyController;
+using game::SelectFaceController;
+using game::User;
+using TavroGames::TavroAdsManager::AdsUtils;
+
 namespace {
 class SelectionScreensTest : public ::testing::Test {
  protected:

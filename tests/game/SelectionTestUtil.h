@@ -17,6 +17,8 @@
 #include "shell/ShellScreens.h"
 
 namespace seltest {
+using game::GameplayController;
+using game::PreloadSelectFaceElement;
 
 // The data of the last "Gameplay" load (reset by Install).
 inline std::optional<GameplayController::SceneData>& LastGameplay() {

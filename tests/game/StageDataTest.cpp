@@ -14,6 +14,13 @@
 
 using engine::MemoryFileSystem;
 using engine::Resources;
+using game::Const;
+using game::Difficulty;
+using game::GameDatabase;
+using game::SetDetail;
+using game::SetMode;
+using game::StageCreator;
+
 using Json = nlohmann::ordered_json;
 
 namespace {

@@ -11,8 +11,12 @@
 #include "game/User.h"
 
 using Brevant::Utils::Utilities;
-
 using engine::Prefs;
+using game::Const;
+using game::Difficulty;
+using game::SaveInfo;
+using game::User;
+
 using Json = nlohmann::ordered_json;
 
 namespace {

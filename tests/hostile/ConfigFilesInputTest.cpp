@@ -6,6 +6,8 @@
 #include "tests/hostile/HostileSupport.h"
 #include "tests/support/SandboxTesting.h"
 
+using game::User;
+
 namespace {
 
 using engine::LogLevel;

@@ -13,6 +13,9 @@
 #include "shell/MainController.h"
 #include "tests/hostile/HostileSupport.h"
 
+using game::GameDatabase;
+using shell::MainController;
+
 namespace {
 
 using Brevant::FirebaseManagerNS::CacheRemoteConfig;

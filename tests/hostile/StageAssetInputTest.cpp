@@ -5,6 +5,9 @@
 #include "tests/game/GameplayTestSupport.h"
 #include "tests/hostile/HostileSupport.h"
 
+using game::Difficulty;
+using game::User;
+
 namespace {
 
 using engine::LogLevel;
@@ -40,7 +43,7 @@ TEST(HostileStageAsset, EachBadAssetIsReportedAndPlaysOrIsLeftOutWithoutLosingEa
       {"parts that are not a list", [](Json& a) { a["details"] = "Eyes"; }, "member 'details' must be",
        LogLevel::Warning, Outcome::Refused},
       {"a NaN position (not JSON)", [&](Json& a) { part(a, 0)["pos"]["x"] = "NaN-placeholder"; },
-       "could not be loaded as SetDetail", LogLevel::Warning, Outcome::Refused},
+       "could not be loaded as game::SetDetail", LogLevel::Warning, Outcome::Refused},
       {"a position beyond the float range", [&](Json& a) { part(a, 0)["pos"]["x"] = 1e300; },
        "within the 32-bit float range", LogLevel::Warning, Outcome::Refused},
       {"huge positions",

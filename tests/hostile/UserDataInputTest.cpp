@@ -6,6 +6,10 @@
 #include "game/User.h"
 #include "tests/hostile/HostileSupport.h"
 
+using game::User;
+using game::UserData;
+using game::UserDataIssues;
+
 namespace {
 
 using engine::LogLevel;

@@ -16,6 +16,9 @@
 #include "game/UserData.h"
 #include "tests/reliability/ReliabilityTesting.h"
 
+using game::ReadUserData;
+using game::User;
+
 using namespace reliability;
 using Snapshot = std::map<std::string, std::string>;
 

@@ -13,6 +13,8 @@
 #include "game/User.h"
 #include "tests/reliability/ReliabilityTesting.h"
 
+using game::User;
+
 using namespace reliability;
 using Snapshot_ = std::map<std::string, std::string>;
 

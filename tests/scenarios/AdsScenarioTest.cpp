@@ -25,6 +25,8 @@
 #include "tests/support/SandboxTesting.h"
 
 namespace fs = std::filesystem;
+using shell::CheckNoInternet;
+
 using Json = nlohmann::json;
 using sandbox_testing::Query;
 

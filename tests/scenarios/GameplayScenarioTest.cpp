@@ -21,7 +21,13 @@
 #include "game/User.h"
 #include "tests/support/SandboxTesting.h"
 
+using game::Difficulty;
+using game::FaceDetailGo;
+using game::GameplayController;
+using game::HomeControl;
+using game::User;
 using sandbox_testing::Query;
+
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {

@@ -13,6 +13,9 @@
 #include "game/GameShell.h"
 #include "shell/CheckNoInternet.h"
 
+namespace game_shell = game::game_shell;
+using shell::CheckNoInternet;
+
 namespace {
 
 using engine::NetworkReachability;

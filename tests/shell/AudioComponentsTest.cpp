@@ -10,6 +10,11 @@
 #include "shell/AudioToggle.h"
 #include "shell/ButtonAudio.h"
 
+using shell::AudioManager;
+using shell::AudioSetting;
+using shell::AudioToggle;
+using shell::ButtonAudio;
+
 namespace {
 class AudioComponentsTest : public ::testing::Test {
  protected:

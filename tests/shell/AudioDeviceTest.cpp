@@ -13,6 +13,8 @@
 #include "engine/testing/TestWorld.h"
 #include "shell/AudioManager.h"
 
+using shell::AudioManager;
+
 namespace {
 // Plays what `play` starts and returns the peak of the mixed 16-bit output.
 int PeakOf(engine::testing::TestWorld& w, const std::function<void()>& play, float seconds) {

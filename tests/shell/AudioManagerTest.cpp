@@ -10,6 +10,8 @@
 
 using engine::AudioRecord;
 using engine::Prefs;
+using game::User;
+using shell::AudioManager;
 
 namespace {
 class AudioManagerTest : public ::testing::Test {

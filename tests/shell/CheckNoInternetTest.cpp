@@ -10,6 +10,8 @@
 using engine::Application;
 using engine::NetworkReachability;
 using engine::Time;
+using shell::CheckNoInternet;
+using shell::GameEvent;
 
 namespace {
 class CheckNoInternetTest : public ::testing::Test {

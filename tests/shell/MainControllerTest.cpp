@@ -25,6 +25,16 @@
 #include "shell/PolicyController.h"
 #include "tests/support/SandboxTesting.h"
 
+using game::FaceElement;
+using game::GameDatabase;
+using game::PreloadSelectFaceElement;
+using game::SaveInfo;
+using game::User;
+using shell::CheckNoInternet;
+using shell::MainController;
+using shell::PolicyController;
+using TavroGames::TavroAdsManager::AdsUtils;
+
 namespace {
 constexpr float FRAME = 1.f / 60.f;
 // From a wait's end to the list on screen: the tween's first update, the routine's resume after the

@@ -4,6 +4,10 @@
 #include "engine/ui/Text.h"
 #include "shell/PopupController.h"
 
+using shell::PopupController;
+using shell::PopupData;
+using shell::PopupType;
+
 namespace {
 class PopupTest : public ::testing::Test {
  protected:

@@ -10,6 +10,11 @@
 #include "shell/SettingController.h"
 #include "shell/ToggleSetting.h"
 
+using game::User;
+using shell::AudioManager;
+using shell::SettingController;
+using shell::ToggleSetting;
+
 namespace {
 class SettingsTest : public ::testing::Test {
  protected:

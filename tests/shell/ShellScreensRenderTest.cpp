@@ -12,6 +12,11 @@
 #include "shell/SettingController.h"
 #include "shell/ShellUI.h"
 
+using shell::PopupController;
+using shell::PopupData;
+using shell::PopupType;
+using shell::SettingController;
+
 namespace {
 class ShellScreensRenderTest : public ::testing::Test {
  protected:

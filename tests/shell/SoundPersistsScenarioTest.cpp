@@ -16,6 +16,10 @@
 #include "shell/SettingController.h"
 #include "shell/ToggleSetting.h"
 
+using shell::AudioManager;
+using shell::SettingController;
+using shell::ToggleSetting;
+
 namespace {
 // One launch of the game: fresh process state, the engine runtime on the given data folder.
 struct Session {

@@ -10,6 +10,9 @@
 
 using engine::HapticPreset;
 using engine::Haptics;
+using game::Const;
+using shell::GameEvent;
+using shell::VibrationController;
 
 TEST(VibrationController, PlaysAtMostOncePerDelayOfGameTimeAndNotWhenSwitchedOff) {
   engine::testing::TestWorld w;

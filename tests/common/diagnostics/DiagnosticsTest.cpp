@@ -1,7 +1,5 @@
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "common/diagnostics/BrevantFPSCounter.h"
 #include "common/diagnostics/Debug.h"
 #include "common/diagnostics/FPSCounter.h"
 #include "common/diagnostics/FPSDevide.h"
@@ -12,9 +10,6 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/DefaultControls.h"
-#include "engine/ui/Text.h"
 
 using Zeltor::Api::FPSCounter;
 using Zeltor::Api::FPSDevide;
@@ -115,30 +110,6 @@ TEST(ShowFPS, ReleaseBuildsDrawNothingAndShowZero) {
   EXPECT_EQ(ShowFPS::CurrentFPS(), 0);
   EXPECT_EQ(RedPixels(render->ReadScreen(), 0, 0, 540, 960), 0);
   engine::Application::SetDebugBuild(true);
-}
-
-TEST(BrevantFPSCounter, RefreshesTheLabelAndFreezesWhileOff) {
-  engine::testing::TestWorld w;
-  engine::Canvas* canvas = engine::DefaultControls::CreateCanvas();
-  engine::Text* label = engine::DefaultControls::CreateText(canvas->transform(), "FPS", "", 30,
-                                                            engine::Color::white(), {300, 60});
-  auto* counter = canvas->gameObject()->AddComponent<Brevant::Utils::FPSCounter>(label);
-  w.Step();
-  EXPECT_EQ(label->text(), "FPS: 0");  // 0 until the first refresh
-  ASSERT_TRUE(w.RunUntil([&] { return counter->lastFramerate() > 0; }, 1.f));
-  const float rate = counter->lastFramerate();
-  EXPECT_NEAR(rate, 60.f, 2.5f);  // frames over the game time they took, about every half second
-  EXPECT_EQ(label->text(), fmt::format("FPS: {}", rate));
-
-  counter->ToggleFPS(false);
-  EXPECT_EQ(label->text(), "");
-  w.Advance(2.f);
-  EXPECT_EQ(label->text(), "");
-  EXPECT_EQ(counter->lastFramerate(), rate);
-  counter->ToggleFPS(true);
-  EXPECT_EQ(label->text(), "");
-  w.Step();
-  EXPECT_EQ(label->text(), fmt::format("FPS: {}", rate));  // the last computed rate
 }
 
 TEST(ZeltorDebug, LogsAtItsLevelsWithColourTags) {

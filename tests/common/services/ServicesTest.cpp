@@ -12,6 +12,9 @@ using Zeltor::Common::BaseService;
 using Zeltor::Common::CallbackDisposable;
 using Zeltor::Common::CallbackService;
 using Zeltor::Common::IgnoreSpecifiedPropertiesResolver;
+using Zeltor::Common::JsonContract;
+using Zeltor::Common::JsonContractWriter;
+using Zeltor::Common::JsonSerializerSettings;
 using Zeltor::Common::ReactProperty;
 using Zeltor::Common::ServicesDispatch;
 using Zeltor::Common::SingletonScriptableObject;
@@ -160,7 +163,7 @@ struct Settings {
 }  // namespace
 
 template <>
-struct JsonContract<Settings> {
+struct Zeltor::Common::JsonContract<Settings> {
   static void Describe(JsonMembers<Settings>& m) {
     m.Field("offset", &Settings::offset);
     m.Field("level", &Settings::level);

@@ -18,7 +18,7 @@ void PrintTo(const Color32& c, std::ostream* os) {
 TEST(Demo, ScreenshotShowsEveryPieceWhereItBelongs) {
   const auto path =
       std::filesystem::temp_directory_path() / ("facedrop-demo-" + std::to_string(getpid()) + ".png");
-  ASSERT_EQ(facedrop::RunDemo(path.string()), 0);
+  ASSERT_EQ(facedrop_app::RunDemo(path.string()), 0);
   engine::PixelBuffer p;
   std::string error;
   ASSERT_TRUE(engine::DecodeImageFile(path, p, &error)) << error;

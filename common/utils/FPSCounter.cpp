@@ -1,4 +1,4 @@
-#include "common/diagnostics/BrevantFPSCounter.h"
+#include "common/utils/FPSCounter.h"
 
 #include <fmt/format.h>
 

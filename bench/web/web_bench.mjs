@@ -32,8 +32,9 @@ const startupFloor = () => {
   const beat = (t) => Math.ceil(t / poll - 1e-6) * poll;
   const ready = num('analytics', 'readyLatency', 0.3);
   const readiness = Math.min(beat(ready), 31 * poll);
+  // (The activation is asked for on the main thread after the fetch's answer, a frame later at the soonest.)
   const fetched = ready + num('installations', 'latency', 0.1) + num('remoteConfig', 'fetchLatency', 0.8) +
-                  num('remoteConfig', 'activateLatency', 0);
+                  Math.max(num('remoteConfig', 'activateLatency', 0), 1 / 60);
   const mediation = Math.max(readiness, fetched) + num('mediation', 'initLatency', 1.5);
   const adsSeen = readiness + beat(mediation - readiness);
   return Math.max(adsSeen, minLoading - 0.5) + finalFill + 4 / 60;

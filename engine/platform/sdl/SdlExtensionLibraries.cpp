@@ -17,7 +17,7 @@
 
 #include "engine/log/Log.h"
 
-namespace {
+namespace engine::extension_libraries {
 
 class Library {
  public:
@@ -50,15 +50,15 @@ class Library {
   void* _handle = nullptr;
 };
 
-Library& Image() {
+inline Library& Image() {
   static Library lib("libSDL2_image-2.0.so.0", "pictures");
   return lib;
 }
-Library& Font() {
+inline Library& Font() {
   static Library lib("libSDL2_ttf-2.0.so.0", "text");
   return lib;
 }
-Library& Sound() {
+inline Library& Sound() {
   static Library lib("libSDL2_mixer-2.0.so.0", "sound");
   return lib;
 }
@@ -68,19 +68,21 @@ Fn Find(Library& lib, const char* name) {
   return reinterpret_cast<Fn>(lib.Symbol(name));
 }
 
-}  // namespace
+}  // namespace engine::extension_libraries
 
 // One forwarding definition per function: FORWARD for those returning a value (`failed` when the library
 // is missing), FORWARD_VOID for the others.
-#define FORWARD(lib, ret, name, params, args, failed)                \
-  extern "C" ret SDLCALL name params {                               \
-    static const auto fn = Find<ret(SDLCALL*) params>(lib(), #name); \
-    return fn ? fn args : failed;                                    \
+#define FORWARD(lib, ret, name, params, args, failed)                                                       \
+  extern "C" ret SDLCALL name params {                                                                      \
+    static const auto fn =                                                                                  \
+        engine::extension_libraries::Find<ret(SDLCALL*) params>(engine::extension_libraries::lib(), #name); \
+    return fn ? fn args : failed;                                                                           \
   }
-#define FORWARD_VOID(lib, name, params, args)                         \
-  extern "C" void SDLCALL name params {                               \
-    static const auto fn = Find<void(SDLCALL*) params>(lib(), #name); \
-    if (fn) fn args;                                                  \
+#define FORWARD_VOID(lib, name, params, args)                                                                \
+  extern "C" void SDLCALL name params {                                                                      \
+    static const auto fn =                                                                                   \
+        engine::extension_libraries::Find<void(SDLCALL*) params>(engine::extension_libraries::lib(), #name); \
+    if (fn) fn args;                                                                                         \
   }
 
 FORWARD(Image, int, IMG_Init, (int flags), (flags), 0)

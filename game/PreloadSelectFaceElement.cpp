@@ -4,6 +4,7 @@
 #include "engine/log/Log.h"
 #include "engine/resources/Templates.h"
 #include "engine/time/Time.h"
+#include "engine/ui/WarmPictures.h"
 #include "game/FaceElementPool.h"
 #include "game/User.h"
 
@@ -129,7 +130,11 @@ engine::Routine PreloadSelectFaceElement::Co_SpawnAsyn(std::vector<std::string> 
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
     if (token.IsCancellationRequested()) co_return;
     if (Find(*it)) continue;
-    if (FaceElement* e = Spawn(*it)) e->gameObject()->SetActive(false);
+    if (FaceElement* e = Spawn(*it)) {
+      e->gameObject()->SetActive(false);
+      // Its pictures are decoded while it waits, so the list that shows it draws it at once.
+      engine::WarmPictures(*e->gameObject());
+    }
     const double start = engine::Time::timeAsDouble();
     // A named awaitable: GCC 12 may destroy a co_await operand's temporaries twice.
     engine::WaitUntil interval([start, token] {

@@ -133,6 +133,13 @@ double Dispatcher::Now() {
   return engine::Time::realtimeSinceStartupAsDouble();
 }
 
+double Dispatcher::DueTolerance() {
+  // A tiny tolerance on the virtual clock, so that a latency that is a whole number of frames falls due in
+  // that frame.
+  const engine::Clock* clock = engine::Time::clock();
+  return clock && !clock->IsVirtual() ? kRealClockTolerance : 1e-9;
+}
+
 void Dispatcher::SetCallbacksOnWorker(bool onWorker) {
   State& s = state();
   std::lock_guard lock(s.mutex);
@@ -160,9 +167,7 @@ size_t Dispatcher::Pending() {
 void Dispatcher::DeliverDue() {
   State& s = state();
   const double now = engine::Time::realtimeSinceStartupAsDouble();
-  // A tiny tolerance, so that a latency that is a whole number of frames falls due in that frame.
-  const engine::Clock* clock = engine::Time::clock();
-  const double tolerance = clock && !clock->IsVirtual() ? kRealClockTolerance : 1e-9;
+  const double tolerance = DueTolerance();
   std::vector<Item> due;
   bool onWorker;
   {

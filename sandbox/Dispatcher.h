@@ -23,6 +23,9 @@ class Dispatcher {
   // Engine real time in seconds since start; on the worker, the time of the frame being delivered; on the
   // main thread, the time of the current frame's start.
   [[nodiscard]] static double Now();
+  // How close before its due time an answer is taken at a frame's start: a wake-up's wander on the real
+  // clock, next to nothing on the virtual one.
+  [[nodiscard]] static double DueTolerance();
   // Where callbacks run. Default: the worker.
   static void SetCallbacksOnWorker(bool onWorker);
   [[nodiscard]] static bool CallbacksOnWorker();

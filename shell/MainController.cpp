@@ -53,15 +53,20 @@ std::vector<std::string> Ids(std::string_view prefix, int count) {
 // past the next beat. Timing each wait from the frame that ended the last one would add the overshoot of
 // every poll (a frame that ends just after 0.1 s makes that poll seven frames long at 60 fps), and the
 // ads wait alone holds some twenty polls. A stall longer than a beat starts a fresh beat.
+// The beat runs on frame starts, where the services' answers land: read in the middle of a frame, the
+// clock would put the beat a little after the frame six frames on, and a paced frame that wakes a
+// fraction of a millisecond early would miss it and hold the answer for a whole beat.
 class PollBeat {
  public:
   engine::WaitUntil Next() {
-    const double now = engine::Time::realtimeSinceStartupAsDouble();
+    const double now = engine::Time::frameStartRealtime();
     if (_due < 0 || now > _due + MainController::POLL_SECONDS) _due = now;
     _due += MainController::POLL_SECONDS;
+    const engine::Clock* clock = engine::Time::clock();
+    const double wander = clock && !clock->IsVirtual() ? 0.002 : 1e-6;
     // A wait lasts at least until the next frame, as any timed wait does.
-    return engine::WaitUntil([due = _due, frame = engine::Time::frameCount()] {
-      return engine::Time::frameCount() > frame && engine::Time::realtimeSinceStartupAsDouble() + 1e-6 >= due;
+    return engine::WaitUntil([due = _due, wander, frame = engine::Time::frameCount()] {
+      return engine::Time::frameCount() > frame && engine::Time::frameStartRealtime() + wander >= due;
     });
   }
 

@@ -183,8 +183,10 @@ Floor ComputeFloor(const json& profile, const Args& a) {
   Floor f;
   const double ready = num("analytics", "readyLatency", 0.3);
   f.readiness = std::min(beat(ready), 31 * poll);  // the wait's own time-out
+  // The activation is asked for on the main thread once the fetch's answer has reached it there, so its
+  // answer comes a frame after the fetch's at the soonest, whatever its latency.
   f.fetched = ready + num("installations", "latency", 0.1) + num("remoteConfig", "fetchLatency", 0.8) +
-              num("remoteConfig", "activateLatency", 0);
+              std::max(num("remoteConfig", "activateLatency", 0), 1 / 60.0);
   f.mediation = std::max(f.readiness, f.fetched) + num("mediation", "initLatency", 1.5);
   f.adsSeen = f.readiness + beat(f.mediation - f.readiness);
   f.total = std::max(f.adsSeen, double(a.minLoadingTime) - 0.5) + a.finalFillSeconds + 4 / 60.0;
@@ -273,7 +275,7 @@ class Bench {
     _results["cold_" + key + "_face_list_after_first_frame_ms"] = wait;
     _rows.push_back({"cold start " + mode + ": bare SDL2 first frame", Fmt("%.0f ms", b), "", ""});
     _rows.push_back({"cold start " + mode + ": first frame presented",
-                     Fmt("%.0f ms", f) + Fmt(" (+%.0f)", f - b), "≤ bare + 30 ms", Verdict(f <= b + 30)});
+                     Fmt("%.0f ms", f) + Fmt(" (%+.0f)", f - b), "≤ bare + 30 ms", Verdict(f <= b + 30)});
     _rows.push_back({"cold start " + mode + ": face list interactive", Fmt("%.0f ms", l), "", ""});
     if (_floor) {
       const double floorMs = _floor->total * 1000, above = wait - floorMs;
@@ -306,7 +308,7 @@ class Bench {
     _rows.push_back({"peak memory " + mode + ": bare SDL2", Fmt("%.1f MB", b.peakMB), "", ""});
     if (window)
       _rows.push_back({"peak memory " + mode + ": three stages played",
-                       Fmt("%.1f MB", g.peakMB) + Fmt(" (+%.1f)", g.peakMB - b.peakMB), "≤ bare + 40 MB",
+                       Fmt("%.1f MB", g.peakMB) + Fmt(" (%+.1f)", g.peakMB - b.peakMB), "≤ bare + 40 MB",
                        Verdict(g.peakMB <= b.peakMB + 40)});
     else
       _rows.push_back({"peak memory " + mode + ": three stages played", Fmt("%.1f MB", g.peakMB), "≤ 20 MB",

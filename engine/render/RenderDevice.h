@@ -66,6 +66,12 @@ class RenderDevice {
   virtual void Present() = 0;
   // Forgets the upload of a texture now.
   virtual void Release(const Texture& texture) = 0;
+  // Whether the device decodes pictures in the background ahead of their first draw (the window, where
+  // threads exist); then DecodeAhead starts one for `source` of a texture to be drawn drawnW × drawnH
+  // pixels. Does nothing elsewhere.
+  [[nodiscard]] virtual bool DecodesAhead() const { return false; }
+  virtual void DecodeAhead(const Texture& /*texture*/, const Rect& /*source*/, float /*drawnW*/,
+                           float /*drawnH*/) {}
   [[nodiscard]] virtual Stats stats() const = 0;
 
   int evictAfterFrames = 600;  // an upload not drawn for this many frames is released (10 s at 60 fps)

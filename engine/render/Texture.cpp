@@ -181,6 +181,22 @@ bool Texture2D::WithPixels(const std::function<void(const PixelBuffer&)>& fn) co
   return true;
 }
 
+std::function<bool(PixelBuffer&)> Texture2D::BackgroundDecoder() const {
+  if (_source == Source::Memory || _broken) return {};
+  auto sized = [w = _width, h = _height](bool ok, const PixelBuffer& p) {
+    return ok && p.width == w && p.height == h;
+  };
+  if (_source == Source::Bytes)
+    return
+        [bytes = _bytes, sized](PixelBuffer& out) { return bytes && sized(DecodeImage(*bytes, out), out); };
+  if (_source == Source::Reader)
+    return [read = _read, sized](PixelBuffer& out) {
+      const auto bytes = read ? read() : nullptr;
+      return bytes && sized(DecodeImage(*bytes, out), out);
+    };
+  return [path = _path, sized](PixelBuffer& out) { return sized(DecodeImageFile(path, out), out); };
+}
+
 PixelBuffer Texture2D::GetPixels() const {
   PixelBuffer out;
   WithPixels([&](const PixelBuffer& p) { out = p; });

@@ -99,6 +99,10 @@ class Texture2D final : public Texture {
   // Calls fn with the pixels (decoding a file or bytes texture now, without keeping the result).
   // False, with one error line per texture, when the image cannot be decoded.
   bool WithPixels(const std::function<void(const PixelBuffer&)>& fn) const;
+  // The decode WithPixels does, as a call that may run on another thread: it holds copies of what it reads
+  // and gives false, without a word, on bad data or a size not the texture's. Empty for a texture held in
+  // memory or whose decode failed before.
+  [[nodiscard]] std::function<bool(PixelBuffer&)> BackgroundDecoder() const;
   // A copy of the pixels; empty when they cannot be decoded.
   [[nodiscard]] PixelBuffer GetPixels() const;
   // Replace pixels; the texture then lives in memory. Call Apply() to have the device upload them again.

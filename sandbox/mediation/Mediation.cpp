@@ -27,6 +27,7 @@
 #include "engine/log/Log.h"
 #include "engine/render/Graphics.h"
 #include "engine/time/Time.h"
+#include "sandbox/Dispatcher.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
 
@@ -177,6 +178,10 @@ constexpr size_t kRecordCap = 200000;
 
 double Now() { return engine::Time::realtimeSinceStartupAsDouble(); }
 
+// When a request made now falls due from: on the main thread the frame's start, as the other stand-ins
+// time theirs, so that a call made late in a frame does not push its answer into the next frame.
+double RequestTime() { return sandbox::Dispatcher::Now(); }
+
 engine::Rng& Rng(State& s) {
   if (!s.rngReady) {
     s.rng = engine::Random::Stream("sandbox.mediation");
@@ -216,7 +221,7 @@ void EnsureInstalled(State& s) {
 }
 
 void Schedule(State& s, double delay, std::function<void(Outcome&)> run) {
-  s.pending.push_back({Now() + std::max(0.0, delay), ++s.nextSeq, std::move(run)});
+  s.pending.push_back({RequestTime() + std::max(0.0, delay), ++s.nextSeq, std::move(run)});
 }
 
 void RecordLocked(State& s, const std::string& format, const std::string& call, const std::string& adUnit,
@@ -1142,7 +1147,7 @@ void Mediation::Pump() {
   {
     std::lock_guard lock(s.m);
     Refresh(s);
-    const double now = Now() + 1e-9;
+    const double now = Now() + sandbox::Dispatcher::DueTolerance();
     auto split = std::stable_partition(s.pending.begin(), s.pending.end(),
                                        [now](const Pending& p) { return p.due > now; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.pending.end()));

@@ -52,6 +52,8 @@ bool DecodeImageFile(const std::filesystem::path& path, PixelBuffer& out, std::s
   return FromSurface(IMG_Load(path.string().c_str()), out, error);
 }
 
+void PrepareImageDecodingOnThreads() { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); }
+
 bool ReadImageSize(std::string_view bytes, int& width, int& height, std::string* error) {
   static constexpr unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), sig, 8) == 0) {

@@ -3,12 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
+#include "engine/core/Threads.h"
 #include "engine/log/Log.h"
+#include "engine/render/DecodeAhead.h"
+#include "engine/render/ImageCodec.h"
 
 namespace engine {
 namespace {
@@ -19,6 +24,15 @@ class SdlRenderDevice final : public RenderDevice {
  public:
   SdlRenderDevice(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* surface, bool owns)
       : _window(window), _r(renderer), _surface(surface), _owns(owns) {
+    // The window decodes images ahead on background threads and may show a picture a frame or two late
+    // rather than stall a frame on it; the headless device keeps every frame's pixels exact.
+    if constexpr (kThreadsAvailable) {
+      if (_window) {
+        PrepareImageDecodingOnThreads();
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        _ahead = std::make_unique<engine::DecodeAhead>(std::clamp(cores - 1, 1, 2));
+      }
+    }
     SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_BLEND);
     _white = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (_white) {
@@ -31,6 +45,7 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   ~SdlRenderDevice() override {
+    _ahead.reset();
     for (auto& [id, e] : _cache) SDL_DestroyTexture(e.texture);
     if (_white) SDL_DestroyTexture(_white);
     if (_owns) {
@@ -69,6 +84,7 @@ class SdlRenderDevice final : public RenderDevice {
       SDL_RenderClear(_r);  // the letterbox bars
     }
     ApplyScreenViewport();
+    _decodeSeconds = 0;
   }
 
   void SetTarget(const RenderTexture* target) override {
@@ -107,8 +123,12 @@ class SdlRenderDevice final : public RenderDevice {
 
   void Draw(const DrawQuad& q) override {
     if (_clipEmpty || q.dest.width <= 0 || q.dest.height <= 0 || q.color.a <= 0) return;
-    // Nothing of it would show (scrolled out of a clipping view, off screen): no upload for it either.
-    if (!Visible(q)) return;
+    // Nothing of it would show (scrolled out of a clipping view, off screen): no upload for it either, but
+    // a picture about to scroll into view is decoded ahead.
+    if (!Visible(q)) {
+      if (_ahead && q.texture && Visible(q, float(_screenH))) DecodeAheadOf(q);
+      return;
+    }
     const SDL_FRect dst{q.dest.x, q.dest.y, q.dest.width, q.dest.height};
     const bool plain = q.angle == 0 && !q.flipX && !q.flipY;
     ++_stats.draws;
@@ -123,7 +143,10 @@ class SdlRenderDevice final : public RenderDevice {
              static_cast<int>(std::lround(q.source.width)), static_cast<int>(std::lround(q.source.height))};
     if (src.w <= 0 || src.h <= 0) return;
     int level = 0;
-    SDL_Texture* t = q.texture ? Acquire(*q.texture, WantedLevel(*q.texture, src, q.dest), &level) : _white;
+    // A backdrop left out for a frame would flash what is behind it; a smaller picture may come a frame late.
+    const bool backdrop = q.dest.width * q.dest.height >= 0.25f * float(_screenW) * float(_screenH);
+    SDL_Texture* t =
+        q.texture ? Acquire(*q.texture, WantedLevel(*q.texture, src, q.dest), &level, !backdrop) : _white;
     if (!t) return;
     if (level > 0) src = LevelRect(*q.texture, src, level);
     SDL_SetTextureColorMod(t, Byte(q.color.r), Byte(q.color.g), Byte(q.color.b));
@@ -163,7 +186,20 @@ class SdlRenderDevice final : public RenderDevice {
     if (_frame % 60 == 0) Sweep();
   }
 
+  [[nodiscard]] bool DecodesAhead() const override { return _ahead != nullptr; }
+  void DecodeAhead(const Texture& texture, const Rect& source, float drawnW, float drawnH) override {
+    if (!_ahead || drawnW <= 0 || drawnH <= 0) return;
+    DrawQuad q;
+    q.texture = &texture;
+    q.source = source.width > 0 && source.height > 0
+                   ? source
+                   : Rect(0, 0, float(texture.width()), float(texture.height()));
+    q.dest = Rect(0, 0, drawnW, drawnH);
+    DecodeAheadOf(q);
+  }
+
   void Release(const Texture& texture) override {
+    if (_ahead) _ahead->Forget(texture);
     auto it = _cache.find(texture.id());
     if (it == _cache.end()) return;
     if (_target && _target->id() == texture.id()) SetTarget(nullptr);
@@ -230,8 +266,28 @@ class SdlRenderDevice final : public RenderDevice {
     return {src.x >> level, src.y >> level, std::max(1, src.w >> level), std::max(1, src.h >> level)};
   }
 
-  // Whether the quad's bounds meet the current target (and clip). Conservative for turned quads.
-  [[nodiscard]] bool Visible(const DrawQuad& q) const {
+  // Queues the decode of a quad's texture at the level a draw would upload, unless that upload is there.
+  void DecodeAheadOf(const DrawQuad& q) {
+    if (q.texture->IsRenderTexture()) return;
+    const auto& t2 = static_cast<const Texture2D&>(*q.texture);
+    if (t2.inMemory() || t2.broken()) return;
+    const SDL_Rect src{static_cast<int>(std::lround(q.source.x)), static_cast<int>(std::lround(q.source.y)),
+                       static_cast<int>(std::lround(q.source.width)),
+                       static_cast<int>(std::lround(q.source.height))};
+    if (src.w <= 0 || src.h <= 0) return;
+    const int level = WantedLevel(t2, src, q.dest);
+    if (auto it = _cache.find(t2.id()); it != _cache.end() && it->second.version == t2.version() &&
+                                        it->second.nativeW == t2.width() &&
+                                        it->second.nativeH == t2.height() && it->second.level <= level) {
+      it->second.lastUsed = _frame;  // about to be drawn: not the time to release it
+      return;
+    }
+    _ahead->Request(t2, LevelSize(t2.width(), level), LevelSize(t2.height(), level));
+  }
+
+  // Whether the quad's bounds meet the current target (and clip), or come within `margin` pixels of it.
+  // Conservative for turned quads.
+  [[nodiscard]] bool Visible(const DrawQuad& q, float margin = 0) const {
     float x0 = q.dest.x, y0 = q.dest.y, x1 = q.dest.x + q.dest.width, y1 = q.dest.y + q.dest.height;
     if (q.angle != 0) {
       const float px = q.dest.x + q.center.x, py = q.dest.y + q.center.y;
@@ -247,7 +303,7 @@ class SdlRenderDevice final : public RenderDevice {
       cx0 = std::max(cx0, float(_clip.x)), cy0 = std::max(cy0, float(_clip.y));
       cx1 = std::min(cx1, float(_clip.x + _clip.w)), cy1 = std::min(cy1, float(_clip.y + _clip.h));
     }
-    return x1 > cx0 && x0 < cx1 && y1 > cy0 && y0 < cy1;
+    return x1 > cx0 - margin && x0 < cx1 + margin && y1 > cy0 - margin && y0 < cy1 + margin;
   }
 
   void ApplyScreenViewport() {
@@ -258,8 +314,9 @@ class SdlRenderDevice final : public RenderDevice {
   }
 
   // The upload of a texture, made or refreshed now when needed; nullptr when it cannot be made. A 2D
-  // texture's upload is at `wantedLevel` or finer; *level tells which.
-  SDL_Texture* Acquire(const Texture& tex, int wantedLevel = 0, int* level = nullptr) {
+  // texture's upload is at `wantedLevel` or finer; *level tells which. `mayDefer`: with the window's
+  // background decoding, a picture past this frame's share of decoding may come a frame or two late.
+  SDL_Texture* Acquire(const Texture& tex, int wantedLevel = 0, int* level = nullptr, bool mayDefer = false) {
     if (level) *level = 0;
     auto it = _cache.find(tex.id());
     if (tex.IsRenderTexture()) {
@@ -306,12 +363,8 @@ class SdlRenderDevice final : public RenderDevice {
     }
     if (t2.broken() || tex.width() <= 0 || tex.height() <= 0) return nullptr;
     SDL_Texture* result = nullptr;
-    t2.WithPixels([&](const PixelBuffer& decoded) {
-      PixelBuffer shrunk;
-      if (uploadLevel > 0)
-        shrunk =
-            Downscale(decoded, LevelSize(decoded.width, uploadLevel), LevelSize(decoded.height, uploadLevel));
-      const PixelBuffer& p = uploadLevel > 0 ? shrunk : decoded;
+    const int uploadW = LevelSize(tex.width(), uploadLevel), uploadH = LevelSize(tex.height(), uploadLevel);
+    auto upload = [&](const PixelBuffer& p) {
       SDL_Texture* t = nullptr;
       if (it != _cache.end() && it->second.w == p.width && it->second.h == p.height) {
         t = it->second.texture;
@@ -340,13 +393,52 @@ class SdlRenderDevice final : public RenderDevice {
       ++_stats.uploads;
       if (level) *level = uploadLevel;
       result = t;
+    };
+    auto started = std::chrono::steady_clock::now();
+    auto spent = [&] {
+      const auto now = std::chrono::steady_clock::now();
+      _decodeSeconds += std::chrono::duration<double>(now - started).count();
+      started = now;
+    };
+    if (_ahead && !t2.inMemory()) {
+      // A decode that would take this frame past its share waits for the background, and the picture
+      // shows a frame or two late (what it showed before stays, at its level, when there was an upload).
+      const double estimate = double(tex.width()) * tex.height() * kDecodeSecondsPerTexel;
+      const bool stall = !mayDefer || _decodeSeconds + estimate <= kDecodeSecondsPerFrame;
+      std::optional<PixelBuffer> ready = _ahead->Take(t2, uploadW, uploadH, stall);
+      spent();
+      if (ready) {
+        upload(*ready);
+        return result;
+      }
+      if (!stall) {
+        const bool queued = _ahead->Request(t2, uploadW, uploadH, true) ||
+                            _ahead->StateOf(t2, uploadW, uploadH) != engine::DecodeAhead::State::None;
+        if (queued) {
+          if (it != _cache.end() && it->second.version == t2.version() && it->second.nativeW == tex.width() &&
+              it->second.nativeH == tex.height()) {
+            if (level) *level = it->second.level;
+            return it->second.texture;
+          }
+          return nullptr;
+        }
+      }
+      _ahead->Forget(t2);
+    }
+    t2.WithPixels([&](const PixelBuffer& decoded) {
+      if (uploadLevel > 0)
+        upload(Downscale(decoded, uploadW, uploadH));
+      else
+        upload(decoded);
     });
+    spent();
     return result;
   }
 
   // Frees uploads whose texture is gone, and 2D textures not drawn for a while (render textures keep
   // their content while they live); marks uploads drawn only smaller since the last sweep for shrinking.
   void Sweep() {
+    if (_ahead) _ahead->Sweep();
     for (auto it = _cache.begin(); it != _cache.end();) {
       Entry& e = it->second;
       const bool dead = e.owner.expired();
@@ -375,6 +467,12 @@ class SdlRenderDevice final : public RenderDevice {
   int64_t _frame = 0;
   Stats _stats;
   std::unordered_map<uint64_t, Entry> _cache;
+  // The window's background decoding (none headless, or without threads), and the time this frame spent
+  // decoding on the main thread, of which a frame takes kDecodeSecondsPerFrame before pictures wait.
+  std::unique_ptr<engine::DecodeAhead> _ahead;
+  double _decodeSeconds = 0;
+  static constexpr double kDecodeSecondsPerFrame = 0.004;
+  static constexpr double kDecodeSecondsPerTexel = 10e-9;  // a PNG's decode here, about (profiled)
 };
 
 }  // namespace

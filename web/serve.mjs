@@ -30,6 +30,16 @@ export function serve({root, port = 8080, host = '127.0.0.1', mounts = {}}) {
     cache.set(file, entry);
     return entry;
   };
+  // The page's big files are compressed before the first request, as a real host serves them: done on
+  // demand, their compression would be timed as part of the page's first load.
+  for (const name of fs.readdirSync(root)) {
+    const file = path.join(root, name);
+    if (!NAME.test(name) || !TYPES[path.extname(name)] || name.endsWith('.png')) continue;
+    try {
+      const entry = load(file);
+      if (entry && !entry.gz) entry.gz = zlib.gzipSync(entry.raw, {level: 9});
+    } catch { /* served (or refused) as usual on request */ }
+  }
   const resolve = (urlPath) => {
     let dir = root, rest = urlPath.slice(1);
     for (const [prefix, d] of Object.entries(mounts)) {

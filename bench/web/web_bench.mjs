@@ -19,7 +19,27 @@ const opt = (name, fallback) => {
 };
 const runs = Number(opt('--runs', '3'));
 const jsonFile = opt('--json', null);
-const FLOOR_S = 3.1;  // the services' own start-up latencies (see the README)
+// The face list's floor, as the desktop benchmark takes it (bench/run): the services' latencies of the
+// page's sandbox profile and the start-up's own waits, from the game's first frame.
+const startupFloor = () => {
+  const profile = JSON.parse(fs.readFileSync(path.join(repo, 'assets/config/sandbox.json'), 'utf8'));
+  const header = fs.readFileSync(path.join(repo, 'shell/MainController.h'), 'utf8');
+  const constant = (re, fallback) => Number((re.exec(header) || [])[1] || fallback);
+  const minLoading = constant(/Create\(float minLoadingTime = ([0-9.]+)f?\)/, 1.2);
+  const poll = constant(/POLL_SECONDS = ([0-9.]+)f?;/, 0.1);
+  const finalFill = constant(/FINAL_FILL_SECONDS = ([0-9.]+)f?;/, 0.5);
+  const num = (section, key, fallback) => typeof profile[section]?.[key] === 'number' ? profile[section][key] : fallback;
+  const beat = (t) => Math.ceil(t / poll - 1e-6) * poll;
+  const ready = num('analytics', 'readyLatency', 0.3);
+  const readiness = Math.min(beat(ready), 31 * poll);
+  // (The activation is asked for on the main thread after the fetch's answer, a frame later at the soonest.)
+  const fetched = ready + num('installations', 'latency', 0.1) + num('remoteConfig', 'fetchLatency', 0.8) +
+                  Math.max(num('remoteConfig', 'activateLatency', 0), 1 / 60);
+  const mediation = Math.max(readiness, fetched) + num('mediation', 'initLatency', 1.5);
+  const adsSeen = readiness + beat(mediation - readiness);
+  return Math.max(adsSeen, minLoading - 0.5) + finalFill + 4 / 60;
+};
+const FLOOR_S = startupFloor();
 const WARMUP_FRAMES = 60;
 
 const median = (a) => {
@@ -123,7 +143,7 @@ const summary = {
   runs,
   firstVisitMB: m('firstBytes') / 1e6, reloadKB: m('reloadBytes') / 1e3,
   firstFrameS: m('firstFrame'), firstInteractiveS: m('firstInteractive'), reloadFirstFrameS: m('reloadFirstFrame'),
-  interactiveGoalS: FLOOR_S + 1.0,
+  floorS: FLOOR_S, interactiveGoalS: FLOOR_S + 1.0,
   fallingFrames: m('frames'), frameMaxMs: m('frameMax'), frameP99Ms: m('frameP99'), frameMedianMs: m('frameMedian'),
   framesOver20: m('framesOver20'), results,
 };
@@ -131,7 +151,8 @@ const row = (a, b, c) => console.log(`| ${a} | ${b} | ${c} |`);
 console.log('| figure | measured (median of ' + runs + ') | goal |\n| --- | --- | --- |');
 row('first visit, compressed transfer (page, game, data, offline cache)', `${summary.firstVisitMB.toFixed(2)} MB`, '≤ 12 MB');
 row('reload with the service worker, transfer', `${summary.reloadKB.toFixed(1)} kB`, 'almost nothing');
-row('face list interactive after the first byte, first visit', `${summary.firstInteractiveS.toFixed(2)} s`, `≤ ${summary.interactiveGoalS.toFixed(1)} s`);
+row('face list interactive after the first byte, first visit', `${summary.firstInteractiveS.toFixed(2)} s`,
+    `≤ ${summary.interactiveGoalS.toFixed(2)} s (floor ${FLOOR_S.toFixed(3)} s + 1.0 s)`);
 row('first game frame after the first byte, first visit / reload', `${summary.firstFrameS.toFixed(2)} / ${summary.reloadFirstFrameS.toFixed(2)} s`, '');
 row(`engine step while a part falls, after ${WARMUP_FRAMES} frames (max / p99 / median, ${summary.fallingFrames} frames)`,
     `${summary.frameMaxMs.toFixed(1)} / ${summary.frameP99Ms.toFixed(1)} / ${summary.frameMedianMs.toFixed(1)} ms`, 'no frame over 20 ms');

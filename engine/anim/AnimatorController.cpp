@@ -1,11 +1,10 @@
 #include "engine/anim/AnimatorController.h"
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
+#include "engine/core/FileBytes.h"
 #include "engine/core/JsonLimited.h"
 #include "engine/core/Math.h"
 #include "engine/log/Log.h"
@@ -160,14 +159,12 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string_vie
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::FromFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto text = ReadFileBytes(path);
+  if (!text) {
     Log::Errorf("animator controller '{}': cannot read {}", path.stem().string(), path.string());
     return nullptr;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return FromJson(ss.str(), path.stem().string());
+  return FromJson(*text, path.stem().string());
 }
 
 }  // namespace engine

@@ -1,8 +1,6 @@
 #include "engine/render/Sprite.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "engine/core/FileBytes.h"
 #include "engine/log/Log.h"
 #include "engine/render/ImageCodec.h"
 
@@ -34,17 +32,9 @@ std::string StemOf(const std::string& logicalPath) {
 
 // The file's first `limit` bytes (all of it when limit is 0).
 bool ReadFile(const std::filesystem::path& path, std::string& out, size_t limit = 0) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  if (limit > 0) {
-    out.resize(limit);
-    in.read(out.data(), static_cast<std::streamsize>(limit));
-    out.resize(static_cast<size_t>(in.gcount()));
-    return true;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+  auto bytes = ReadFileBytes(path, limit);
+  if (!bytes) return false;
+  out = std::move(*bytes);
   return true;
 }
 

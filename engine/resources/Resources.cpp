@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #if defined(__GNUG__)
 #include <cxxabi.h>
 #endif
 
+#include "engine/core/FileBytes.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 
@@ -174,12 +173,7 @@ std::optional<std::string> DiskFileSystem::Read(const std::string& relativePathW
   const auto full = _root / relativePathWithExt;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(full, ec)) return std::nullopt;
-  std::ifstream in(full, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
+  return ReadFileBytes(full);
 }
 
 bool DiskFileSystem::Exists(const std::string& relativePathWithExt) {

@@ -1,6 +1,7 @@
 // The browser build in a real browser (headless Chromium): plays a stage to a win through the page's
 // script parameter, finds the win kept after a reload, touches and clicks the game through the browser's
-// own events, goes offline and online, and compares the sandbox record with the desktop game's.
+// own events, listens to the page's sound with the settings' switch on and off, goes offline and online,
+// compares the sandbox record with the desktop game's, and starts on a damaged store in IndexedDB.
 //   node tests/web/browser_test.mjs [--out DIR]
 // Needs build/web (scripts/web --build-only), puppeteer-core in build/web-node and, for the comparison,
 // build/default/app/facedrop. Screenshots and the page's console go to DIR (default build/web-test).
@@ -45,28 +46,59 @@ await page.setViewport({width: 405, height: 720, deviceScaleFactor: 1, hasTouch:
 page.on('console', (m) => consoleLog.write(`[${m.type()}] ${m.text()}\n`));
 page.on('pageerror', (e) => consoleLog.write(`[pageerror] ${e.message}\n`));
 
+// The page's sound as the speaker gets it: the loudness (RMS of the first channel) of every block the
+// sound device fills, with its time.
+const listen = () => {
+  window.__soundBlocks = [];
+  const desc = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+    configurable: true,
+    get: desc.get,
+    set(handler) {
+      desc.set.call(this, handler && function(e) {
+        handler.call(this, e);
+        const d = e.outputBuffer.getChannelData(0);
+        let sum = 0;
+        for (let i = 0; i < d.length; ++i) sum += d[i] * d[i];
+        window.__soundBlocks.push([performance.now(), Math.sqrt(sum / d.length)]);
+        if (window.__soundBlocks.length > 2000) window.__soundBlocks.splice(0, 1000);
+      });
+    },
+  });
+};
+await page.evaluateOnNewDocument(listen);
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const data = (key) => page.evaluate((k) => document.documentElement.dataset[k], key);
-const call = async (fn, ...args) =>
-  JSON.parse(await page.evaluate((f, a) => Module.ccall(f, 'string', a.map(() => 'string'), a), fn, args));
+const callOn = async (pg, fn, ...args) =>
+  JSON.parse(await pg.evaluate((f, a) => Module.ccall(f, 'string', a.map(() => 'string'), a), fn, args));
+const call = (fn, ...args) => callOn(page, fn, ...args);
+// The sound blocks of the last `ms` milliseconds: how many, and the loudest.
+const sound = (pg, ms) => pg.evaluate((ms) => {
+  const since = performance.now() - ms;
+  const blocks = (window.__soundBlocks || []).filter((b) => b[0] >= since);
+  return {blocks: blocks.length, peak: blocks.reduce((m, b) => Math.max(m, b[1]), 0)};
+}, ms);
+const soundText = (s) => `${s.blocks} blocks, loudest ${s.peak.toExponential(1)}`;
 // Waits until the game shows `screen` on top and takes input, closing full-screen test ads on the way as
 // a player would (the app-open ad of a second launch, interstitials between screens); false on time-out or
 // a page error.
-const waitScreen = async (screen, seconds) => {
+const waitScreen = async (screen, seconds, pg = page) => {
   const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
-    const d = await page.evaluate(() => ({...document.documentElement.dataset}));
+    const d = await pg.evaluate(() => ({...document.documentElement.dataset}));
     if (d.error) return false;
     if (d.screen === undefined) {  // the game has not started yet
       await new Promise((r) => setTimeout(r, 250));
       continue;
     }
-    const card = await call('facedrop_locate', 'AdCard');
+    const card = await callOn(pg, 'facedrop_locate', 'AdCard');
     const adUp = card.x !== undefined || !/^no active object/.test(card.error || '');
     if (d.screen === screen && d.ready === '1' && !adUp) return true;
-    const close = await call('facedrop_locate', 'CloseAd');
+    const close = await callOn(pg, 'facedrop_locate', 'CloseAd');
     if (close.x !== undefined) {
       ads++;
-      await page.mouse.click(close.x, close.y);
+      await pg.mouse.click(close.x, close.y);
     }
     await new Promise((r) => setTimeout(r, 250));
   }
@@ -74,15 +106,22 @@ const waitScreen = async (screen, seconds) => {
 };
 let ads = 0;
 // Where `name` can be pressed, waiting for it to become pressable (screens animate in).
-const locate = async (name, seconds = 10) => {
+const locate = async (name, seconds = 10, pg = page) => {
   const end = Date.now() + seconds * 1000;
   let at;
-  while ((at = await call('facedrop_locate', name)).x === undefined && Date.now() < end)
+  while ((at = await callOn(pg, 'facedrop_locate', name)).x === undefined && Date.now() < end)
     await new Promise((r) => setTimeout(r, 200));
   return at;
 };
-const storageIdle = () => page.waitForFunction(() => Module.facedropSyncIdle && Module.facedropSyncIdle(),
-                                               {timeout: 10000, polling: 100});
+const storageIdle = (pg = page) => pg.waitForFunction(() => Module.facedropSyncIdle && Module.facedropSyncIdle(),
+                                                      {timeout: 10000, polling: 100});
+// Presses the UI object `name` with the mouse; false when it cannot be pressed.
+const press = async (name, pg = page) => {
+  const at = await locate(name, 10, pg);
+  if (at.x === undefined) return false;
+  await pg.mouse.click(at.x, at.y);
+  return true;
+};
 const won = (prefs) => {
   try {
     const user = JSON.parse(prefs.UserData);
@@ -139,6 +178,39 @@ try {
   await page.screenshot({path: path.join(out, 'landscape.png')});
   await page.setViewport({width: 405, height: 720, deviceScaleFactor: 1, hasTouch: true});
   await new Promise((r) => setTimeout(r, 300));
+
+  // 3c. Sound: after the first touches the face list's music reaches the page's output; the settings'
+  // switch takes the music and effect levels to 0 (a button's tap sound too), and they stay so after
+  // a reload, until switched on again.
+  await sleep(1000);
+  const playing = await sound(page, 800);
+  check(playing.blocks > 0 && playing.peak > 1e-3, `the music plays in the page (${soundText(playing)})`);
+  const soundSwitch = async () => {
+    if (!(await press('Settings')) || !(await waitScreen('Setting', 10)) || !(await press('Sound'))) return false;
+    await sleep(300);
+    return press('Close');
+  };
+  if (check(await soundSwitch(), 'the settings\' sound switch can be pressed')) {
+    await sleep(900);  // the close's tap sound, if any, falls in the window
+    const quiet = await sound(page, 900);
+    const levels = await call('facedrop_prefs_json');
+    check(quiet.blocks > 0 && quiet.peak < 1e-5 && levels.BGM_VOLUME === 0 && levels.SFX_VOLUME === 0,
+          `switched off, music and taps are silent and the levels stored as 0 (${soundText(quiet)}, ` +
+              `music ${levels.BGM_VOLUME}, effects ${levels.SFX_VOLUME})`);
+    await storageIdle();
+    await page.reload({waitUntil: 'load'});
+    check(await waitScreen('SelectFace', 60), 'the face list is up after another reload');
+    await page.mouse.click(200, 400);  // a touch, so that the browser lets the page's sound start
+    await sleep(1200);
+    const still = await sound(page, 900);
+    check(still.blocks > 0 && still.peak < 1e-5, `after the reload the sound is still off (${soundText(still)})`);
+    if (check(await soundSwitch(), 'the sound switch can be pressed again')) {
+      await sleep(1500);
+      const back = await sound(page, 900);
+      check(back.peak > 1e-3, `switched on again, the music is back (${soundText(back)})`);
+    }
+    check(await waitScreen('SelectFace', 20), 'back on the face list');
+  }
 
   console.log(`(closed ${ads} full-screen test ad(s) on the way)`);
 
@@ -199,6 +271,55 @@ try {
         'without storage the store is the page\'s own, in memory');
   await privatePage.screenshot({path: path.join(out, 'private.png')});
   await privatePage.close();
+
+  // 7. A store in IndexedDB that is no database: moved aside as on the desktop (the error line says so),
+  // a fresh store used and kept, the game playable. In a browser context of its own.
+  const context = await browser.createBrowserContext();
+  const damaged = await context.newPage();
+  await damaged.setViewport({width: 405, height: 720, deviceScaleFactor: 1});
+  await damaged.goto(base, {waitUntil: 'load'});
+  check(await waitScreen('SelectFace', 60, damaged), 'a new browser context starts the game');
+  await storageIdle(damaged);
+  // The game's data folder as the page keeps it: one IndexedDB record per file, by path.
+  const files = (pg, change) => pg.evaluate((change) => new Promise((ok, fail) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => fail(open.error);
+    open.onsuccess = () => {
+      const store = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+      const all = store.getAll(), keys = store.getAllKeys();
+      keys.onsuccess = () => {  // (requests finish in order: getAll's result is there)
+        const out = {};
+        keys.result.forEach((k, i) => {
+          const rec = all.result[i];
+          if (rec.contents) out[k] = String.fromCharCode(...rec.contents.subarray(0, 16));
+          if (change && k === '/data/prefs.sqlite3') {
+            rec.contents = new Uint8Array(8192).fill(0x78);
+            rec.timestamp = new Date();
+            store.put(rec, k);
+          }
+        });
+        store.transaction.oncomplete = () => ok(out);
+      };
+    };
+  }), change);
+  await damaged.goto(`${base}manifest.webmanifest`);  // the same site without the game running
+  const before = await files(damaged, true);
+  check(/^SQLite format 3/.test(before['/data/prefs.sqlite3'] || ''), 'the store was in IndexedDB (now damaged)');
+  const lines = [];
+  damaged.on('console', (m) => lines.push(m.text()));
+  await damaged.goto(base, {waitUntil: 'load'});
+  const up = await waitScreen('SelectFace', 60, damaged);
+  const aside = lines.find((l) => /prefs\.sqlite3 is unusable .*moved it aside to \/data\/prefs\.sqlite3\.corrupt-/.test(l));
+  check(up && !!aside, `the damaged store is moved aside and the game starts (${aside || lines.filter((l) => /Prefs/.test(l)).join(' | ') || 'no line'})`);
+  check(await press('s_1', damaged) && await waitScreen('SelectDifficulty', 20, damaged), 'the game plays on');
+  await storageIdle(damaged);
+  await damaged.goto(`${base}manifest.webmanifest`);
+  const kept = await files(damaged, false);
+  const asideKeys = Object.keys(kept).filter((k) => k.startsWith('/data/prefs.sqlite3.corrupt-'));
+  check(asideKeys.length === 1 && kept[asideKeys[0]] === 'x'.repeat(16) &&
+            /^SQLite format 3/.test(kept['/data/prefs.sqlite3'] || ''),
+        `IndexedDB keeps the damaged copy aside and the fresh store (${Object.keys(kept).join(', ')})`);
+  await context.close();
 } catch (e) {
   check(false, `the test ran to its end (${e.stack || e})`);
 } finally {

@@ -107,6 +107,11 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
   w->_options = options;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+#if defined(__EMSCRIPTEN__)
+  // The page always draws through WebGL: a canvas made for it at once is not made a second time by the
+  // renderer (each time costs a resize of the canvas's drawing buffer).
+  flags |= SDL_WINDOW_OPENGL;
+#endif
   w->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 std::max(64, options.width), std::max(64, options.height), flags);
   if (!w->_window) {

@@ -46,6 +46,9 @@ void RegisterBuiltinLoaders() {
             if (auto b = fs->Read(path + ext)) return {b->begin(), b->end()};
           return {};
         };
+        // A music track is megabytes: kept shared with the file system's copy when it has one.
+        if (auto shared = Resources::SharedBytes(bytes))
+          return AudioClip::FromShared(Stem(path), shared, reload);
         return AudioClip::FromBytes(Stem(path), std::vector<uint8_t>(bytes.begin(), bytes.end()), reload);
       });
   Resources::RegisterLoader<AnimatorController>({".json"},

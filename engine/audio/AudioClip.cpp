@@ -25,7 +25,7 @@ struct Info {
 };
 
 // Headers only: the sound backend decodes, this tells the length and checks that it is a sound at all.
-std::optional<Info> ParseWav(const std::vector<uint8_t>& b, std::string& why) {
+std::optional<Info> ParseWav(std::span<const uint8_t> b, std::string& why) {
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
     why = "not a WAV file";
     return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<Info> ParseWav(const std::vector<uint8_t>& b, std::string& why) {
   return Info{AudioClip::Format::Wav, frames, channels, int(rate)};
 }
 
-std::optional<Info> ParseOgg(const std::vector<uint8_t>& b, std::string& why) {
+std::optional<Info> ParseOgg(std::span<const uint8_t> b, std::string& why) {
   auto pageAt = [&](size_t pos) {
     return pos + 27 <= b.size() && std::memcmp(b.data() + pos, "OggS", 4) == 0;
   };
@@ -165,6 +165,24 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(std::string name, std::vector<ui
                                      info->frequency, std::move(reload));
 }
 
+std::shared_ptr<AudioClip> AudioClip::FromShared(std::string name, std::shared_ptr<const std::string> bytes,
+                                                 Reloader reload) {
+  if (!bytes) return FromBytes(std::move(name), {}, std::move(reload));
+  const std::span<const uint8_t> b(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+  std::string why;
+  std::optional<Info> info =
+      b.size() >= 4 && std::memcmp(b.data(), "OggS", 4) == 0 ? ParseOgg(b, why) : ParseWav(b, why);
+  if (!info) {
+    Log::Errorf("audio clip '{}': {}", name, b.empty() ? "no data" : why);
+    return nullptr;
+  }
+  const int frames = int(std::min<int64_t>(info->frames, INT32_MAX));
+  auto clip = std::make_shared<AudioClip>(std::move(name), std::vector<uint8_t>{}, info->format, frames,
+                                          info->channels, info->frequency, std::move(reload));
+  clip->_shared = std::move(bytes);
+  return clip;
+}
+
 std::shared_ptr<AudioClip> AudioClip::FromFile(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes = ReadFile(path);
   if (bytes.empty()) {
@@ -205,7 +223,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const std::vector
 float AudioClip::length() const { return _frequency > 0 ? float(double(_frames) / _frequency) : 0.f; }
 
 bool AudioClip::LoadAudioData() {
-  if (!_bytes.empty()) {
+  if (!bytes().empty()) {
     _state = LoadState::Loaded;
     return true;
   }
@@ -220,6 +238,7 @@ void AudioClip::UnloadAudioData() {
   if (_reload) {
     _bytes.clear();
     _bytes.shrink_to_fit();
+    _shared.reset();
   }
   _state = LoadState::Unloaded;
 }

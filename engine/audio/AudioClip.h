@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ class AudioClip {
   // reloader, UnloadAudioData also frees the bytes and a later play loads them again.
   static std::shared_ptr<AudioClip> FromBytes(std::string name, std::vector<uint8_t> bytes,
                                               Reloader reload = {});
+  // The same from bytes shared with their owner (a file system that keeps its files): nothing is copied.
+  static std::shared_ptr<AudioClip> FromShared(std::string name, std::shared_ptr<const std::string> bytes,
+                                               Reloader reload = {});
   // Reads a file (name = the file's stem); nullptr with an error line when it cannot be read or parsed.
   static std::shared_ptr<AudioClip> FromFile(const std::filesystem::path& path);
   // A clip from samples in [-1, 1], interleaved by channel (stored as 16-bit WAV): generated sounds, tests.
@@ -45,7 +49,10 @@ class AudioClip {
 
   // --- for the sound backends ---
   // The file's bytes; empty while unloaded.
-  [[nodiscard]] const std::vector<uint8_t>& bytes() const { return _bytes; }
+  [[nodiscard]] std::span<const uint8_t> bytes() const {
+    if (_shared) return {reinterpret_cast<const uint8_t*>(_shared->data()), _shared->size()};
+    return _bytes;
+  }
   // Whatever the backend decoded, kept with the clip until UnloadAudioData.
   std::shared_ptr<void> backendData;
 
@@ -55,6 +62,7 @@ class AudioClip {
  private:
   std::string _name;
   std::vector<uint8_t> _bytes;
+  std::shared_ptr<const std::string> _shared;  // instead of _bytes when they came shared
   Format _format;
   int _frames, _channels, _frequency;
   Reloader _reload;

@@ -185,6 +185,14 @@ std::optional<std::vector<std::string>> FileSystem::List(const std::string&) { r
 
 DiskFileSystem::DiskFileSystem(std::filesystem::path root) : _root(std::move(root)) {}
 
+namespace {
+thread_local const std::shared_ptr<const std::string>* tLoadingBytes = nullptr;
+}  // namespace
+
+std::shared_ptr<const std::string> Resources::SharedBytes(const std::string& bytes) {
+  return tLoadingBytes && tLoadingBytes->get() == &bytes ? *tLoadingBytes : nullptr;
+}
+
 std::shared_ptr<const std::string> FileSystem::ReadShared(const std::string& relativePathWithExt) {
   auto bytes = Read(relativePathWithExt);
   return bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr;
@@ -346,6 +354,14 @@ std::shared_ptr<const void> Resources::LoadErased(std::type_index type, const st
       failure = fmt::format("Resources: could not read '{}'", *file);
     } else {
       try {
+        // Nested loads (a loader loading others) each see their own file.
+        struct Loading {
+          const std::shared_ptr<const std::string>* previous;
+          explicit Loading(const std::shared_ptr<const std::string>* now) : previous(tLoadingBytes) {
+            tLoadingBytes = now;
+          }
+          ~Loading() { tLoadingBytes = previous; }
+        } loading(&bytes);
         object = loader->load(path, *bytes);
         if (!object)
           failure = fmt::format("Resources: '{}' could not be loaded as {}", *file, loader->typeName);

@@ -88,6 +88,9 @@ class Resources {
   static std::shared_ptr<FileSystem> GetFileSystem();
   // Decoded objects of these types stay cached through Statics resets (a run of many fresh sessions over
   // the same assets, whose objects of these types nobody changes); failures are forgotten as before.
+  // While a loader runs on this thread: the shared file that `bytes` are, so the object may keep them
+  // without a copy; nullptr for any other bytes.
+  static std::shared_ptr<const std::string> SharedBytes(const std::string& bytes);
   static void KeepOnReset(std::vector<std::type_index> types);
 
   // Registers (or replaces) the loader of T. Extensions are tried in order ("." optional); the first

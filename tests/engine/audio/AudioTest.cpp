@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/resources/Resources.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
 
@@ -171,7 +174,7 @@ TEST_F(AudioTest, ClipsParseWavAndOggHeadersAndRejectOtherData) {
   EXPECT_EQ(wav->samples(), 22050);
   EXPECT_EQ(wav->channels(), 2);
   EXPECT_FLOAT_EQ(wav->length(), 1.f);
-  auto again = AudioClip::FromBytes("copy", wav->bytes());
+  auto again = AudioClip::FromBytes("copy", {wav->bytes().begin(), wav->bytes().end()});
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->samples(), 22050);
 
@@ -211,7 +214,8 @@ TEST_F(AudioTest, ClipsParseWavAndOggHeadersAndRejectOtherData) {
 
 TEST_F(AudioTest, UnloadedClipReloadsFromItsFileOnPlayAndAMissingFilePlaysNothing) {
   const auto path = w.dataDir() / "Theme.wav";
-  const auto bytes = Silence("x", 1)->bytes();
+  const auto silence = Silence("x", 1);
+  const std::vector<uint8_t> bytes(silence->bytes().begin(), silence->bytes().end());
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   auto clip = AudioClip::FromFile(path);
@@ -252,4 +256,43 @@ TEST_F(AudioTest, MalformedMixerJsonYieldsNone) {
   EXPECT_NEAR(nested->FindGroup("Ui")->gain(), 0.5f, 1e-4);
   EXPECT_TRUE(nested->ClearFloat("UI"));
   EXPECT_NEAR(nested->FindGroup("Ui")->gain(), 0.25f, 1e-4);
+}
+
+namespace {
+// Keeps its files and gives the same bytes to every reader, as the simulator's cache does.
+class KeepingFileSystem final : public engine::MemoryFileSystem {
+ public:
+  std::shared_ptr<const std::string> ReadShared(const std::string& path) override {
+    auto& kept = _kept[path];
+    if (!kept) kept = MemoryFileSystem::ReadShared(path);
+    return kept;
+  }
+
+ private:
+  std::map<std::string, std::shared_ptr<const std::string>> _kept;
+};
+}  // namespace
+
+// A clip that keeps the file system's own bytes: the same sound, and unloading it leaves the file's copy
+// for the next load (the music of every screen comes back this way).
+TEST_F(AudioTest, ClipSharingItsFileBytesPlaysUnloadsAndLoadsAgain) {
+  auto fs = std::make_shared<KeepingFileSystem>();
+  const auto silence = Silence("x", 1);
+  const std::vector<uint8_t> file(silence->bytes().begin(), silence->bytes().end());
+  fs->Add("Bgm/Theme.wav", std::string(file.begin(), file.end()));
+  engine::Resources::SetFileSystem(fs);
+  auto clip = std::const_pointer_cast<AudioClip>(engine::Resources::Load<AudioClip>("Bgm/Theme"));
+  ASSERT_NE(clip, nullptr);
+  EXPECT_FLOAT_EQ(clip->length(), 1.f);
+  EXPECT_TRUE(std::equal(clip->bytes().begin(), clip->bytes().end(), file.begin(), file.end()));
+  engine::Resources::Unload("Bgm/Theme");
+
+  clip->UnloadAudioData();
+  EXPECT_TRUE(clip->bytes().empty());
+  auto again = engine::Resources::Load<AudioClip>("Bgm/Theme");
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(std::equal(again->bytes().begin(), again->bytes().end(), file.begin(), file.end()));
+  EXPECT_TRUE(clip->LoadAudioData());  // through its reloader
+  EXPECT_TRUE(std::equal(clip->bytes().begin(), clip->bytes().end(), file.begin(), file.end()));
+  engine::Resources::SetFileSystem(nullptr);
 }

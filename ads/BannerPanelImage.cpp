@@ -1,11 +1,19 @@
 #include "ads/BannerPanelImage.h"
 
 #include "engine/render/Graphics.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/DefaultControls.h"
 
 namespace TavroGames::TavroAdsManager {
 
-engine::Image* BannerPanelImage::image() const { return GetComponent<engine::Image>(); }
+engine::Image* BannerPanelImage::image() const {
+  engine::Image* img = _image.get();
+  if (!img || img->IsDestroyed()) {
+    img = GetComponent<engine::Image>();
+    _image = engine::Ref<engine::Image>(img);
+  }
+  return img;
+}
 
 void BannerPanelImage::SetSize(engine::Vector2 size) {
   _size = size;
@@ -29,7 +37,11 @@ void BannerPanelImage::Apply() {
   img->SetColor(_color);
   // Screen pixels to the canvas's design pixels.
   float scale = 1;
-  if (auto* canvas = img->canvas())
+  if (!_canvas || _canvas->IsDestroyed() || _canvasEpoch != engine::GameObject::hierarchyEpoch()) {
+    _canvas = engine::Ref<engine::Canvas>(img->canvas());
+    _canvasEpoch = engine::GameObject::hierarchyEpoch();
+  }
+  if (auto* canvas = _canvas.get())
     scale = canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight());
   if (scale <= 0) scale = 1;
   rt->SetAnchors({0, 0}, {0, 0});

@@ -7,10 +7,12 @@
 #pragma once
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
+class Canvas;
 class Image;
-}
+}  // namespace engine
 
 namespace TavroGames::TavroAdsManager {
 
@@ -41,6 +43,11 @@ class BannerPanelImage : public engine::Component {
   engine::Vector2 _size{0, 0};
   engine::Color _color = engine::Color::white();
   engine::Vector3 _centre{0, 0, 0};
+  // The image and its canvas, looked up again when gone or when the hierarchy changed: Apply runs every
+  // frame, and the searches were most of its cost.
+  mutable engine::Ref<engine::Image> _image;
+  engine::Ref<engine::Canvas> _canvas;
+  uint64_t _canvasEpoch = 0;
 };
 
 // Builds the "BannerBackGroundCanvas" resource: a screen-space canvas holding one panel image.

@@ -10,9 +10,11 @@ foreach(lib SDL2 SDL2_image SDL2_mixer SDL2_ttf freetype sqlite3)
 endforeach()
 
 # emcc needs its writable cache at every compile and link, and Debian's node modules for its JavaScript
-# tools, also when ninja runs without the preset's environment.
+# tools, also when ninja runs without the preset's environment; ccache, the keys for precompiled headers
+# (as in the desktop build).
 set(_em_env "${CMAKE_COMMAND}" -E env "EM_CACHE=${FACEDROP_WEB_DEPS}/em-cache" EM_FROZEN_CACHE=0
-            NODE_PATH=/usr/share/nodejs)
+            NODE_PATH=/usr/share/nodejs
+            CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
 if(FACEDROP_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}")
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_em_env} "${FACEDROP_CCACHE}")

@@ -1,5 +1,6 @@
 #include "sandbox/Sandbox.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "engine/app/Application.h"
@@ -26,12 +27,19 @@ State& state() {
 }
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> profileGeneration{1};
+}  // namespace
+
+uint64_t Sandbox::ProfileGeneration() { return profileGeneration.load(); }
+
 FACEDROP_ON_RESET(Sandbox) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.started = false;
   s.startTime = 0;
   s.profile = std::make_shared<const Profile>();
+  profileGeneration.fetch_add(1);
   s.quitHook = {};  // the application's reset drops its subscribers
 }
 
@@ -101,6 +109,7 @@ void Sandbox::SetProfile(Profile profile) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.profile = std::make_shared<const Profile>(std::move(profile));
+    profileGeneration.fetch_add(1);
   }
   Dispatcher::SetCallbacksOnWorker(onWorker);
 }

@@ -38,6 +38,8 @@ class Sandbox {
 
   // The profile in force (the coded defaults before Start). Safe from any thread.
   [[nodiscard]] static std::shared_ptr<const Profile> profile();
+  // Changes whenever the profile is replaced: a cheap test for readers that keep what they derived from it.
+  [[nodiscard]] static uint64_t ProfileGeneration();
   // Replaces the profile now (tests; Start uses it too) and applies its callback thread.
   static void SetProfile(Profile profile);
 

@@ -2,6 +2,11 @@
 
 #include <map>
 #include <mutex>
+#include <typeinfo>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/render/Sprite.h"
+#include "game/SetDetail.h"
 
 namespace facedrop_app::sim {
 namespace {
@@ -40,6 +45,8 @@ class CachingFileSystem final : public engine::FileSystem {
 }  // namespace
 
 void CacheAssetFiles() {
+  engine::Resources::KeepOnReset(
+      {typeid(engine::Sprite), typeid(game::SetDetail), typeid(engine::AnimatorController)});
   auto current = engine::Resources::GetFileSystem();
   if (!current || dynamic_cast<CachingFileSystem *>(current.get())) return;
   engine::Resources::SetFileSystem(std::make_shared<CachingFileSystem>(current));

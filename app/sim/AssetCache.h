@@ -9,8 +9,10 @@
 
 namespace facedrop_app::sim {
 
-// Wraps the file system in use with one that remembers what it read;
-// idempotent.
+// Wraps the file system in use with one that remembers what it read, and keeps the
+// decoded sprites, stage files and animator controllers through the sessions' Statics
+// resets (read-only once loaded; sounds are not kept: a session unloads and reloads
+// its clips); idempotent.
 void CacheAssetFiles();
 
 }  // namespace facedrop_app::sim

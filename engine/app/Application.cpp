@@ -36,7 +36,7 @@ using SteadyClock = std::chrono::steady_clock;
 struct State {
   std::mutex mutex;
   // configuration (kept by a reset)
-  bool debugBuild = FACEDROP_DEV_BUILD != 0;
+  std::atomic<bool> debugBuild{FACEDROP_DEV_BUILD != 0};  // asked many times a frame: read without the lock
   std::string persistentDataPath;
   std::optional<NetworkReachability> reachabilityOverride;
   std::function<bool(const std::string&)> urlOpener;
@@ -181,17 +181,9 @@ const char* ToString(NetworkReachability reachability) {
 
 // ---- build and platform ----------------------------------------------------------------------------------
 
-bool Application::isDebugBuild() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.debugBuild;
-}
+bool Application::isDebugBuild() { return state().debugBuild.load(std::memory_order_relaxed); }
 
-void Application::SetDebugBuild(bool debugBuild) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.debugBuild = debugBuild;
-}
+void Application::SetDebugBuild(bool debugBuild) { state().debugBuild.store(debugBuild); }
 
 std::string Application::version() { return FACEDROP_VERSION; }
 

@@ -110,7 +110,7 @@ void Component::TickRoutines() {
     RoutineSlot* s = _routines[i].get();
     if (s->stopped) continue;
     bool done = true;
-    World::Guard("routine", [&] { done = s->routine.Tick(); });
+    World::GuardInline("routine", [&] { done = s->routine.Tick(); });
     if (done) MarkStopped(*s);
   }
   _tickingRoutines = false;

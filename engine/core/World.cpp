@@ -39,14 +39,13 @@ World::~World() {
   current = _previous;
 }
 
-void World::Guard(const char* what, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Log::Error(std::string("exception in ") + what + ": " + e.what());
-  } catch (...) {
+void World::Guard(const char* what, const std::function<void()>& fn) { GuardInline(what, fn); }
+
+void World::GuardFailed(const char* what, const char* exceptionText) {
+  if (exceptionText)
+    Log::Error(std::string("exception in ") + what + ": " + exceptionText);
+  else
     Log::Error(std::string("unknown exception in ") + what);
-  }
 }
 
 Scene* World::CreateScene(std::string name) {
@@ -347,14 +346,14 @@ void World::Step() {
       c->_started = true;
       _skip[i] |= kStarted;
       --kept;
-      Guard("Start", [c] { c->Start(); });
+      GuardInline("Start", [c] { c->Start(); });
     }
     // Components registered by a Start joined the list's end: they stay for the next pass.
     _startIdx.erase(_startIdx.begin() + static_cast<std::ptrdiff_t>(kept),
                     _startIdx.begin() + static_cast<std::ptrdiff_t>(m));
   }
   --_iterating;
-  ForEachUpdating([](Component* c) { Guard("Update", [c] { c->Update(); }); });
+  ForEachUpdating([](Component* c) { GuardInline("Update", [c] { c->Update(); }); });
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
   // In creation order; a routine that marks a later component gets it ticked in this pass, as a scan of
@@ -376,7 +375,7 @@ void World::Step() {
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });
-  ForEachUpdating([](Component* c) { Guard("LateUpdate", [c] { c->LateUpdate(); }); });
+  ForEachUpdating([](Component* c) { GuardInline("LateUpdate", [c] { c->LateUpdate(); }); });
   Guard("screen change", [this] { onScreenChange.Invoke(); });
   Guard("render", [this] { onRender.Invoke(); });
   ProcessDestroyQueue();

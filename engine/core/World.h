@@ -80,6 +80,19 @@ class World {
   static void Guard(const char* what, const std::function<void()>& fn);
 
  private:
+  // Guard for the per-component calls of the frame passes: the callable is called in place, without the
+  // std::function a call per component would build.
+  template <typename F>
+  static void GuardInline(const char* what, F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      GuardFailed(what, e.what());
+    } catch (...) {
+      GuardFailed(what, nullptr);
+    }
+  }
+  static void GuardFailed(const char* what, const char* exceptionText);
   friend class GameObject;
   friend class Component;
   friend class Transform;

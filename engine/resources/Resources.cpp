@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__GNUG__)
 #include <cxxabi.h>
@@ -38,6 +39,7 @@ struct Cache {
   // path -> (type, object); a null object is a remembered failure.
   std::unordered_map<std::string, std::vector<std::pair<std::type_index, std::shared_ptr<const void>>>>
       entries;
+  std::unordered_set<std::type_index> keptOnReset;
 };
 
 LoaderRegistry& loaderRegistry();
@@ -160,7 +162,21 @@ const std::shared_ptr<const void>* FindEntryLocked(Cache& c, std::type_index typ
 FACEDROP_ON_RESET(Resources) {
   auto& c = cache();
   std::lock_guard lock(c.mutex);
-  c.entries.clear();
+  if (c.keptOnReset.empty()) {
+    c.entries.clear();
+    return;
+  }
+  for (auto it = c.entries.begin(); it != c.entries.end();) {
+    // A remembered failure goes, so a fresh run says it again.
+    std::erase_if(it->second, [&](const auto& e) { return !e.second || !c.keptOnReset.contains(e.first); });
+    it = it->second.empty() ? c.entries.erase(it) : std::next(it);
+  }
+}
+
+void Resources::KeepOnReset(std::vector<std::type_index> types) {
+  auto& c = cache();
+  std::lock_guard lock(c.mutex);
+  c.keptOnReset = {types.begin(), types.end()};
 }
 
 // ---- file systems ----------------------------------------------------------------------------------------

@@ -83,6 +83,9 @@ class Resources {
   // Replaces the file access (nullptr: back to the disk below Root()). Clears the cache.
   static void SetFileSystem(std::shared_ptr<FileSystem> fileSystem);
   static std::shared_ptr<FileSystem> GetFileSystem();
+  // Decoded objects of these types stay cached through Statics resets (a run of many fresh sessions over
+  // the same assets, whose objects of these types nobody changes); failures are forgotten as before.
+  static void KeepOnReset(std::vector<std::type_index> types);
 
   // Registers (or replaces) the loader of T. Extensions are tried in order ("." optional); the first
   // existing file wins. A loader may throw or return nullptr to fail; it may load other resources.

@@ -132,6 +132,7 @@ struct State {
   Profile profile;
   bool overridden = false;               // SetProfile was called since the last reset
   const void* sandboxProfile = nullptr;  // the shared sandbox profile the current one was read from
+  uint64_t sandboxGeneration = 0;        // Sandbox::ProfileGeneration() when it was last compared
   bool interactive = false;
   engine::Rng rng;
   bool rngReady = false;
@@ -193,7 +194,11 @@ engine::Rng& Rng(State& s) {
 // test set one of its own.
 void Refresh(State& s) {
   if (s.overridden) return;
+  // Read before the profile: a profile replaced in between is read again next time.
+  const uint64_t generation = sandbox::Sandbox::ProfileGeneration();
+  if (generation == s.sandboxGeneration) return;
   const std::shared_ptr<const sandbox::Profile> shared = sandbox::Sandbox::profile();
+  s.sandboxGeneration = generation;
   if (shared.get() == s.sandboxProfile) return;
   s.sandboxProfile = shared.get();
   if (!shared) {
@@ -525,6 +530,7 @@ FACEDROP_ON_RESET(SandboxMediation) {
   s.profile = Profile{};
   s.overridden = false;
   s.sandboxProfile = nullptr;
+  s.sandboxGeneration = 0;
   s.interactive = false;
   s.rngReady = false;
   s.pending.clear();

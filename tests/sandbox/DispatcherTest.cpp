@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "engine/time/Time.h"
 #include "sandbox/Dispatcher.h"
 #include "sandbox/Task.h"
+#include "sandbox/mediation/Mediation.h"
 
 using sandbox::Dispatcher;
 
@@ -48,32 +50,50 @@ TEST(Dispatcher, DeliversOnTheWorkerInDueOrderWithinTheFrame) {
 
 // On the real clock a request made late in a frame is timed from the frame's start, and a frame that wakes
 // a little early still takes what falls due at its start: a latency of whole frames keeps its frame count,
-// as on the virtual clock, instead of gaining a frame at every hop.
+// as on the virtual clock, instead of gaining a frame at every hop. The same for the dispatcher's own answers
+// and for the mediation stand-in's, which keep a queue of their own.
 TEST(Dispatcher, OnTheRealClockALatencyOfWholeFramesKeepsItsFrameCount) {
   struct HandClock final : engine::Clock {
     double t = 0;
     double Elapsed() override { return t; }
     [[nodiscard]] bool IsVirtual() const override { return false; }
   };
-  engine::testing::TestWorld w;
-  auto clock = std::make_shared<HandClock>();
-  engine::Time::Install(clock);
-  const double frame = 1.0 / 60.0;
-  int beat = 0;
-  auto step = [&](double wake) {  // the next frame, starting `wake` seconds off its beat
-    clock->t = ++beat * frame + wake;
-    w.Step();
+  struct Case {
+    const char* what;
+    std::function<void()> ask;   // asks for an answer 0.1 s away
+    std::function<bool()> done;  // whether it has come
   };
-  step(0);
-  clock->t += 0.012;  // most of the frame's work is done when the request is made
-  const int asked = engine::Time::frameCount();
-  int answered = -1;
-  Dispatcher::SetCallbacksOnWorker(false);
-  Dispatcher::Schedule(0.1, [&] { answered = engine::Time::frameCount(); });
-  for (int i = 1; i <= 5; ++i) step(i == 5 ? 0.0005 : 0);  // the fifth frame wakes late: still not due
-  EXPECT_EQ(answered, -1);
-  step(-0.001);  // the sixth wakes a millisecond early
-  EXPECT_EQ(answered, asked + 6);
+  bool dispatched = false;
+  const Case cases[] = {{"dispatcher", [&] { Dispatcher::Schedule(0.1, [&] { dispatched = true; }); },
+                         [&] { return dispatched; }},
+                        {"mediation",
+                         [] {
+                           sandbox::mediation::Profile p;
+                           p.initLatency = 0.1f;
+                           p.callbackThread = sandbox::mediation::CallbackThread::Main;
+                           sandbox::mediation::Mediation::SetProfile(p);
+                           sandbox::mediation::Mediation::Initialize();
+                         },
+                         [] { return sandbox::mediation::Mediation::IsInitialized(); }}};
+  for (const Case& c : cases) {
+    engine::testing::TestWorld w;
+    auto clock = std::make_shared<HandClock>();
+    engine::Time::Install(clock);
+    const double frame = 1.0 / 60.0;
+    int beat = 0;
+    auto step = [&](double wake) {  // the next frame, starting `wake` seconds off its beat
+      clock->t = ++beat * frame + wake;
+      w.Step();
+    };
+    step(0);
+    clock->t += 0.012;  // most of the frame's work is done when the request is made
+    Dispatcher::SetCallbacksOnWorker(false);
+    c.ask();
+    for (int i = 1; i <= 5; ++i) step(i == 5 ? 0.0005 : 0);  // the fifth frame wakes late: still not due
+    EXPECT_FALSE(c.done()) << c.what;
+    step(-0.001);  // the sixth wakes a millisecond early
+    EXPECT_TRUE(c.done()) << c.what;
+  }
 }
 
 TEST(Dispatcher, RunsOnTheMainThreadWhenTheProfileSaysSo) {

@@ -55,6 +55,22 @@ TEST(Record, RowsBelongToTheLatestSessionOfTheirDataFolder) {
   EXPECT_EQ(Query("SELECT session, kind FROM crash")[0], (std::vector<std::string>{"3", "log"}));
 }
 
+// Deferred rows wait in memory, yet Flush and Close still write every one of them in order.
+TEST(Record, DeferredRowsAreWrittenInOrderByFlushAndClose) {
+  engine::testing::TestWorld w;
+  Record::SetDeferredWrites(true);
+  Record::BeginSession(5, "");
+  for (int i = 0; i < 3; ++i) Record::Event(i, "e" + std::to_string(i), "{}", "");
+  EXPECT_EQ(Query("SELECT session, name FROM events ORDER BY seq"),
+            (std::vector<std::vector<std::string>>{{"1", "e0"}, {"1", "e1"}, {"1", "e2"}}));
+  Record::BeginSession(6, "");
+  Record::Event(9, "after", "{}", "");
+  Record::Close();
+  Record::SetDeferredWrites(false);
+  EXPECT_EQ(Query("SELECT session, name FROM events WHERE session = 2"),
+            (std::vector<std::vector<std::string>>{{"2", "after"}}));
+}
+
 TEST(Record, AFileThatIsNotADatabaseIsMovedAside) {
   engine::testing::TestWorld w;
   { std::ofstream(Record::FilePath()) << "this is not a database, just some text that fills a page or so"; }

@@ -45,6 +45,11 @@ TEST_F(CoreTest, LifecycleOrderAndDeferredDestruction) {
   Ref<GameObject> ref(go);
   Ref<Transform> tref(go->transform());
   Ref<Recorder> cref(go->GetComponent<Recorder>());
+  Ref<Component> base(cref);             // converted
+  Ref<GameObject> fromWeak(ref.weak());  // from the weak pointer
+  EXPECT_EQ(ref.get(), go);
+  EXPECT_EQ(base.get(), go->GetComponent<Recorder>());
+  EXPECT_EQ(fromWeak.get(), go);
   GameObject::Destroy(go);
   EXPECT_TRUE(ref);  // destruction waits for the end of the frame
   EXPECT_TRUE(calls.empty());
@@ -52,6 +57,11 @@ TEST_F(CoreTest, LifecycleOrderAndDeferredDestruction) {
   EXPECT_FALSE(ref);
   EXPECT_FALSE(tref);
   EXPECT_FALSE(cref);
+  // Gone: every handle reads null, never the old address.
+  for (const void* p : {static_cast<const void*>(ref.get()), static_cast<const void*>(tref.get()),
+                        static_cast<const void*>(cref.get()), static_cast<const void*>(base.get()),
+                        static_cast<const void*>(fromWeak.get())})
+    EXPECT_EQ(p, nullptr);
   EXPECT_EQ(calls, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
 }
 

@@ -70,6 +70,46 @@ TEST_F(UITest, RaycastIsTopmostFirstAndSkipsWhatDoesNotBlock) {
   EXPECT_EQ(Names(EventSystem::RaycastAll(centre)), (std::vector<std::string>{"Ghost", "Front"}));
 }
 
+// The top hit walks the tree backwards and stops at the first graphic: it must name what RaycastAll puts
+// first, whatever groups, masks, nesting and canvases are in the way.
+TEST_F(UITest, TheTopHitIsWhatRaycastAllPutsFirst) {
+  DefaultControls::CreateImage(root(), "Back", Color::white(), {600, 600});
+  GameObject* panel = GameObject::CreateUI("Panel", root());
+  RectTransform::Of(panel)->SetSizeDelta({300, 300});
+  panel->AddComponent<RectMask2D>();
+  // Larger than its masked parent: hit only inside the mask.
+  Image* wide = DefaultControls::CreateImage(panel->transform(), "Wide", Color::white(), {800, 100});
+  DefaultControls::CreateImage(wide->transform(), "WideChild", Color::white(), {50, 50}, {200, 0});
+  GameObject* quiet = GameObject::CreateUI("Quiet", root());
+  quiet->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+  GameObject* loud = GameObject::CreateUI("Loud", quiet->transform());
+  auto* again = loud->AddComponent<CanvasGroup>();
+  again->ignoreParentGroups = true;
+  DefaultControls::CreateImage(loud->transform(), "Reblocked", Color::white(), {100, 100}, {0, 250});
+  DefaultControls::CreateImage(quiet->transform(), "Through", Color::white(), {100, 100}, {0, -250});
+  Image* off = DefaultControls::CreateImage(root(), "Off", Color::white(), {1000, 1000});
+  off->SetEnabled(false);
+  Canvas* low = DefaultControls::CreateCanvas("Low", -5);
+  DefaultControls::CreateImage(low->gameObject()->transform(), "Under", Color::white(), {1080, 1920});
+
+  const Vector2 points[] = {{540, 960},       {540 + 200, 960}, {540 + 140, 960}, {540, 960 + 250},
+                            {540, 960 - 250}, {540 + 400, 960}, {10, 10},         {540 - 140, 960 + 40}};
+  for (const Vector2 p : points) {
+    const auto all = EventSystem::RaycastAll(p);
+    const auto top = EventSystem::RaycastTop(p);
+    ASSERT_FALSE(all.empty()) << p.x << "," << p.y;  // the low canvas covers the screen
+    ASSERT_TRUE(top) << p.x << "," << p.y;
+    EXPECT_EQ(top->gameObject, all.front().gameObject) << p.x << "," << p.y << ": " << Names(all)[0];
+    EXPECT_EQ(top->sortingOrder, all.front().sortingOrder);
+  }
+  // Spot checks of what the rules give.
+  EXPECT_EQ(EventSystem::RaycastTop({540 + 200, 960})->gameObject->name(), "Back");  // masked away
+  EXPECT_EQ(EventSystem::RaycastTop({540 + 140, 960})->gameObject->name(), "Wide");
+  EXPECT_EQ(EventSystem::RaycastTop({540, 960 + 250})->gameObject->name(), "Reblocked");
+  EXPECT_EQ(EventSystem::RaycastTop({540, 960 - 250})->gameObject->name(), "Back");  // lets taps through
+  EXPECT_EQ(EventSystem::RaycastTop({540 + 400, 960})->gameObject->name(), "Under");
+}
+
 TEST_F(UITest, ClickFiresOnReleaseInsideThePressedButton) {
   Button* button = DefaultControls::CreateButton(root(), "Play", "Play", {300, 100});
   Button* other = DefaultControls::CreateButton(root(), "Other", "", {300, 100}, {0, 300});

@@ -191,21 +191,17 @@ Vector3 Transform::TransformPoint(Vector3 p) const {
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-  std::vector<const Transform*> chain;
-  for (const Transform* t = this; t; t = t->parent()) chain.push_back(t);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Transform* t = *it;
-    world -= t->localPosition;
-    const float r = -t->localEulerAngles.z * Mathf::Deg2Rad;
-    if (r != 0) {
-      const float c = std::cos(r), s = std::sin(r);
-      world = {world.x * c - world.y * s, world.x * s + world.y * c, world.z};
-    }
-    world = {t->localScale.x != 0 ? world.x / t->localScale.x : 0,
-             t->localScale.y != 0 ? world.y / t->localScale.y : 0,
-             t->localScale.z != 0 ? world.z / t->localScale.z : 0};
+  // The root's inverse first, down to this one: recursion rather than a chain on the heap (asked every
+  // frame by scroll views and falling parts).
+  if (const Transform* p = parent()) world = p->InverseTransformPoint(world);
+  world -= localPosition;
+  const float r = -localEulerAngles.z * Mathf::Deg2Rad;
+  if (r != 0) {
+    const float c = std::cos(r), s = std::sin(r);
+    world = {world.x * c - world.y * s, world.x * s + world.y * c, world.z};
   }
-  return world;
+  return {localScale.x != 0 ? world.x / localScale.x : 0, localScale.y != 0 ? world.y / localScale.y : 0,
+          localScale.z != 0 ? world.z / localScale.z : 0};
 }
 
 Vector3 Transform::position() const { return TransformPoint(Vector3::zero()); }

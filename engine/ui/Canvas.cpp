@@ -22,7 +22,7 @@ int laidOutFrame = -1;
 // hit tests, drawing), and walking every canvas's ancestors each time showed in profiles.
 struct RootCache {
   uint64_t epoch = 0, registrySerial = 0;
-  std::vector<Canvas*> roots;  // registry order
+  std::vector<Canvas*> roots;  // in drawing order
 } rootCache;
 uint64_t registrySerial = 1;
 
@@ -200,18 +200,22 @@ void Canvas::Layout(int w, int h) {
 }
 
 std::vector<Canvas*> Canvas::RootCanvases() {
+  const auto drawnBefore = [](Canvas* a, Canvas* b) {
+    return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->_serial < b->_serial;
+  };
   if (rootCache.epoch != GameObject::hierarchyEpoch() || rootCache.registrySerial != registrySerial) {
     rootCache.roots.clear();
     for (Canvas* c : Registry())
       if (c->isActiveAndEnabled() && c->isRootCanvas()) rootCache.roots.push_back(c);
     rootCache.epoch = GameObject::hierarchyEpoch();
     rootCache.registrySerial = registrySerial;
+    std::sort(rootCache.roots.begin(), rootCache.roots.end(), drawnBefore);
+  } else if (!std::is_sorted(rootCache.roots.begin(), rootCache.roots.end(), drawnBefore)) {
+    // A sorting order changed since (a public field): the order is total, so sorting again gives what a
+    // fresh list would.
+    std::sort(rootCache.roots.begin(), rootCache.roots.end(), drawnBefore);
   }
-  std::vector<Canvas*> out = rootCache.roots;
-  std::sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
-    return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->_serial < b->_serial;
-  });
-  return out;
+  return rootCache.roots;
 }
 
 void Canvas::ForceUpdateCanvases() {

@@ -107,6 +107,7 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
   w->_options = options;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
 #if defined(__EMSCRIPTEN__)
   // The page always draws through WebGL: a canvas made for it at once is not made a second time by the
   // renderer (each time costs a resize of the canvas's drawing buffer).

@@ -38,8 +38,9 @@ class Window {
     int height = 960;
     bool fullscreen = false;  // desktop fullscreen
     bool vsync = true;
-    double maxFps = 60;  // sleep cap where vsync does not throttle; 0: none
-    std::string title;   // the game gives its name
+    double maxFps = 60;   // sleep cap where vsync does not throttle; 0: none
+    std::string title;    // the game gives its name
+    bool hidden = false;  // never shown (tests that must not take the focus from other windows)
   };
 
   // Whether a window can be opened here; otherwise why not (for the one-line message). On success the

@@ -167,6 +167,7 @@ TEST(Window, PicturesDecodedInTheBackgroundEndUpAsTheHeadlessDeviceDrawsThem) {
     Window::Options o;
     o.width = 270;
     o.height = 480;
+    o.hidden = true;  // the other window tests count their focus events
     std::string error;
     auto window = Window::Open(o, &error);
     ASSERT_TRUE(window) << error;

@@ -16,9 +16,14 @@ class CachingFileSystem final : public engine::FileSystem {
   explicit CachingFileSystem(std::shared_ptr<engine::FileSystem> inner) : _inner(std::move(inner)) {}
 
   std::optional<std::string> Read(const std::string &path) override {
+    auto bytes = ReadShared(path);
+    if (!bytes) return std::nullopt;
+    return *bytes;
+  }
+  std::shared_ptr<const std::string> ReadShared(const std::string &path) override {
     std::lock_guard lock(_mutex);
     auto it = _reads.find(path);
-    if (it == _reads.end()) it = _reads.emplace(path, _inner->Read(path)).first;
+    if (it == _reads.end()) it = _reads.emplace(path, _inner->ReadShared(path)).first;
     return it->second;
   }
   bool Exists(const std::string &path) override {
@@ -37,7 +42,7 @@ class CachingFileSystem final : public engine::FileSystem {
  private:
   std::shared_ptr<engine::FileSystem> _inner;
   std::mutex _mutex;
-  std::map<std::string, std::optional<std::string>> _reads;
+  std::map<std::string, std::shared_ptr<const std::string>> _reads;
   std::map<std::string, bool> _exists;
   std::map<std::string, std::optional<std::vector<std::string>>> _lists;
 };

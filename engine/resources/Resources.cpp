@@ -185,6 +185,11 @@ std::optional<std::vector<std::string>> FileSystem::List(const std::string&) { r
 
 DiskFileSystem::DiskFileSystem(std::filesystem::path root) : _root(std::move(root)) {}
 
+std::shared_ptr<const std::string> FileSystem::ReadShared(const std::string& relativePathWithExt) {
+  auto bytes = Read(relativePathWithExt);
+  return bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr;
+}
+
 std::optional<std::string> DiskFileSystem::Read(const std::string& relativePathWithExt) {
   const auto full = _root / relativePathWithExt;
   std::error_code ec;
@@ -337,7 +342,7 @@ std::shared_ptr<const void> Resources::LoadErased(std::type_index type, const st
     if (!file) {
       failure = fmt::format("Resources: {} '{}' not found ({})", loader->typeName, path,
                             JoinExtensions(loader->extensions));
-    } else if (auto bytes = fs->Read(*file); !bytes) {
+    } else if (auto bytes = fs->ReadShared(*file); !bytes) {
       failure = fmt::format("Resources: could not read '{}'", *file);
     } else {
       try {

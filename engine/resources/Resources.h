@@ -29,6 +29,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // The whole file, or nullopt when it does not exist or cannot be read.
   virtual std::optional<std::string> Read(const std::string& relativePathWithExt) = 0;
+  // The same bytes, shared: a file system that keeps its files gives them without a copy (a music track
+  // is a megabyte or more). nullptr when Read would give nullopt.
+  virtual std::shared_ptr<const std::string> ReadShared(const std::string& relativePathWithExt);
   virtual bool Exists(const std::string& relativePathWithExt) = 0;
   // Files directly inside `folder` ("" = root) as relative paths with extension, in any order;
   // nullopt when this file system cannot list.

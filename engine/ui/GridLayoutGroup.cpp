@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Statics.h"
@@ -27,7 +28,10 @@ void GridLayoutGroup::OnDisable() { std::erase(Registry(), this); }
 void GridLayoutGroup::SetLayout() {
   RectTransform* self = RectTransform::Of(gameObject());
   if (!self) return;
-  std::vector<RectTransform*> kids;
+  // Runs in every layout pass: the list keeps its storage between calls (taken, so a nested call is safe).
+  static std::vector<RectTransform*> scratch;
+  std::vector<RectTransform*> kids = std::move(scratch);
+  kids.clear();
   for (auto& ch : gameObject()->children())
     if (ch->activeSelf() && !ch->IsDestroyed())
       if (auto* rt = RectTransform::Of(ch.get())) kids.push_back(rt);
@@ -57,18 +61,24 @@ void GridLayoutGroup::SetLayout() {
     if (k->sizeDelta() != Vector2{cw, ch}) k->SetSizeDelta({cw, ch});
     if (k->anchoredPosition() != pos) k->SetAnchoredPosition(pos);
   }
+  scratch = std::move(kids);
 }
 
 bool GridLayoutGroup::ApplyAll() {
   auto& all = Registry();
   if (all.empty()) return false;
-  std::vector<GridLayoutGroup*> groups;
+  // Every frame's layout pass comes here: the list keeps its storage, and each depth is found once.
+  static std::vector<std::pair<int, GridLayoutGroup*>> scratch;
+  std::vector<std::pair<int, GridLayoutGroup*>> groups = std::move(scratch);
+  groups.clear();
   for (auto* g : all)
-    if (g->isActiveAndEnabled()) groups.push_back(g);
+    if (g->isActiveAndEnabled()) groups.emplace_back(Depth(g->gameObject()), g);
   std::stable_sort(groups.begin(), groups.end(),
-                   [](auto* a, auto* b) { return Depth(a->gameObject()) < Depth(b->gameObject()); });
-  for (auto* g : groups) g->SetLayout();
-  return !groups.empty();
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [depth, g] : groups) g->SetLayout();
+  const bool any = !groups.empty();
+  scratch = std::move(groups);
+  return any;
 }
 
 }  // namespace engine

@@ -184,11 +184,26 @@ void MediationViews::SyncViews() {
   const uint64_t sync = ++_syncs;
   float scale = 0;
   Mediation::Views(_viewAds);
-  for (const ViewAd& v : _viewAds) {
-    // A frame allocates nothing here once the views are known.
-    auto found = _views.find(ViewKey(v.kind, v.adUnit, _keyScratch));
-    if (found == _views.end()) found = _views.emplace(_keyScratch, BuiltView{}).first;
-    BuiltView& view = found->second;
+  if (_slots.size() > _viewAds.size()) _slots.resize(_viewAds.size());
+  for (size_t j = 0; j < _viewAds.size(); ++j) {
+    const ViewAd& v = _viewAds[j];
+    BuiltView* cached = j < _slots.size() && _slots[j].kind == v.kind && _slots[j].adUnit == v.adUnit
+                            ? _slots[j].view
+                            : nullptr;
+    if (!cached) {
+      // A frame allocates nothing here once the views are known.
+      auto found = _views.find(ViewKey(v.kind, v.adUnit, _keyScratch));
+      if (found == _views.end()) found = _views.emplace(_keyScratch, BuiltView{}).first;
+      cached = &found->second;
+      if (j < _slots.size()) {
+        _slots[j].kind = v.kind;
+        _slots[j].adUnit = v.adUnit;
+        _slots[j].view = cached;
+      } else {
+        _slots.push_back({v.kind, v.adUnit, cached});
+      }
+    }
+    BuiltView& view = *cached;
     view.seen = sync;
     if (!view.go) {
       view.go = BuildView(v);
@@ -225,6 +240,7 @@ void MediationViews::SyncViews() {
     }
     if (auto* go = it->second.go.get()) engine::GameObject::Destroy(go);
     it = _views.erase(it);
+    _slots.clear();
   }
 }
 

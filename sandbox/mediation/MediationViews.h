@@ -75,6 +75,14 @@ class MediationViews : public engine::Component {
   std::map<std::string, BuiltView> _views;
   std::vector<ViewAd> _viewAds;  // the mediation's views, refilled each frame
   std::string _keyScratch;
+  // The entry each position of _viewAds found last frame: the list rarely changes, so the lookup by key is
+  // skipped while a position still names the same view. Cleared when an entry goes.
+  struct ViewSlot {
+    AdKind kind;
+    std::string adUnit;
+    BuiltView* view;
+  };
+  std::vector<ViewSlot> _slots;
   uint64_t _syncs = 0;
   engine::Ref<engine::GameObject> _debugger;
   engine::Ref<engine::Text> _debuggerText;

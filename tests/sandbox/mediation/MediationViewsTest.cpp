@@ -3,6 +3,7 @@
 // a headless renderer draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -94,6 +95,39 @@ TEST_F(MediationViewsTest, BannerIsDrawnWhereItWasCreatedAtItsSize) {
   Mediation::HideView(AdKind::Banner, "b");
   world->Step();
   EXPECT_EQ(world->world().Find("AdView_banner_b"), nullptr) << "hidden: not drawn";
+}
+
+// The views follow the mediation's list as entries go and come: each one stays where its own layout puts it.
+TEST_F(MediationViewsTest, ViewsKeepTheirOwnPlaceWhenAnotherGoesOrComes) {
+  auto placedAtItsLayout = [&](AdKind kind, const std::string& unit) {
+    engine::GameObject* view =
+        world->world().Find(std::string("AdView_") + (kind == AdKind::Banner ? "banner_" : "mrec_") + unit);
+    if (!view) return ::testing::AssertionFailure() << unit << " not drawn";
+    const engine::Rect expected = Mediation::ViewLayout(kind, unit);
+    const auto corners = engine::RectTransform::Of(view)->GetWorldCorners();
+    if (std::abs(corners[0].x - expected.x) > 0.5f || std::abs(corners[0].y - expected.y) > 0.5f ||
+        std::abs(corners[2].y - corners[0].y - expected.height) > 0.5f)
+      return ::testing::AssertionFailure() << unit << " drawn at " << corners[0].x << "," << corners[0].y;
+    return ::testing::AssertionSuccess();
+  };
+  Mediation::CreateView(AdKind::Banner, "a", ViewPosition::TopCenter);
+  Mediation::CreateView(AdKind::MRec, "m", ViewPosition::Centered);
+  Mediation::ShowView(AdKind::Banner, "a");
+  Mediation::ShowView(AdKind::MRec, "m");
+  world->Advance(1.2f);
+  EXPECT_TRUE(placedAtItsLayout(AdKind::Banner, "a"));
+  EXPECT_TRUE(placedAtItsLayout(AdKind::MRec, "m"));
+
+  Mediation::DestroyView(AdKind::Banner, "a");  // the rectangle moves to the list's first place
+  world->Step(2);
+  EXPECT_EQ(world->world().Find("AdView_banner_a"), nullptr);
+  EXPECT_TRUE(placedAtItsLayout(AdKind::MRec, "m"));
+
+  Mediation::CreateView(AdKind::Banner, "b", ViewPosition::BottomCenter);
+  Mediation::ShowView(AdKind::Banner, "b");
+  world->Advance(1.2f);
+  EXPECT_TRUE(placedAtItsLayout(AdKind::Banner, "b"));
+  EXPECT_TRUE(placedAtItsLayout(AdKind::MRec, "m"));
 }
 
 TEST_F(MediationViewsTest, DebuggerListsTheAdUnits) {

@@ -1,5 +1,7 @@
 #include "engine/render/DecodeAhead.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 
 #if defined(__linux__)
@@ -124,6 +126,11 @@ void DecodeAhead::Work() {
   // Below the main thread: a frame being drawn comes before a picture it does not show yet.
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
+  // SDL keeps per-thread state (the error text a failed decode sets) that it frees for its own threads
+  // only: this one gives it back before it ends.
+  struct SdlThreadState {
+    ~SdlThreadState() { SDL_TLSCleanup(); }
+  } sdlThreadState;
   std::unique_lock lock(_mutex);
   for (;;) {
     _wake.wait(lock, [this] { return _stop || !_queue.empty(); });

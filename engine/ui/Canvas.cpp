@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
@@ -25,6 +26,11 @@ struct RootCache {
   std::vector<Canvas*> roots;  // in drawing order
 } rootCache;
 uint64_t registrySerial = 1;
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 Rect Intersect(const Rect& a, const Rect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -178,6 +184,16 @@ float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
 void Canvas::Layout(int w, int h) {
   RectTransform* rt = rectTransform();
   if (!rt) return;
+  // Every frame asks every root canvas; on the same screen with the root as this canvas left it, only the
+  // marks since need a pass. Compared bit for bit (a few integer compares): a difference the float
+  // compare would not see only sends it down the full check below.
+  if (_laid.rt == rt && _laid.w == w && _laid.h == h && SameBits(_laid.reference, referenceResolution) &&
+      SameBits(_laid.match, matchWidthOrHeight) && SameBits(_laid.root, RootState(*rt)) &&
+      (_laid.epoch == GameObject::hierarchyEpoch() || rt->parent() == rt->_writtenParent)) {
+    _laid.epoch = GameObject::hierarchyEpoch();
+    if (rt->_dirty || rt->_dirtyBelow) rt->LayoutMarked(rt->ParentRect());
+    return;
+  }
   _scale = ScaleFor(w, h);
   // Root canvases are driven: whatever was set on them, they cover the screen.
   const Vector2 size{float(w) / _scale, float(h) / _scale}, centre{float(w) / 2.f, float(h) / 2.f};
@@ -188,18 +204,35 @@ void Canvas::Layout(int w, int h) {
       rt->localScale == scale && rt->localEulerAngles == Vector3{}) {
     // Same screen, same root: only what was marked since.
     rt->LayoutMarked(rt->ParentRect());
-    return;
+  } else {
+    rt->_anchorMin = rt->_anchorMax = {0, 0};
+    rt->_pivot = {0.5f, 0.5f};
+    rt->_sizeDelta = size;
+    rt->_anchored = centre;
+    rt->localScale = scale;
+    rt->localEulerAngles = {};
+    rt->UpdateLayout();
   }
-  rt->_anchorMin = rt->_anchorMax = {0, 0};
-  rt->_pivot = {0.5f, 0.5f};
-  rt->_sizeDelta = size;
-  rt->_anchored = centre;
-  rt->localScale = scale;
-  rt->localEulerAngles = {};
-  rt->UpdateLayout();
+  _laid = {rt, w, h, referenceResolution, matchWidthOrHeight, RootState(*rt), GameObject::hierarchyEpoch()};
 }
 
-std::vector<Canvas*> Canvas::RootCanvases() {
+std::vector<Canvas*> Canvas::RootCanvases() { return SortedRoots(); }
+
+Canvas::RootSnapshot Canvas::RootState(const RectTransform& rt) {
+  RootSnapshot s{};  // value-initialised: no padding bytes left undefined for the bitwise compare
+  s.anchorMin = rt._anchorMin;
+  s.anchorMax = rt._anchorMax;
+  s.pivot = rt._pivot;
+  s.sizeDelta = rt._sizeDelta;
+  s.anchored = rt._anchored;
+  s.local = {rt.localPosition.x, rt.localPosition.y};
+  s.written = rt._writtenLocal;
+  s.scale = rt.localScale;
+  s.euler = rt.localEulerAngles;
+  return s;
+}
+
+const std::vector<Canvas*>& Canvas::SortedRoots() {
   const auto drawnBefore = [](Canvas* a, Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->_serial < b->_serial;
   };
@@ -220,13 +253,19 @@ std::vector<Canvas*> Canvas::RootCanvases() {
 
 void Canvas::ForceUpdateCanvases() {
   const int w = Graphics::screenWidth(), h = Graphics::screenHeight();
-  const auto roots = RootCanvases();
+  // A pass runs every frame (and for hit tests): the list keeps its storage between calls (taken, so a
+  // nested pass is safe).
+  static std::vector<Canvas*> scratch;
+  std::vector<Canvas*> roots = std::move(scratch);
+  const auto& sorted = SortedRoots();
+  roots.assign(sorted.begin(), sorted.end());
   for (Canvas* c : roots) c->Layout(w, h);
   // Layout groups place their children from the laid-out sizes; placing lays out what it moves, and what
   // it adds waits marked.
   if (GridLayoutGroup::ApplyAll())
     for (Canvas* c : roots)
       if (RectTransform* rt = c->rectTransform()) rt->LayoutMarked(rt->ParentRect());
+  scratch = std::move(roots);
 }
 
 void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }

@@ -1,8 +1,8 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
@@ -27,9 +27,11 @@ struct RootCache {
 } rootCache;
 uint64_t registrySerial = 1;
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
+// Bit-for-bit equality, as integer compares (no float compare's NaN and sign-of-zero branches).
+bool SameBits(Vector2 a, Vector2 b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return SameBits(Vector2{a.x, a.y}, Vector2{b.x, b.y}) && SameBits(a.z, b.z);
 }
 
 Rect Intersect(const Rect& a, const Rect& b) {
@@ -182,18 +184,20 @@ float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
 }
 
 void Canvas::Layout(int w, int h) {
-  RectTransform* rt = rectTransform();
-  if (!rt) return;
   // Every frame asks every root canvas; on the same screen with the root as this canvas left it, only the
-  // marks since need a pass. Compared bit for bit (a few integer compares): a difference the float
-  // compare would not see only sends it down the full check below.
-  if (_laid.rt == rt && _laid.w == w && _laid.h == h && SameBits(_laid.reference, referenceResolution) &&
-      SameBits(_laid.match, matchWidthOrHeight) && SameBits(_laid.root, RootState(*rt)) &&
-      (_laid.epoch == GameObject::hierarchyEpoch() || rt->parent() == rt->_writtenParent)) {
+  // marks since need a pass. Compared bit for bit: a difference the float compare would not see only sends
+  // it down the full check below.
+  if (_laid.rt && _laid.rt == gameObject()->transform() && _laid.w == w && _laid.h == h &&
+      SameBits(_laid.reference, referenceResolution) && SameBits(_laid.match, matchWidthOrHeight) &&
+      SameRoot(*_laid.rt) &&
+      (_laid.epoch == GameObject::hierarchyEpoch() || _laid.rt->parent() == _laid.rt->_writtenParent)) {
     _laid.epoch = GameObject::hierarchyEpoch();
+    RectTransform* rt = _laid.rt;
     if (rt->_dirty || rt->_dirtyBelow) rt->LayoutMarked(rt->ParentRect());
     return;
   }
+  RectTransform* rt = rectTransform();
+  if (!rt) return;
   _scale = ScaleFor(w, h);
   // Root canvases are driven: whatever was set on them, they cover the screen.
   const Vector2 size{float(w) / _scale, float(h) / _scale}, centre{float(w) / 2.f, float(h) / 2.f};
@@ -219,17 +223,18 @@ void Canvas::Layout(int w, int h) {
 std::vector<Canvas*> Canvas::RootCanvases() { return SortedRoots(); }
 
 Canvas::RootSnapshot Canvas::RootState(const RectTransform& rt) {
-  RootSnapshot s{};  // value-initialised: no padding bytes left undefined for the bitwise compare
-  s.anchorMin = rt._anchorMin;
-  s.anchorMax = rt._anchorMax;
-  s.pivot = rt._pivot;
-  s.sizeDelta = rt._sizeDelta;
-  s.anchored = rt._anchored;
-  s.local = {rt.localPosition.x, rt.localPosition.y};
-  s.written = rt._writtenLocal;
-  s.scale = rt.localScale;
-  s.euler = rt.localEulerAngles;
-  return s;
+  return {rt._anchorMin,    rt._anchorMax, rt._pivot,
+          rt._sizeDelta,    rt._anchored,  {rt.localPosition.x, rt.localPosition.y},
+          rt._writtenLocal, rt.localScale, rt.localEulerAngles};
+}
+
+bool Canvas::SameRoot(const RectTransform& rt) const {
+  const RootSnapshot& s = _laid.root;
+  return SameBits(s.anchored, rt._anchored) && SameBits(s.local, {rt.localPosition.x, rt.localPosition.y}) &&
+         SameBits(s.written, rt._writtenLocal) && SameBits(s.sizeDelta, rt._sizeDelta) &&
+         SameBits(s.anchorMin, rt._anchorMin) && SameBits(s.anchorMax, rt._anchorMax) &&
+         SameBits(s.pivot, rt._pivot) && SameBits(s.scale, rt.localScale) &&
+         SameBits(s.euler, rt.localEulerAngles);
 }
 
 const std::vector<Canvas*>& Canvas::SortedRoots() {

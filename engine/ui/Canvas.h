@@ -73,8 +73,9 @@ class Canvas : public Component {
     Vector3 scale, euler;
   };
   static RootSnapshot RootState(const RectTransform& rt);
+  [[nodiscard]] bool SameRoot(const RectTransform& rt) const;  // as the last layout left it
   struct Laid {  // the last layout: for which screen, and what it drove the root to
-    const RectTransform* rt = nullptr;
+    RectTransform* rt = nullptr;
     int w = -1, h = -1;
     Vector2 reference;
     float match = 0;

@@ -24,6 +24,21 @@ else()
 endif()
 set(CMAKE_CXX_LINKER_LAUNCHER ${_em_env})
 
+# Compiles start clang as em++ itself would, with the flags em++ adds (`em++ --cflags`, this build's cache
+# as the system root): em++ is a python program that costs a third of a CPU second for every file only to
+# start clang so. Links still go through em++.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "EM_CACHE=${FACEDROP_WEB_DEPS}/em-cache" EM_FROZEN_CACHE=0
+                        "${CMAKE_CXX_COMPILER}" --cflags
+                OUTPUT_VARIABLE _em_cflags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _em_rc)
+find_program(FACEDROP_WEB_CLANGXX clang++-14)
+find_program(FACEDROP_WEB_CLANG clang-14)
+if(_em_rc EQUAL 0 AND FACEDROP_WEB_CLANGXX AND FACEDROP_WEB_CLANG)
+  set(CMAKE_CXX_COMPILE_OBJECT "${FACEDROP_WEB_CLANGXX} ${_em_cflags} <DEFINES> <INCLUDES> <FLAGS> -o <OBJECT> -c <SOURCE>")
+  set(CMAKE_C_COMPILE_OBJECT "${FACEDROP_WEB_CLANG} ${_em_cflags} <DEFINES> <INCLUDES> <FLAGS> -o <OBJECT> -c <SOURCE>")
+else()
+  message(STATUS "clang-14 or `em++ --cflags` missing: compiling through em++")
+endif()
+
 # A throw must unwind as on the desktop (this emcc ignores exceptions unless told).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

@@ -149,26 +149,25 @@ void Bob(GameObject* go, Vector2 offset, float seconds) {
 }
 
 // The pixels of a generated texture, kept by its parameters: every gameplay screen asks for the same line
-// and frame, and filling them again on each load showed in profiles. Each call still gets its own texture.
-PixelBuffer CachedPixels(const std::string& key, int width, int height,
-                         const std::function<void(PixelBuffer&)>& fill) {
+// and frame, and filling (or copying) them again on each load showed in profiles. The textures share them.
+std::shared_ptr<const PixelBuffer> CachedPixels(const std::string& key, int width, int height,
+                                                const std::function<void(PixelBuffer&)>& fill) {
   static std::mutex mutex;
-  static std::map<std::string, PixelBuffer> cache;
+  static std::map<std::string, std::shared_ptr<const PixelBuffer>> cache;
   {
     std::lock_guard lock(mutex);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
   }
-  PixelBuffer px(width, height);
-  fill(px);
+  auto px = std::make_shared<PixelBuffer>(width, height);
+  fill(*px);
   std::lock_guard lock(mutex);
-  cache.emplace(key, px);
-  return px;
+  return cache.emplace(key, std::move(px)).first->second;
 }
 
 // A dashed horizontal line texture: white dashes of `dash` pixels with gaps of `gap`, edged in ink so the
 // line reads on light and dark art alike.
 std::shared_ptr<Sprite> DashedLine(int width, int height, int dash, int gap) {
-  PixelBuffer px = CachedPixels(
+  auto px = CachedPixels(
       fmt::format("line {} {} {} {}", width, height, dash, gap), width, height, [&](PixelBuffer& px) {
         for (int x = 0; x < width; ++x) {
           if (x % (dash + gap) >= dash) continue;
@@ -178,27 +177,27 @@ std::shared_ptr<Sprite> DashedLine(int width, int height, int dash, int gap) {
           }
         }
       });
-  return Sprite::Create(Texture2D::FromPixels(std::move(px), "GuideLine"), {}, {0.5f, 0.5f}, 100.f,
+  return Sprite::Create(Texture2D::FromSharedPixels(std::move(px), "GuideLine"), {}, {0.5f, 0.5f}, 100.f,
                         "GuideLine");
 }
 
 // The target area's mark: a faint fill with a dashed white border, at half the drawn resolution (the
 // renderer scales it up) so it costs little texture memory.
 std::shared_ptr<Sprite> DashedFrame(int width, int height, int border, int dash, int gap) {
-  PixelBuffer px = CachedPixels(fmt::format("frame {} {} {} {} {}", width, height, border, dash, gap), width,
-                                height, [&](PixelBuffer& px) {
-                                  for (int y = 0; y < height; ++y)
-                                    for (int x = 0; x < width; ++x) {
-                                      const bool edge = x < border || y < border || x >= width - border ||
-                                                        y >= height - border;
-                                      const int along = (x < border || x >= width - border) ? y : x;
-                                      if (edge && along % (dash + gap) < dash)
-                                        px.SetPixel(x, y, Color32{255, 255, 255, 170});
-                                      else if (!edge)
-                                        px.SetPixel(x, y, Color32{255, 255, 255, 34});
-                                    }
-                                });
-  return Sprite::Create(Texture2D::FromPixels(std::move(px), "TargetArea"), {}, {0.5f, 0.5f}, 50.f,
+  auto px = CachedPixels(fmt::format("frame {} {} {} {} {}", width, height, border, dash, gap), width, height,
+                         [&](PixelBuffer& px) {
+                           for (int y = 0; y < height; ++y)
+                             for (int x = 0; x < width; ++x) {
+                               const bool edge =
+                                   x < border || y < border || x >= width - border || y >= height - border;
+                               const int along = (x < border || x >= width - border) ? y : x;
+                               if (edge && along % (dash + gap) < dash)
+                                 px.SetPixel(x, y, Color32{255, 255, 255, 170});
+                               else if (!edge)
+                                 px.SetPixel(x, y, Color32{255, 255, 255, 34});
+                             }
+                         });
+  return Sprite::Create(Texture2D::FromSharedPixels(std::move(px), "TargetArea"), {}, {0.5f, 0.5f}, 50.f,
                         "TargetArea");
 }
 

@@ -14,38 +14,37 @@ namespace engine {
 namespace {
 // Fills a texture from a coverage function (0..1 per pixel centre, 4×4 samples per pixel).
 // The coverage of a shape is the same every time it is asked for (screens rebuild their pills and stars on
-// every load): the pixels are kept by shape, size and colour; each call still gets its own texture.
+// every load): the pixels are made once by shape, size and colour and shared by every texture made over
+// them (a texture copies them only when its own pixels are written).
 std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name, const std::string& shapeKey,
                               const std::function<bool(float, float)>& inside) {
   w = std::max(1, w);
   h = std::max(1, h);
   static std::mutex mutex;
-  static std::unordered_map<std::string, PixelBuffer> cache;
+  static std::unordered_map<std::string, std::shared_ptr<const PixelBuffer>> cache;
   const std::string key = fmt::format("{} {}x{} {:08x}", shapeKey, w, h, color.ToARGB());
+  std::shared_ptr<const PixelBuffer> pixels;
   {
     std::lock_guard lock(mutex);
-    if (auto it = cache.find(key); it != cache.end()) {
-      auto tex = Texture2D::FromPixels(PixelBuffer(it->second), name);
-      return Sprite::Create(tex, {}, {0.5f, 0.5f}, 100.f, std::move(name));
-    }
+    if (auto it = cache.find(key); it != cache.end()) pixels = it->second;
   }
-  PixelBuffer px(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int hits = 0;
-      for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx)
-          if (inside(float(x) + (float(sx) + 0.5f) / 4.f, float(y) + (float(sy) + 0.5f) / 4.f)) ++hits;
-      if (hits == 0) continue;
-      Color32 c = color;
-      c.a = static_cast<uint8_t>((int(color.a) * hits + 8) / 16);
-      px.argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = c.ToARGB();
-    }
-  {
+  if (!pixels) {
+    auto px = std::make_shared<PixelBuffer>(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int hits = 0;
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx)
+            if (inside(float(x) + (float(sx) + 0.5f) / 4.f, float(y) + (float(sy) + 0.5f) / 4.f)) ++hits;
+        if (hits == 0) continue;
+        Color32 c = color;
+        c.a = static_cast<uint8_t>((int(color.a) * hits + 8) / 16);
+        px->argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = c.ToARGB();
+      }
     std::lock_guard lock(mutex);
-    cache.emplace(key, px);
+    pixels = cache.emplace(key, std::move(px)).first->second;  // a racing thread's equal pixels win alike
   }
-  auto tex = Texture2D::FromPixels(std::move(px), name);
+  auto tex = Texture2D::FromSharedPixels(std::move(pixels), name);
   return Sprite::Create(tex, {}, {0.5f, 0.5f}, 100.f, std::move(name));
 }
 }  // namespace

@@ -78,8 +78,21 @@ void MediationViews::Update() {
     else
       Mediation::ShowDebugger();
   }
-  SyncViews();
-  SyncFullscreen();
+  // The views and the full-screen ad are built and placed again only when the mediation says they changed
+  // (or the screen did, or a view was destroyed); between changes only the countdown moves.
+  const uint64_t serial = Mediation::ViewerSerial();
+  const int w = engine::Graphics::screenWidth(), h = engine::Graphics::screenHeight();
+  bool changed = !_synced || serial != _serial || w != _screenWidth || h != _screenHeight;
+  for (auto it = _views.begin(); !changed && it != _views.end(); ++it) changed = it->second.go.IsNull();
+  if (changed) {
+    _synced = true;
+    _serial = serial;
+    _screenWidth = w;
+    _screenHeight = h;
+    SyncViews();
+    SyncFullscreen();
+  }
+  ShowCountdown();
   SyncDebugger();
 }
 
@@ -126,7 +139,8 @@ void MediationViews::BuildFullscreen(const FullscreenAd& ad) {
 }
 
 void MediationViews::SyncFullscreen() {
-  const std::optional<FullscreenAd> ad = Mediation::Fullscreen();
+  _fullscreenAd = Mediation::Fullscreen();
+  const std::optional<FullscreenAd>& ad = _fullscreenAd;
   const bool same = ad ? _fullscreenShown && _fullscreenShown->kind == ad->kind &&
                              _fullscreenShown->adUnit == ad->adUnit &&
                              _fullscreenShown->displayedAt == ad->displayedAt
@@ -140,6 +154,10 @@ void MediationViews::SyncFullscreen() {
       BuildFullscreen(*ad);
     }
   }
+}
+
+void MediationViews::ShowCountdown() {
+  const std::optional<FullscreenAd>& ad = _fullscreenAd;
   if (!ad || !_fullscreen) return;
   const double now = engine::Time::realtimeSinceStartupAsDouble();
   const int left = static_cast<int>(std::ceil(ad->closableAt - now - 1e-6));

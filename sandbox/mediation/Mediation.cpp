@@ -663,6 +663,7 @@ void Mediation::ShowDebugger() {
   std::lock_guard lock(s.m);
   Refresh(s);
   RecordLocked(s, "", "debugger", "", {{"shown", true}});
+  if (!s.debuggerShown) ++s.viewerSerial;
   s.debuggerShown = true;
 }
 
@@ -670,7 +671,10 @@ void Mediation::HideDebugger() {
   State& s = S();
   std::lock_guard lock(s.m);
   Refresh(s);
-  if (s.debuggerShown) RecordLocked(s, "", "debugger", "", {{"shown", false}});
+  if (s.debuggerShown) {
+    RecordLocked(s, "", "debugger", "", {{"shown", false}});
+    ++s.viewerSerial;
+  }
   s.debuggerShown = false;
 }
 
@@ -1171,6 +1175,9 @@ void Mediation::Pump() {
     std::lock_guard lock(s.m);
     Refresh(s);
     const double now = Now() + sandbox::Dispatcher::DueTolerance();
+    // Most frames have nothing due: no partition, no buffers.
+    if (std::none_of(s.pending.begin(), s.pending.end(), [now](const Pending& p) { return !(p.due > now); }))
+      return;
     auto split = std::stable_partition(s.pending.begin(), s.pending.end(),
                                        [now](const Pending& p) { return p.due > now; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.pending.end()));

@@ -93,7 +93,8 @@ void MediationViews::Update() {
     SyncFullscreen();
   }
   ShowCountdown();
-  SyncDebugger();
+  // The debugger's list changes with every report: it follows each frame while it is up.
+  if (changed || _debuggerUp) SyncDebugger();
 }
 
 // ---- full-screen ad
@@ -266,6 +267,7 @@ void MediationViews::SyncViews() {
 
 void MediationViews::SyncDebugger() {
   const bool shown = Mediation::IsDebuggerShown();
+  _debuggerUp = shown;
   if (!shown) {
     if (auto* d = _debugger.get()) d->SetActive(false);
     return;

@@ -65,6 +65,7 @@ class MediationViews : public engine::Component {
   bool _synced = false;
   uint64_t _serial = 0;
   int _screenWidth = 0, _screenHeight = 0;
+  bool _debuggerUp = false;  // shown at the last sync of the debugger
   engine::Ref<engine::Text> _countdown;
   engine::Ref<engine::GameObject> _closeButton;
   engine::Ref<engine::GameObject> _viewsRoot;

@@ -44,10 +44,14 @@ void BannerPanelImage::Apply() {
   if (auto* canvas = _canvas.get())
     scale = canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight());
   if (scale <= 0) scale = 1;
-  rt->SetAnchors({0, 0}, {0, 0});
-  rt->SetPivot({0.5f, 0.5f});
-  rt->SetSizeDelta(_size / scale);
-  rt->SetAnchoredPosition(engine::Vector2{_centre.x, _centre.y} / scale);
+  // Applied every frame: a setter lays its subtree out even when nothing changes, so only what differs is
+  // set (the canvas's pass keeps the rest current).
+  if (rt->anchorMin() != engine::Vector2{0, 0} || rt->anchorMax() != engine::Vector2{0, 0})
+    rt->SetAnchors({0, 0}, {0, 0});
+  if (rt->pivot() != engine::Vector2{0.5f, 0.5f}) rt->SetPivot({0.5f, 0.5f});
+  if (const engine::Vector2 size = _size / scale; rt->sizeDelta() != size) rt->SetSizeDelta(size);
+  if (const engine::Vector2 at = engine::Vector2{_centre.x, _centre.y} / scale; rt->anchoredPosition() != at)
+    rt->SetAnchoredPosition(at);
 }
 
 engine::GameObject* BuildBannerBackGroundCanvas() {

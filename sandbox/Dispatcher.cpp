@@ -172,6 +172,10 @@ void Dispatcher::DeliverDue() {
   bool onWorker;
   {
     std::lock_guard lock(s.mutex);
+    // Most frames have nothing due: no partition, no buffers.
+    if (std::none_of(s.items.begin(), s.items.end(),
+                     [now, tolerance](const Item& i) { return !(i.due > now + tolerance); }))
+      return;
     auto split = std::stable_partition(s.items.begin(), s.items.end(),
                                        [now, tolerance](const Item& i) { return i.due > now + tolerance; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.items.end()));

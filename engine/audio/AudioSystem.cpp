@@ -13,6 +13,9 @@ namespace {
 struct State {
   std::unique_ptr<AudioBackend> backend = std::make_unique<RecordingAudioBackend>();
   std::vector<AudioSource*> sources;
+  uint64_t removals = 0;                  // Unregister calls so far
+  std::vector<AudioSource*> passScratch;  // the frame pass's copy of `sources`, kept for its storage
+  bool inPass = false;
   uint64_t nextVoice = 0;
   bool paused = false;
 };
@@ -58,8 +61,25 @@ bool AudioSystem::paused() { return S().paused; }
 void AudioSystem::Update() {
   auto& s = S();
   const double now = Time::realtimeSinceStartupAsDouble();
-  for (AudioSource* src : std::vector(s.sources))
-    if (std::find(s.sources.begin(), s.sources.end(), src) != s.sources.end()) src->Advance(now, s.paused);
+  // Sources registered during the pass wait for the next one; one unregistered meanwhile is skipped. The
+  // search for it is needed only once something was unregistered.
+  const uint64_t removals = s.removals;
+  auto advance = [&](const std::vector<AudioSource*>& pass) {
+    for (AudioSource* src : pass)
+      if (s.removals == removals || std::find(s.sources.begin(), s.sources.end(), src) != s.sources.end())
+        src->Advance(now, s.paused);
+  };
+  if (s.inPass) {
+    advance(std::vector(s.sources));  // a nested pass (a pause from a source's callback)
+  } else {
+    struct Pass {
+      State& s;
+      ~Pass() { s.inPass = false; }
+    } pass{s};
+    s.inPass = true;
+    s.passScratch.assign(s.sources.begin(), s.sources.end());
+    advance(s.passScratch);
+  }
   s.backend->Update();
 }
 
@@ -70,6 +90,9 @@ void AudioSystem::StopAll() {
 }
 uint64_t AudioSystem::NextVoiceId() { return ++S().nextVoice; }
 void AudioSystem::Register(AudioSource* src) { S().sources.push_back(src); }
-void AudioSystem::Unregister(AudioSource* src) { std::erase(S().sources, src); }
+void AudioSystem::Unregister(AudioSource* src) {
+  ++S().removals;
+  std::erase(S().sources, src);
+}
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -72,6 +73,21 @@ class Component : public std::enable_shared_from_this<Component> {
   // Whether the frame loop should call Update/LateUpdate (saves the call for passive components). Asked
   // once, when the component joins the world: the answer must not change.
   [[nodiscard]] virtual bool WantsUpdate() const { return true; }
+  // Which of Update and LateUpdate the class overrides (below Component), told by AddComponent from the
+  // component's own type: the frame passes skip the calls that would land in Component's empty bodies.
+  // An override is found through any base class and whatever its access; an override that is not
+  // accessible here counts as one.
+  enum FrameHooks : uint8_t { HOOK_UPDATE = 1, HOOK_LATE_UPDATE = 2 };
+  template <typename T>
+  static constexpr uint8_t FrameHooksOf() {
+    uint8_t hooks = 0;
+    if (!requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; })
+      hooks |= HOOK_UPDATE;
+    if (!requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; })
+      hooks |= HOOK_LATE_UPDATE;
+    return hooks;
+  }
+  uint8_t _frameHooks = HOOK_UPDATE | HOOK_LATE_UPDATE;
   // Counts enabled-flag changes, so the frame's start pass can tell that nothing became startable.
   static inline uint64_t s_enableSerial = 0;
   uint8_t _kindBits = 0;  // KindBits, set by a base class's constructor
@@ -182,6 +198,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   T* AddComponent(Args&&... args) {
     auto c = std::make_shared<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    static constexpr uint8_t kHooks = Component::FrameHooksOf<T>();
+    raw->_frameHooks = kHooks;
     Attach(std::move(c));
     return raw;
   }

@@ -103,31 +103,45 @@ GameObject* World::Find(std::string_view name) const {
 void World::Register(Component* c) {
   c->_order = ++_nextOrder;
   _components.push_back(c);
-  _skip.push_back(c->WantsUpdate() ? 0 : kPassive);
+  uint8_t skip = 0;
+  if (!c->WantsUpdate()) skip |= kPassive;
+  if (!(c->_frameHooks & Component::HOOK_UPDATE)) skip |= kNoUpdate;
+  if (!(c->_frameHooks & Component::HOOK_LATE_UPDATE)) skip |= kNoLate;
+  _skip.push_back(skip);
   _inactiveAt.push_back(0);
   _orders.push_back(c->_order);
   const auto index = static_cast<uint32_t>(_components.size() - 1);
-  if (!(_skip.back() & kPassive)) _updateIdx.push_back(index);
+  if (!(skip & _updatePass.skipMask)) _updatePass.idx.push_back(index);
+  if (!(skip & _latePass.skipMask)) _latePass.idx.push_back(index);
   _startIdx.push_back(index);
   ++_listVersion;
 }
 
 void World::RebuildIndexLists() {
   ++_listVersion;
-  _updateIdx.clear();
+  _updatePass.idx.clear();
+  _latePass.idx.clear();
   _startIdx.clear();
   _routineIdx.clear();
   for (size_t i = 0; i < _components.size(); ++i) {
-    if (!(_skip[i] & kPassive)) _updateIdx.push_back(static_cast<uint32_t>(i));
-    if (!(_skip[i] & kStarted)) _startIdx.push_back(static_cast<uint32_t>(i));
-    if (_skip[i] & kRoutines) _routineIdx.push_back(static_cast<uint32_t>(i));
+    const auto index = static_cast<uint32_t>(i);
+    if (!(_skip[i] & _updatePass.skipMask)) _updatePass.idx.push_back(index);
+    if (!(_skip[i] & _latePass.skipMask)) _latePass.idx.push_back(index);
+    if (!(_skip[i] & kStarted)) _startIdx.push_back(index);
+    if (_skip[i] & kRoutines) _routineIdx.push_back(index);
   }
 }
 
-void World::MarkRoutines(const Component* c) {
+size_t World::IndexOf(const Component* c) const {
+  // Entries stay in creation order (holes keep theirs), so the order finds the entry.
   const auto it = std::lower_bound(_orders.begin(), _orders.end(), c->_order);
   const size_t i = static_cast<size_t>(it - _orders.begin());
-  if (i >= _components.size() || _components[i] != c || (_skip[i] & kRoutines)) return;
+  return i < _components.size() && _components[i] == c ? i : _components.size();
+}
+
+void World::MarkRoutines(const Component* c) {
+  const size_t i = IndexOf(c);
+  if (i >= _components.size() || (_skip[i] & kRoutines)) return;
   _skip[i] |= kRoutines;
   const auto index = static_cast<uint32_t>(i);
   _routineIdx.insert(std::lower_bound(_routineIdx.begin(), _routineIdx.end(), index), index);
@@ -142,9 +156,14 @@ bool World::Inactive(size_t i, const Component* c) {
 }
 
 void World::Unregister(Component* c) {
-  auto it = std::find(_components.rbegin(), _components.rend(), c);
-  if (it == _components.rend()) return;
-  *it = nullptr;
+  size_t i = IndexOf(c);
+  if (i >= _components.size()) {
+    // Not found by its order (not registered here): look the slow way.
+    auto it = std::find(_components.rbegin(), _components.rend(), c);
+    if (it == _components.rend()) return;
+    i = static_cast<size_t>(_components.rend() - it) - 1;
+  }
+  _components[i] = nullptr;
   ++_holes;
 }
 
@@ -266,47 +285,47 @@ void World::ForEachActive(F&& f) {
   --_iterating;
 }
 
-// ForEachActive over the components that want updates; those registered meanwhile wait for the next pass.
+// ForEachActive over the entries of one pass list; those registered meanwhile wait for the next pass.
 template <typename F>
-void World::ForEachUpdating(F&& f) {
-  const size_t m = _updateIdx.size();
-  size_t from = 0;  // where a full scan of _updateIdx starts
+void World::ForEachUpdating(PassList& pass, F&& f) {
+  const std::vector<uint32_t>& idx = pass.idx;
+  const size_t m = idx.size();
+  size_t from = 0;  // where a full scan of idx starts
   if (_iterating == 0) {
     const uint64_t epoch = GameObject::s_hierarchyEpoch;
-    if (_activeEpoch != epoch || _activeVersion != _listVersion) {
-      _activeUpdate.clear();
+    if (pass.activeEpoch != epoch || pass.activeVersion != _listVersion) {
+      pass.active.clear();
       for (size_t k = 0; k < m; ++k) {
-        const uint32_t i = _updateIdx[k];
+        const uint32_t i = idx[k];
         const Component* c = _components[i];
         if (_inactiveAt[i] == epoch || !c || c->_destroyed || c->_gameObject->_destroyed || Inactive(i, c))
           continue;
-        _activeUpdate.push_back(i);
+        pass.active.push_back(i);
       }
-      _activeEpoch = epoch;
-      _activeVersion = _listVersion;
+      pass.activeEpoch = epoch;
+      pass.activeVersion = _listVersion;
     }
     ++_iterating;
     size_t k = 0;
-    const size_t n = _activeUpdate.size();
+    const size_t n = pass.active.size();
     for (; k < n; ++k) {
       // A handler switched objects on or off: the rest of the pass asks every entry again, as it would
       // have without the list.
       if (GameObject::s_hierarchyEpoch != epoch) break;
-      const uint32_t i = _activeUpdate[k];
+      const uint32_t i = pass.active[k];
       Component* c = _components[i];
       if (!c || c->_destroyed || !c->_enabled || c->_gameObject->_destroyed) continue;
       f(c);
     }
     --_iterating;
     if (k == n) return;
-    const uint32_t next = _activeUpdate[k];
+    const uint32_t next = pass.active[k];
     from = static_cast<size_t>(
-        std::lower_bound(_updateIdx.begin(), _updateIdx.begin() + static_cast<std::ptrdiff_t>(m), next) -
-        _updateIdx.begin());
+        std::lower_bound(idx.begin(), idx.begin() + static_cast<std::ptrdiff_t>(m), next) - idx.begin());
   }
   ++_iterating;
   for (size_t k = from; k < m; ++k) {
-    const size_t i = _updateIdx[k];
+    const size_t i = idx[k];
     if (_inactiveAt[i] == GameObject::s_hierarchyEpoch) continue;
     Component* c = _components[i];
     if (!c || c->_destroyed || !c->_enabled || c->_gameObject->_destroyed || Inactive(i, c)) continue;
@@ -353,7 +372,7 @@ void World::Step() {
                     _startIdx.begin() + static_cast<std::ptrdiff_t>(m));
   }
   --_iterating;
-  ForEachUpdating([](Component* c) { GuardInline("Update", [c] { c->Update(); }); });
+  ForEachUpdating(_updatePass, [](Component* c) { GuardInline("Update", [c] { c->Update(); }); });
   // Routines run on active objects, whether or not their component is enabled.
   ++_iterating;
   // In creation order; a routine that marks a later component gets it ticked in this pass, as a scan of
@@ -375,7 +394,7 @@ void World::Step() {
   }
   --_iterating;
   Guard("tweens", [this] { onAfterRoutines.Invoke(); });
-  ForEachUpdating([](Component* c) { GuardInline("LateUpdate", [c] { c->LateUpdate(); }); });
+  ForEachUpdating(_latePass, [](Component* c) { GuardInline("LateUpdate", [c] { c->LateUpdate(); }); });
   Guard("screen change", [this] { onScreenChange.Invoke(); });
   Guard("render", [this] { onRender.Invoke(); });
   ProcessDestroyQueue();

@@ -106,8 +106,9 @@ class World {
   void Compact();
   template <typename F>
   void ForEachActive(F&& f);
+  struct PassList;
   template <typename F>
-  void ForEachUpdating(F&& f);
+  void ForEachUpdating(PassList& pass, F&& f);
 
   std::vector<std::unique_ptr<Scene>> _scenes;
   Scene* _active = nullptr;
@@ -119,22 +120,30 @@ class World {
   static constexpr uint8_t kPassive = 1;   // WantsUpdate() was false when it joined
   static constexpr uint8_t kStarted = 2;   // Start has run
   static constexpr uint8_t kRoutines = 4;  // has started a routine since it last had none
+  static constexpr uint8_t kNoUpdate = 8;  // its class leaves Update to Component (an empty call)
+  static constexpr uint8_t kNoLate = 16;   // the same for LateUpdate
   std::vector<uint8_t> _skip;
   std::vector<uint64_t> _orders;  // each entry's creation order (kept for holes), to find an entry fast
-  // Ascending entry indices the frame passes visit: those that update, those not yet started. Branching
-  // over every entry costs more than the few that matter.
-  std::vector<uint32_t> _updateIdx;
-  std::vector<uint32_t> _startIdx;
+  // The entries one frame pass (Update or LateUpdate) calls, in ascending index order: branching over
+  // every entry costs more than the few that matter.
+  struct PassList {
+    uint8_t skipMask = 0;       // an entry with any of these bits is not in the list
+    std::vector<uint32_t> idx;  // every entry of the pass
+    // Those of idx on active objects at one hierarchy epoch: the passes of the frames between two
+    // hierarchy changes visit only these.
+    std::vector<uint32_t> active;
+    uint64_t activeEpoch = 0, activeVersion = ~uint64_t{0};
+  };
+  PassList _updatePass{kPassive | kNoUpdate, {}, {}};
+  PassList _latePass{kPassive | kNoLate, {}, {}};
+  std::vector<uint32_t> _startIdx;    // the entries not yet started
   std::vector<uint32_t> _routineIdx;  // those marked kRoutines
   void RebuildIndexLists();
   void MarkRoutines(const Component* c);
-  uint64_t _listVersion = 0;  // bumped when _updateIdx or _startIdx gain entries or are rebuilt
+  [[nodiscard]] size_t IndexOf(const Component* c) const;  // _components.size() when not there
+  uint64_t _listVersion = 0;  // bumped when the pass lists or _startIdx gain entries or are rebuilt
   // What the last start pass saw; while all of it holds, nothing can have become startable.
   uint64_t _startEpoch = 0, _startEnable = 0, _startVersion = ~uint64_t{0};
-  // The entries of _updateIdx on active objects at one hierarchy epoch: the update passes of the frames
-  // between two hierarchy changes visit only these.
-  std::vector<uint32_t> _activeUpdate;
-  uint64_t _activeEpoch = 0, _activeVersion = ~uint64_t{0};
   // The hierarchy epoch at which the entry's object was found inactive: until any object's active flag or
   // parent changes, it still is, and no pass needs to look at it (pools and hidden panels are most of them).
   std::vector<uint64_t> _inactiveAt;

@@ -60,6 +60,12 @@ struct Store {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* erase = nullptr;
   sqlite3_stmt* eraseAll = nullptr;
+  // UpdateString's transaction and read, prepared with the others: parsing them for every save showed in
+  // simulator profiles.
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
+  sqlite3_stmt* select = nullptr;
   bool wal = false;
   bool writeFailing = false;  // one error line per run of failed writes, not one per set
   // Memory-only for a cause that may pass (permissions, file handles, a full disk): the open is tried again
@@ -86,7 +92,7 @@ void Defer(Store& s, LogLevel level, std::string message) {
 }
 
 void CloseDb(Store& s) {
-  for (sqlite3_stmt** st : {&s.upsert, &s.erase, &s.eraseAll}) {
+  for (sqlite3_stmt** st : {&s.upsert, &s.erase, &s.eraseAll, &s.begin, &s.commit, &s.rollback, &s.select}) {
     sqlite3_finalize(*st);
     *st = nullptr;
   }
@@ -417,6 +423,10 @@ OpenResult TryOpen(Store& s, std::string& why) {
        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
       {&s.erase, "DELETE FROM prefs WHERE key = ?1"},
       {&s.eraseAll, "DELETE FROM prefs"},
+      {&s.begin, "BEGIN IMMEDIATE"},
+      {&s.commit, "COMMIT"},
+      {&s.rollback, "ROLLBACK"},
+      {&s.select, "SELECT kind, value FROM prefs WHERE key = ?1"},
   };
   for (const auto& [st, sql] : statements) {
     if ((rc = sqlite3_prepare_v3(s.db, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr)) != SQLITE_OK)
@@ -792,12 +802,18 @@ const T* Find(Store& s, std::string_view key) {
   return it == s.cache.end() ? nullptr : std::get_if<T>(&it->second);
 }
 
+// Runs one of the store's prepared statements without parameters; SQLITE_OK when it is done.
+int Run(sqlite3_stmt* st) {
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // The string the file holds under `key` (nullopt: none, or of another kind).
 int StoredString(Store& s, std::string_view key, std::optional<std::string>& out) {
   out.reset();
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &st, nullptr);
-  if (rc == SQLITE_OK) rc = BindKey(st, key);
+  sqlite3_stmt* st = s.select;
+  int rc = BindKey(st, key);
   if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     if (kind && std::string_view(kind) == KIND_STRING && sqlite3_column_type(st, 1) == SQLITE_TEXT) {
@@ -806,7 +822,8 @@ int StoredString(Store& s, std::string_view key, std::optional<std::string>& out
     }
     rc = SQLITE_DONE;
   }
-  sqlite3_finalize(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 }  // namespace
@@ -820,10 +837,9 @@ void Prefs::UpdateString(std::string_view key,
   std::optional<std::string> stored;
   // A pending change of this copy is newer than the file's value; then the file is not read.
   const bool readFile = s->db && !s->eraseAllUnsaved && s->unsaved.find(key) == s->unsaved.end();
-  bool inTransaction =
-      readFile && sqlite3_exec(s->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  bool inTransaction = readFile && Run(s->begin) == SQLITE_OK;
   if (inTransaction && StoredString(*s, key, stored) != SQLITE_OK) {
-    sqlite3_exec(s->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Run(s->rollback);
     inTransaction = false;
   }
   if (!inTransaction) {
@@ -837,12 +853,12 @@ void Prefs::UpdateString(std::string_view key,
     s->cache.emplace(std::string(key), std::move(text));
   if (inTransaction) {
     int rc = WriteKey(*s, key);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(s->db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = Run(s->commit);
     if (rc == SQLITE_OK) {
       Persist(*s, nullptr);  // changes a full disk refused earlier, and the all-clear line
       return;
     }
-    sqlite3_exec(s->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Run(s->rollback);
   }
   Persist(*s, &key);  // the ordinary path, with its error line and retry once writing works again
 }

@@ -130,6 +130,23 @@ std::shared_ptr<Texture2D> Texture2D::FromPixels(PixelBuffer pixels, std::string
   return t;
 }
 
+std::shared_ptr<Texture2D> Texture2D::FromSharedPixels(std::shared_ptr<const PixelBuffer> pixels,
+                                                       std::string name) {
+  if (!pixels) return FromPixels(PixelBuffer(), std::move(name));
+  std::shared_ptr<Texture2D> t(new Texture2D(pixels->width, pixels->height, std::move(name)));
+  t->_source = Source::Shared;
+  t->_shared = std::move(pixels);
+  return t;
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromPixelSource(PixelSource make, int width, int height,
+                                                      std::string name) {
+  std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
+  t->_source = Source::Shared;
+  t->_make = std::move(make);
+  return t;
+}
+
 std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::shared_ptr<const std::string> bytes, int width,
                                                   int height, std::string name) {
   std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
@@ -158,6 +175,18 @@ bool Texture2D::WithPixels(const std::function<void(const PixelBuffer&)>& fn) co
     fn(_pixels);
     return true;
   }
+  if (_source == Source::Shared) {
+    if (!_shared) {
+      auto made = _make ? _make() : nullptr;
+      if (!made || made->width != _width || made->height != _height) {
+        Log::Errorf("texture '{}': its generated pixels are missing or not {}x{}", _name, _width, _height);
+        made = std::make_shared<const PixelBuffer>(_width, _height);
+      }
+      _shared = std::move(made);
+    }
+    fn(*_shared);
+    return true;
+  }
   if (_broken) return false;
   PixelBuffer decoded;
   std::string error;
@@ -182,7 +211,7 @@ bool Texture2D::WithPixels(const std::function<void(const PixelBuffer&)>& fn) co
 }
 
 std::function<bool(PixelBuffer&)> Texture2D::BackgroundDecoder() const {
-  if (_source == Source::Memory || _broken) return {};
+  if (inMemory() || _broken) return {};
   auto sized = [w = _width, h = _height](bool ok, const PixelBuffer& p) {
     return ok && p.width == w && p.height == h;
   };
@@ -209,6 +238,8 @@ void Texture2D::EnsureMemory() {
   if (p.empty()) p = PixelBuffer(_width, _height);
   _pixels = std::move(p);
   _source = Source::Memory;
+  _shared.reset();
+  _make = nullptr;
   _bytes.reset();
   _read = nullptr;
   _path.clear();
@@ -217,6 +248,8 @@ void Texture2D::EnsureMemory() {
 
 void Texture2D::SetPixels(PixelBuffer pixels) {
   _source = Source::Memory;
+  _shared.reset();
+  _make = nullptr;
   _bytes.reset();
   _read = nullptr;
   _path.clear();

@@ -85,6 +85,16 @@ class Texture2D final : public Texture {
   // A texture of w × h pixels held in memory, filled with one colour (transparent by default).
   static std::shared_ptr<Texture2D> Create(int width, int height, Color32 fill = {}, std::string name = {});
   static std::shared_ptr<Texture2D> FromPixels(PixelBuffer pixels, std::string name = {});
+  // Over pixels that several textures read (generated art made once per process): nothing is copied until
+  // the texture's own pixels are written.
+  static std::shared_ptr<Texture2D> FromSharedPixels(std::shared_ptr<const PixelBuffer> pixels,
+                                                     std::string name = {});
+  // The same over pixels that `make` gives when they are first read (drawn, copied or written), so a
+  // run that draws nothing never fills them. `make` must give width × height pixels; anything else is
+  // one error line and a transparent texture.
+  using PixelSource = std::function<std::shared_ptr<const PixelBuffer>()>;
+  static std::shared_ptr<Texture2D> FromPixelSource(PixelSource make, int width, int height,
+                                                    std::string name = {});
   // Decoded on first use from encoded image bytes (PNG, ...) whose size is already known.
   static std::shared_ptr<Texture2D> FromEncoded(std::shared_ptr<const std::string> bytes, int width,
                                                 int height, std::string name);
@@ -111,16 +121,18 @@ class Texture2D final : public Texture {
   void Apply() { ++_version; }
   // Bumped by Apply(); the device re-uploads when it changes.
   [[nodiscard]] uint64_t version() const { return _version; }
-  [[nodiscard]] bool inMemory() const { return _source == Source::Memory; }
+  [[nodiscard]] bool inMemory() const { return _source == Source::Memory || _source == Source::Shared; }
   // An earlier decode failed (the texture then draws nothing).
   [[nodiscard]] bool broken() const { return _broken; }
 
  private:
-  enum class Source { Memory, Bytes, Reader, File };
+  enum class Source { Memory, Shared, Bytes, Reader, File };
   Texture2D(int width, int height, std::string name) : Texture(width, height, std::move(name)) {}
   void EnsureMemory();
   Source _source = Source::Memory;
   PixelBuffer _pixels;
+  mutable std::shared_ptr<const PixelBuffer> _shared;  // null until `_make` has given them
+  PixelSource _make;
   std::shared_ptr<const std::string> _bytes;
   Reader _read;
   std::filesystem::path _path;

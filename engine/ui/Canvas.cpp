@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Compat.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
@@ -25,6 +26,13 @@ struct RootCache {
   std::vector<Canvas*> roots;  // in drawing order
 } rootCache;
 uint64_t registrySerial = 1;
+
+// Bit-for-bit equality, as integer compares (no float compare's NaN and sign-of-zero branches).
+bool SameBits(Vector2 a, Vector2 b) { return BitCast<uint64_t>(a) == BitCast<uint64_t>(b); }
+bool SameBits(float a, float b) { return BitCast<uint32_t>(a) == BitCast<uint32_t>(b); }
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return SameBits(Vector2{a.x, a.y}, Vector2{b.x, b.y}) && SameBits(a.z, b.z);
+}
 
 Rect Intersect(const Rect& a, const Rect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -176,6 +184,18 @@ float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
 }
 
 void Canvas::Layout(int w, int h) {
+  // Every frame asks every root canvas; on the same screen with the root as this canvas left it, only the
+  // marks since need a pass. Compared bit for bit: a difference the float compare would not see only sends
+  // it down the full check below.
+  if (_laid.rt && _laid.rt == gameObject()->transform() && _laid.w == w && _laid.h == h &&
+      SameBits(_laid.reference, referenceResolution) && SameBits(_laid.match, matchWidthOrHeight) &&
+      SameRoot(*_laid.rt) &&
+      (_laid.epoch == GameObject::hierarchyEpoch() || _laid.rt->parent() == _laid.rt->_writtenParent)) {
+    _laid.epoch = GameObject::hierarchyEpoch();
+    RectTransform* rt = _laid.rt;
+    if (rt->_dirty || rt->_dirtyBelow) rt->LayoutMarked(rt->ParentRect());
+    return;
+  }
   RectTransform* rt = rectTransform();
   if (!rt) return;
   _scale = ScaleFor(w, h);
@@ -188,18 +208,36 @@ void Canvas::Layout(int w, int h) {
       rt->localScale == scale && rt->localEulerAngles == Vector3{}) {
     // Same screen, same root: only what was marked since.
     rt->LayoutMarked(rt->ParentRect());
-    return;
+  } else {
+    rt->_anchorMin = rt->_anchorMax = {0, 0};
+    rt->_pivot = {0.5f, 0.5f};
+    rt->_sizeDelta = size;
+    rt->_anchored = centre;
+    rt->localScale = scale;
+    rt->localEulerAngles = {};
+    rt->UpdateLayout();
   }
-  rt->_anchorMin = rt->_anchorMax = {0, 0};
-  rt->_pivot = {0.5f, 0.5f};
-  rt->_sizeDelta = size;
-  rt->_anchored = centre;
-  rt->localScale = scale;
-  rt->localEulerAngles = {};
-  rt->UpdateLayout();
+  _laid = {rt, w, h, referenceResolution, matchWidthOrHeight, RootState(*rt), GameObject::hierarchyEpoch()};
 }
 
-std::vector<Canvas*> Canvas::RootCanvases() {
+std::vector<Canvas*> Canvas::RootCanvases() { return SortedRoots(); }
+
+Canvas::RootSnapshot Canvas::RootState(const RectTransform& rt) {
+  return {rt._anchorMin,    rt._anchorMax, rt._pivot,
+          rt._sizeDelta,    rt._anchored,  {rt.localPosition.x, rt.localPosition.y},
+          rt._writtenLocal, rt.localScale, rt.localEulerAngles};
+}
+
+bool Canvas::SameRoot(const RectTransform& rt) const {
+  const RootSnapshot& s = _laid.root;
+  return SameBits(s.anchored, rt._anchored) && SameBits(s.local, {rt.localPosition.x, rt.localPosition.y}) &&
+         SameBits(s.written, rt._writtenLocal) && SameBits(s.sizeDelta, rt._sizeDelta) &&
+         SameBits(s.anchorMin, rt._anchorMin) && SameBits(s.anchorMax, rt._anchorMax) &&
+         SameBits(s.pivot, rt._pivot) && SameBits(s.scale, rt.localScale) &&
+         SameBits(s.euler, rt.localEulerAngles);
+}
+
+const std::vector<Canvas*>& Canvas::SortedRoots() {
   const auto drawnBefore = [](Canvas* a, Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->_serial < b->_serial;
   };
@@ -220,13 +258,19 @@ std::vector<Canvas*> Canvas::RootCanvases() {
 
 void Canvas::ForceUpdateCanvases() {
   const int w = Graphics::screenWidth(), h = Graphics::screenHeight();
-  const auto roots = RootCanvases();
+  // A pass runs every frame (and for hit tests): the list keeps its storage between calls (taken, so a
+  // nested pass is safe).
+  static std::vector<Canvas*> scratch;
+  std::vector<Canvas*> roots = std::move(scratch);
+  const auto& sorted = SortedRoots();
+  roots.assign(sorted.begin(), sorted.end());
   for (Canvas* c : roots) c->Layout(w, h);
   // Layout groups place their children from the laid-out sizes; placing lays out what it moves, and what
   // it adds waits marked.
   if (GridLayoutGroup::ApplyAll())
     for (Canvas* c : roots)
       if (RectTransform* rt = c->rectTransform()) rt->LayoutMarked(rt->ParentRect());
+  scratch = std::move(roots);
 }
 
 void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }

@@ -56,6 +56,8 @@ class Canvas : public Component {
 
  private:
   void Layout(int screenWidth, int screenHeight);
+  // The cached list RootCanvases copies (valid until the hierarchy or the set of canvases changes).
+  static const std::vector<Canvas*>& SortedRoots();
   float _scale = 1.f;
   uint64_t _serial = 0;
   struct ScaleKey {
@@ -65,12 +67,35 @@ class Canvas : public Component {
     float scale = 1.f;
   };
   mutable ScaleKey _scaleKey;  // the last ScaleFor answer (two transcendental calls a frame otherwise)
+  // What a root's layout reads, as the last layout left it.
+  struct RootSnapshot {
+    Vector2 anchorMin, anchorMax, pivot, sizeDelta, anchored, local, written;
+    Vector3 scale, euler;
+  };
+  static RootSnapshot RootState(const RectTransform& rt);
+  [[nodiscard]] bool SameRoot(const RectTransform& rt) const;  // as the last layout left it
+  struct Laid {  // the last layout: for which screen, and what it drove the root to
+    RectTransform* rt = nullptr;
+    int w = -1, h = -1;
+    Vector2 reference;
+    float match = 0;
+    RootSnapshot root;
+    uint64_t epoch = 0;
+  } _laid;
 };
 
 // Fades, disables or makes click-through a whole subtree. Final: controls find groups by exact type.
 class CanvasGroup final : public Component {
  public:
-  CanvasGroup() { _kindBits |= KIND_CANVAS_GROUP; }
+  CanvasGroup() {
+    _kindBits |= KIND_CANVAS_GROUP;
+    ++s_serial;
+  }
+  ~CanvasGroup() override { ++s_serial; }
+  CanvasGroup(const CanvasGroup&) = delete;
+  CanvasGroup& operator=(const CanvasGroup&) = delete;
+  // Bumped whenever a group is made or freed: what remembers groups by address asks again when it moves.
+  [[nodiscard]] static uint64_t serial() { return s_serial; }
   float alpha = 1.f;           // multiplies the alpha of everything below
   bool interactable = true;    // false: selectables below do not react
   bool blocksRaycasts = true;  // false: graphics below are not hit (taps go through)
@@ -78,6 +103,9 @@ class CanvasGroup final : public Component {
 
  protected:
   [[nodiscard]] bool WantsUpdate() const override { return false; }
+
+ private:
+  static inline uint64_t s_serial = 0;
 };
 
 // Clips drawing and hit tests of its descendants to its own rectangle (axis-aligned).

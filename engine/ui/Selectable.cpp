@@ -29,16 +29,23 @@ void Selectable::SetInteractable(bool on) {
 
 bool Selectable::IsInteractable() const {
   if (!_interactable) return false;
-  // Asked by every control each frame: walks the components in place rather than collecting them.
-  for (const GameObject* g = gameObject(); g; g = g->parent())
-    for (const auto& c : g->components()) {
-      const Component& component = *c;
-      if (!(component.kindBits() & Component::KIND_CANVAS_GROUP) || component.IsDestroyed()) continue;
-      auto* group = static_cast<const CanvasGroup*>(c.get());
-      if (!group->enabled()) continue;
-      if (!group->interactable) return false;
-      if (group->ignoreParentGroups) return true;
-    }
+  if (_groupsEpoch != GameObject::hierarchyEpoch() || _groupsSerial != CanvasGroup::serial() ||
+      _groupsEpoch == 0) {
+    _groups.clear();
+    for (const GameObject* g = gameObject(); g; g = g->parent())
+      for (const auto& c : g->components())
+        if (c->kindBits() & Component::KIND_CANVAS_GROUP)
+          _groups.push_back(static_cast<const CanvasGroup*>(c.get()));
+    _groupsEpoch = GameObject::hierarchyEpoch();
+    _groupsSerial = CanvasGroup::serial();
+  }
+  // Destroyed and disabled groups stay listed (both can change back or go without a new epoch): they are
+  // skipped here.
+  for (const CanvasGroup* group : _groups) {
+    if (group->IsDestroyed() || !group->enabled()) continue;
+    if (!group->interactable) return false;
+    if (group->ignoreParentGroups) return true;
+  }
   return true;
 }
 

@@ -3,11 +3,15 @@
 // [minValue, maxValue], set by pressing and dragging, onValueChanged). They take pointer events from the
 // event system; a canvas group above with interactable off disables them.
 #pragma once
+#include <vector>
+
 #include "engine/core/Event.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
+
+class CanvasGroup;
 
 struct ColorBlock {
   Color normalColor = Color::white();
@@ -40,6 +44,10 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
  private:
   bool _interactable = true;
   bool _pressed = false;
+  // The canvas groups above, nearest first, as of a hierarchy epoch and a group serial: asked by every
+  // control each frame, and the walk over every ancestor's components showed in profiles.
+  mutable uint64_t _groupsEpoch = 0, _groupsSerial = 0;
+  mutable std::vector<const CanvasGroup*> _groups;
 };
 
 class Button : public Selectable, public IPointerClickHandler {

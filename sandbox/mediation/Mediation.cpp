@@ -151,6 +151,9 @@ struct State {
   std::optional<FullscreenAd> showing;
   bool showingDisplayed = false;
   uint64_t showSerial = 0;
+  // Counts changes of what the viewer is shown (the views, the full-screen ad, the profile); never reset,
+  // so a count seen before a reset cannot match one after it.
+  uint64_t viewerSerial = 0;
   bool pausedByAd = false;
   std::vector<RecordRow> record;
   std::function<void(const RecordRow&)> sink;
@@ -201,6 +204,7 @@ void Refresh(State& s) {
   s.sandboxGeneration = generation;
   if (shared.get() == s.sandboxProfile) return;
   s.sandboxProfile = shared.get();
+  ++s.viewerSerial;
   if (!shared) {
     s.profile = Profile{};
     return;
@@ -430,6 +434,7 @@ void StartViewLoad(State& s, AdKind kind, const std::string& adUnit, uint64_t ge
     } else {
       v.loaded = true;
       v.impressed = false;
+      ++st.viewerSerial;
       v.loadSerial += 1;
       v.info = d.info;
       auto detail = InfoDetail(v.info);
@@ -476,6 +481,7 @@ void HideNow(State& s, Outcome& o, uint64_t serial) {
   FullscreenAd ad = *s.showing;
   s.showing.reset();
   s.showingDisplayed = false;
+  ++s.viewerSerial;
   if (s.pausedByAd) {
     s.pausedByAd = false;
     o.mainEffects.push_back([] { engine::Application::NotifyPause(false); });
@@ -503,6 +509,7 @@ void ScheduleReward(State& s, double delay, uint64_t serial) {
     State& st = S();
     if (!st.showing || st.showSerial != serial || st.showing->rewardGranted) return;
     st.showing->rewardGranted = true;
+    ++st.viewerSerial;
     GrantReward(st, o, *st.showing);
   });
 }
@@ -545,6 +552,7 @@ FACEDROP_ON_RESET(SandboxMediation) {
   s.showing.reset();
   s.showingDisplayed = false;
   s.pausedByAd = false;
+  ++s.viewerSerial;
   s.record.clear();
   s.installedToken.reset();
   for (auto& r : AllReports()) {
@@ -570,6 +578,7 @@ void Mediation::SetProfile(Profile profile) {
   Refresh(s);
   s.profile = std::move(profile);
   s.overridden = true;
+  ++s.viewerSerial;
 }
 
 Profile Mediation::GetProfile() {
@@ -654,6 +663,7 @@ void Mediation::ShowDebugger() {
   std::lock_guard lock(s.m);
   Refresh(s);
   RecordLocked(s, "", "debugger", "", {{"shown", true}});
+  if (!s.debuggerShown) ++s.viewerSerial;
   s.debuggerShown = true;
 }
 
@@ -661,7 +671,10 @@ void Mediation::HideDebugger() {
   State& s = S();
   std::lock_guard lock(s.m);
   Refresh(s);
-  if (s.debuggerShown) RecordLocked(s, "", "debugger", "", {{"shown", false}});
+  if (s.debuggerShown) {
+    RecordLocked(s, "", "debugger", "", {{"shown", false}});
+    ++s.viewerSerial;
+  }
   s.debuggerShown = false;
 }
 
@@ -699,6 +712,7 @@ void Mediation::CreateView(AdKind kind, const std::string& adUnit, ViewPosition 
   v.position = position;
   v.generation = ++s.nextGeneration;
   s.views[{static_cast<int>(kind), adUnit}] = v;
+  ++s.viewerSerial;
   Unit(s, kind, adUnit).lastResult = "created";
   StartViewLoad(s, kind, adUnit, v.generation);
 }
@@ -709,6 +723,7 @@ void Mediation::DestroyView(AdKind kind, const std::string& adUnit) {
   Refresh(s);
   RecordKind(s, kind, "destroy", adUnit);
   if (s.views.erase({static_cast<int>(kind), adUnit}) > 0) {
+    ++s.viewerSerial;
     auto& u = Unit(s, kind, adUnit);
     u.state = "idle";
     u.lastResult = "destroyed";
@@ -728,6 +743,7 @@ void Mediation::ShowView(AdKind kind, const std::string& adUnit) {
   if (it == s.views.end()) return;
   View& v = it->second;
   v.visible = true;
+  ++s.viewerSerial;
   if (v.loaded) Unit(s, kind, adUnit).state = "visible";
   if (v.loaded && !v.impressed) {
     const uint64_t gen = v.generation, serial = v.loadSerial;
@@ -750,6 +766,7 @@ void Mediation::HideView(AdKind kind, const std::string& adUnit) {
   auto it = s.views.find({static_cast<int>(kind), adUnit});
   if (it == s.views.end()) return;
   it->second.visible = false;
+  ++s.viewerSerial;
   if (it->second.loaded) Unit(s, kind, adUnit).state = "hidden";
 }
 
@@ -868,12 +885,14 @@ void Mediation::Show(AdKind kind, const std::string& adUnit, const std::string& 
   ad.info = info;
   s.showing = ad;
   s.showingDisplayed = false;
+  ++s.viewerSerial;
   Unit(s, kind, adUnit).state = "showing";
   Schedule(s, 0, [kind, adUnit, info, fails, failMessage, clicks, serial](Outcome& o) {
     State& st = S();
     if (!st.showing || st.showSerial != serial) return;
     if (fails) {
       st.showing.reset();
+      ++st.viewerSerial;
       DisplayFailed(st, o, kind, adUnit, info, ErrorInfo{-4205, failMessage});
       return;
     }
@@ -882,6 +901,7 @@ void Mediation::Show(AdKind kind, const std::string& adUnit, const std::string& 
     FullscreenAd& showing = *st.showing;
     st.showingDisplayed = true;
     showing.displayedAt = now;
+    ++st.viewerSerial;
     double closeAfter = fp.viewTime;
     if (kind == AdKind::Rewarded && fp.rewardOffset < 0) {
       const double rewardAfter = std::max(0.0, static_cast<double>(fp.viewTime + fp.rewardOffset));
@@ -975,6 +995,13 @@ void Mediation::SetInteractiveViewer(bool interactive) {
   std::lock_guard lock(s.m);
   Refresh(s);
   s.interactive = interactive;
+}
+
+uint64_t Mediation::ViewerSerial() {
+  State& s = S();
+  std::lock_guard lock(s.m);
+  Refresh(s);
+  return s.viewerSerial;
 }
 
 std::vector<ViewAd> Mediation::Views() {
@@ -1148,6 +1175,9 @@ void Mediation::Pump() {
     std::lock_guard lock(s.m);
     Refresh(s);
     const double now = Now() + sandbox::Dispatcher::DueTolerance();
+    // Most frames have nothing due: no partition, no buffers.
+    if (std::none_of(s.pending.begin(), s.pending.end(), [now](const Pending& p) { return !(p.due > now); }))
+      return;
     auto split = std::stable_partition(s.pending.begin(), s.pending.end(),
                                        [now](const Pending& p) { return p.due > now; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.pending.end()));

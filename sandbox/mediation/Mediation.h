@@ -204,6 +204,10 @@ class Mediation {
   [[nodiscard]] static std::vector<ViewAd> Views();
   // The same into `out`, reusing its storage (a frame's view sync).
   static void Views(std::vector<ViewAd>& out);
+  // Grows with every change of what Fullscreen(), Views() and IsDebuggerShown() answer, the screen size
+  // aside (a view's rectangle follows it when the profile sets none): a viewer that saw the same count
+  // shows it already.
+  [[nodiscard]] static uint64_t ViewerSerial();
 
   // ---- tests and scenarios: the next loads of a format take these outcomes before drawing their own.
   static void QueueLoadOutcome(AdKind kind, bool filled, std::optional<float> latency = std::nullopt,

@@ -78,9 +78,23 @@ void MediationViews::Update() {
     else
       Mediation::ShowDebugger();
   }
-  SyncViews();
-  SyncFullscreen();
-  SyncDebugger();
+  // The views and the full-screen ad are built and placed again only when the mediation says they changed
+  // (or the screen did, or a view was destroyed); between changes only the countdown moves.
+  const uint64_t serial = Mediation::ViewerSerial();
+  const int w = engine::Graphics::screenWidth(), h = engine::Graphics::screenHeight();
+  bool changed = !_synced || serial != _serial || w != _screenWidth || h != _screenHeight;
+  for (auto it = _views.begin(); !changed && it != _views.end(); ++it) changed = it->second.go.IsNull();
+  if (changed) {
+    _synced = true;
+    _serial = serial;
+    _screenWidth = w;
+    _screenHeight = h;
+    SyncViews();
+    SyncFullscreen();
+  }
+  ShowCountdown();
+  // The debugger's list changes with every report: it follows each frame while it is up.
+  if (changed || _debuggerUp) SyncDebugger();
 }
 
 // ---- full-screen ad
@@ -126,7 +140,8 @@ void MediationViews::BuildFullscreen(const FullscreenAd& ad) {
 }
 
 void MediationViews::SyncFullscreen() {
-  const std::optional<FullscreenAd> ad = Mediation::Fullscreen();
+  _fullscreenAd = Mediation::Fullscreen();
+  const std::optional<FullscreenAd>& ad = _fullscreenAd;
   const bool same = ad ? _fullscreenShown && _fullscreenShown->kind == ad->kind &&
                              _fullscreenShown->adUnit == ad->adUnit &&
                              _fullscreenShown->displayedAt == ad->displayedAt
@@ -140,6 +155,10 @@ void MediationViews::SyncFullscreen() {
       BuildFullscreen(*ad);
     }
   }
+}
+
+void MediationViews::ShowCountdown() {
+  const std::optional<FullscreenAd>& ad = _fullscreenAd;
   if (!ad || !_fullscreen) return;
   const double now = engine::Time::realtimeSinceStartupAsDouble();
   const int left = static_cast<int>(std::ceil(ad->closableAt - now - 1e-6));
@@ -248,6 +267,7 @@ void MediationViews::SyncViews() {
 
 void MediationViews::SyncDebugger() {
   const bool shown = Mediation::IsDebuggerShown();
+  _debuggerUp = shown;
   if (!shown) {
     if (auto* d = _debugger.get()) d->SetActive(false);
     return;

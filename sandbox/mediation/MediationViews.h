@@ -46,6 +46,7 @@ class MediationViews : public engine::Component {
 
  private:
   void SyncFullscreen();
+  void ShowCountdown();
   void SyncViews();
   void SyncDebugger();
   void BuildFullscreen(const FullscreenAd& ad);
@@ -58,7 +59,13 @@ class MediationViews : public engine::Component {
     std::string adUnit;
     double displayedAt;
   };
-  std::optional<ShownAd> _fullscreenShown;  // which ad the built view shows
+  std::optional<ShownAd> _fullscreenShown;    // which ad the built view shows
+  std::optional<FullscreenAd> _fullscreenAd;  // the mediation's full-screen ad at the last sync
+  // What the last sync saw: Mediation::ViewerSerial() and the screen size.
+  bool _synced = false;
+  uint64_t _serial = 0;
+  int _screenWidth = 0, _screenHeight = 0;
+  bool _debuggerUp = false;  // shown at the last sync of the debugger
   engine::Ref<engine::Text> _countdown;
   engine::Ref<engine::GameObject> _closeButton;
   engine::Ref<engine::GameObject> _viewsRoot;

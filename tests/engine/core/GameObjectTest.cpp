@@ -84,6 +84,70 @@ TEST_F(CoreTest, InactiveObjectDefersAwakeAndComponentsUpdateInCreationOrder) {
 }
 
 namespace {
+// Update and LateUpdate overridden in the shapes a component class has them: the frame calls each one,
+// whatever its access or the base it comes from, and leaves out what only Component has.
+struct Tagged : Component {
+  std::string tag;
+  explicit Tagged(std::string t) : tag(std::move(t)) {}
+};
+struct UpdateOnly : Tagged {
+  using Tagged::Tagged;
+
+ protected:
+  void Update() override { calls.push_back(tag + ".Update"); }
+};
+struct LateOnly : Tagged {
+  using Tagged::Tagged;
+
+ private:
+  void LateUpdate() override { calls.push_back(tag + ".LateUpdate"); }
+};
+struct InheritsUpdate : UpdateOnly {
+  using UpdateOnly::UpdateOnly;
+};
+struct AddsLate : UpdateOnly {
+  using UpdateOnly::UpdateOnly;
+  void LateUpdate() override { calls.push_back(tag + ".LateUpdate"); }
+};
+struct Neither : Tagged {
+  using Tagged::Tagged;
+  void Start() override { calls.push_back(tag + ".Start"); }
+};
+struct HooksProbe : Component {
+  static constexpr uint8_t kUpdate = HOOK_UPDATE, kLate = HOOK_LATE_UPDATE;
+  template <typename T>
+  static constexpr uint8_t Of() {
+    return FrameHooksOf<T>();
+  }
+};
+static_assert(HooksProbe::Of<Neither>() == 0);
+static_assert(HooksProbe::Of<UpdateOnly>() == HooksProbe::kUpdate);
+static_assert(HooksProbe::Of<InheritsUpdate>() == HooksProbe::kUpdate);
+static_assert(HooksProbe::Of<LateOnly>() == HooksProbe::kLate);
+static_assert(HooksProbe::Of<AddsLate>() == (HooksProbe::kUpdate | HooksProbe::kLate));
+static_assert(HooksProbe::Of<Recorder>() == (HooksProbe::kUpdate | HooksProbe::kLate));
+}  // namespace
+
+TEST_F(CoreTest, EachPassCallsTheOverridesInCreationOrderWhereverTheyAreDeclared) {
+  GameObject* go = GameObject::Create("hooks");
+  go->AddComponent<UpdateOnly>("u");
+  go->AddComponent<Neither>("n");
+  go->AddComponent<LateOnly>("l");
+  GameObject::Create("other")->AddComponent<InheritsUpdate>("i");
+  go->AddComponent<AddsLate>("a");
+  w.Step();
+  EXPECT_EQ(calls, (std::vector<std::string>{"n.Start", "u.Update", "i.Update", "a.Update", "l.LateUpdate",
+                                             "a.LateUpdate"}));
+  // Switched off and on again, each is called as before.
+  go->SetActive(false);
+  go->SetActive(true);
+  calls.clear();
+  w.Step();
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"u.Update", "i.Update", "a.Update", "l.LateUpdate", "a.LateUpdate"}));
+}
+
+namespace {
 // Destroys itself and a victim from Update, and adds a new component while the loop runs.
 struct Mutator : Component {
   Ref<GameObject> victim;

@@ -348,3 +348,48 @@ TEST_F(RenderTest, TexturesDrawnSmallAreUploadedSmallAndGrowWhenDrawnLarge) {
   EXPECT_EQ(At(p, {-0.2f, 0}), RED);
   EXPECT_EQ(At(p, {0.2f, 0}), BLUE);
 }
+
+TEST(GeneratedTextures, ShapesOfOneKindShareTheirPixelsUntilOneIsWritten) {
+  const auto a = ProceduralSprites::RoundedRect(40, 20, 10, {255, 255, 255, 255});
+  const auto b = ProceduralSprites::RoundedRect(40, 20, 10, {255, 255, 255, 255});
+  ASSERT_NE(a->texture(), b->texture());  // each its own texture (own id, own uploads)
+  const PixelBuffer first = a->texture()->GetPixels();
+  EXPECT_EQ(first.argb, b->texture()->GetPixels().argb);
+  EXPECT_EQ(first.GetPixel(0, 0).a, 0);      // the rounded corner is clear
+  EXPECT_EQ(first.GetPixel(20, 10).a, 255);  // the middle is solid
+  EXPECT_TRUE(a->texture()->inMemory());
+
+  // Writing one texture leaves the other, and every later shape, as generated.
+  a->texture()->SetPixel(20, 10, RED);
+  EXPECT_EQ(a->texture()->GetPixels().GetPixel(20, 10), RED);
+  EXPECT_EQ(b->texture()->GetPixels().argb, first.argb);
+  EXPECT_EQ(ProceduralSprites::RoundedRect(40, 20, 10, {255, 255, 255, 255})->texture()->GetPixels().argb,
+            first.argb);
+  // Replaced pixels, the same.
+  b->texture()->SetPixels(PixelBuffer(2, 2, GREEN));
+  EXPECT_EQ(b->texture()->width(), 2);
+  EXPECT_EQ(ProceduralSprites::RoundedRect(40, 20, 10, {255, 255, 255, 255})->texture()->GetPixels().argb,
+            first.argb);
+}
+
+TEST(GeneratedTextures, APixelSourceIsAskedOnceAndOnlyWhenThePixelsAreRead) {
+  int made = 0;
+  auto tex = Texture2D::FromPixelSource(
+      [&] {
+        ++made;
+        return std::make_shared<const PixelBuffer>(4, 2, BLUE);
+      },
+      4, 2, "Lazy");
+  EXPECT_EQ(made, 0);  // made, sized and handed round without its pixels
+  EXPECT_EQ(tex->width(), 4);
+  EXPECT_EQ(tex->GetPixels().GetPixel(3, 1), BLUE);
+  EXPECT_EQ(tex->GetPixels().GetPixel(0, 0), BLUE);
+  EXPECT_EQ(made, 1);
+
+  // A source that breaks its promise gives a clear texture of the promised size, not a crash.
+  auto wrong =
+      Texture2D::FromPixelSource([] { return std::make_shared<const PixelBuffer>(1, 1, RED); }, 4, 2);
+  const PixelBuffer p = wrong->GetPixels();
+  EXPECT_EQ(p.width, 4);
+  EXPECT_EQ(p.GetPixel(0, 0).a, 0);
+}

@@ -473,3 +473,50 @@ TEST_F(UITest, TheFramePassLaysOutNewAndReparentedRectsAndLeavesTheRest) {
   EXPECT_EQ(badge->transform()->position(), (Vector3{540, 960, 0}));
   EXPECT_EQ(tip->transform()->position(), (Vector3{200, 0, 0}));
 }
+
+TEST_F(UITest, ARootCanvasIsDrivenBackAfterDirectWritesAndFollowsItsReference) {
+  Image* child = DefaultControls::CreateImage(root(), "Child", Color::white(), {200, 100});
+  RectTransform* crt = child->rectTransform();
+  w.Step();
+  // Direct writes to the root's transform, between passes: the next pass puts the root back.
+  root()->localScale = {2, 2, 1};
+  root()->localPosition.x += 50;
+  w.Step();
+  EXPECT_EQ(root()->localScale, (Vector3{1, 1, 1}));
+  EXPECT_EQ(crt->GetWorldCorners()[0], (Vector3{440, 910, 0}));
+  // A new reference resolution on the same screen is a new scale.
+  canvas->referenceResolution = {540, 960};
+  w.Step();
+  EXPECT_FLOAT_EQ(canvas->scaleFactor(), 2.f);
+  EXPECT_EQ(crt->GetWorldCorners()[0], (Vector3{340, 860, 0}));
+}
+
+TEST_F(UITest, ControlsFollowTheCanvasGroupsAboveThemThroughAddsMovesAndRemovals) {
+  GameObject* panel = GameObject::CreateUI("Panel", root());
+  GameObject* other = GameObject::CreateUI("Other", root());
+  Button* button = DefaultControls::CreateButton(panel->transform(), "Play", "Play", {0, 0});
+  EXPECT_TRUE(button->IsInteractable());
+
+  auto* group = panel->AddComponent<CanvasGroup>();
+  group->interactable = false;
+  EXPECT_FALSE(button->IsInteractable());  // a group added above, after the control was asked
+  group->SetEnabled(false);
+  EXPECT_TRUE(button->IsInteractable());
+  group->SetEnabled(true);
+
+  button->gameObject()->transform()->SetParent(other->transform(), false);
+  EXPECT_TRUE(button->IsInteractable());  // moved out from under the group
+  button->gameObject()->transform()->SetParent(panel->transform(), false);
+  EXPECT_FALSE(button->IsInteractable());
+
+  // A nearer group that ignores its parents wins; once it is destroyed and freed, the outer one rules again.
+  auto* own = button->gameObject()->AddComponent<CanvasGroup>();
+  own->ignoreParentGroups = true;
+  EXPECT_TRUE(button->IsInteractable());
+  GameObject::Destroy(own);
+  w.Step();
+  EXPECT_FALSE(button->IsInteractable());
+  GameObject::Destroy(group);
+  w.Step();
+  EXPECT_TRUE(button->IsInteractable());
+}

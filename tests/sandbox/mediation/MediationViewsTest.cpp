@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/time/Time.h"
@@ -39,6 +40,20 @@ class MediationViewsTest : public ::testing::Test {
     world->Step(2);
   }
   size_t Count(const char* call) const { return Mediation::Record("", call).size(); }
+  ::testing::AssertionResult PlacedAtItsLayout(AdKind kind, const std::string& unit) {
+    engine::GameObject* view =
+        world->world().Find(std::string("AdView_") + (kind == AdKind::Banner ? "banner_" : "mrec_") + unit);
+    if (!view) return ::testing::AssertionFailure() << unit << " not drawn";
+    const engine::Rect expected = Mediation::ViewLayout(kind, unit);
+    const auto corners = engine::RectTransform::Of(view)->GetWorldCorners();
+    if (std::abs(corners[0].x - expected.x) > 0.5f || std::abs(corners[0].y - expected.y) > 0.5f ||
+        std::abs(corners[2].x - corners[0].x - expected.width) > 0.5f ||
+        std::abs(corners[2].y - corners[0].y - expected.height) > 0.5f)
+      return ::testing::AssertionFailure()
+             << unit << " drawn at " << corners[0].x << "," << corners[0].y << " size "
+             << corners[2].x - corners[0].x << "x" << corners[2].y - corners[0].y;
+    return ::testing::AssertionSuccess();
+  }
 
   std::unique_ptr<engine::testing::TestWorld> world;
   MediationViews* views = nullptr;
@@ -99,35 +114,53 @@ TEST_F(MediationViewsTest, BannerIsDrawnWhereItWasCreatedAtItsSize) {
 
 // The views follow the mediation's list as entries go and come: each one stays where its own layout puts it.
 TEST_F(MediationViewsTest, ViewsKeepTheirOwnPlaceWhenAnotherGoesOrComes) {
-  auto placedAtItsLayout = [&](AdKind kind, const std::string& unit) {
-    engine::GameObject* view =
-        world->world().Find(std::string("AdView_") + (kind == AdKind::Banner ? "banner_" : "mrec_") + unit);
-    if (!view) return ::testing::AssertionFailure() << unit << " not drawn";
-    const engine::Rect expected = Mediation::ViewLayout(kind, unit);
-    const auto corners = engine::RectTransform::Of(view)->GetWorldCorners();
-    if (std::abs(corners[0].x - expected.x) > 0.5f || std::abs(corners[0].y - expected.y) > 0.5f ||
-        std::abs(corners[2].y - corners[0].y - expected.height) > 0.5f)
-      return ::testing::AssertionFailure() << unit << " drawn at " << corners[0].x << "," << corners[0].y;
-    return ::testing::AssertionSuccess();
-  };
   Mediation::CreateView(AdKind::Banner, "a", ViewPosition::TopCenter);
   Mediation::CreateView(AdKind::MRec, "m", ViewPosition::Centered);
   Mediation::ShowView(AdKind::Banner, "a");
   Mediation::ShowView(AdKind::MRec, "m");
   world->Advance(1.2f);
-  EXPECT_TRUE(placedAtItsLayout(AdKind::Banner, "a"));
-  EXPECT_TRUE(placedAtItsLayout(AdKind::MRec, "m"));
+  EXPECT_TRUE(PlacedAtItsLayout(AdKind::Banner, "a"));
+  EXPECT_TRUE(PlacedAtItsLayout(AdKind::MRec, "m"));
 
   Mediation::DestroyView(AdKind::Banner, "a");  // the rectangle moves to the list's first place
   world->Step(2);
   EXPECT_EQ(world->world().Find("AdView_banner_a"), nullptr);
-  EXPECT_TRUE(placedAtItsLayout(AdKind::MRec, "m"));
+  EXPECT_TRUE(PlacedAtItsLayout(AdKind::MRec, "m"));
 
   Mediation::CreateView(AdKind::Banner, "b", ViewPosition::BottomCenter);
   Mediation::ShowView(AdKind::Banner, "b");
   world->Advance(1.2f);
-  EXPECT_TRUE(placedAtItsLayout(AdKind::Banner, "b"));
-  EXPECT_TRUE(placedAtItsLayout(AdKind::MRec, "m"));
+  EXPECT_TRUE(PlacedAtItsLayout(AdKind::Banner, "b"));
+  EXPECT_TRUE(PlacedAtItsLayout(AdKind::MRec, "m"));
+}
+
+// Nothing but the screen or the profile changes, or the drawn view is destroyed under the mediation: the
+// views follow all the same.
+TEST_F(MediationViewsTest, ViewsFollowTheScreenAndTheProfileAndComeBackWhenDestroyed) {
+  Mediation::CreateView(AdKind::Banner, "b", ViewPosition::TopRight);
+  Mediation::ShowView(AdKind::Banner, "b");
+  world->Advance(1.2f);
+  ASSERT_TRUE(PlacedAtItsLayout(AdKind::Banner, "b"));
+
+  struct RestoreSize {
+    ~RestoreSize() {
+      engine::Graphics::SetFallbackScreenSize(engine::Graphics::ReferenceWidth,
+                                              engine::Graphics::ReferenceHeight);
+    }
+  } restore;
+  engine::Graphics::SetFallbackScreenSize(720, 1280);
+  world->Step();
+  EXPECT_TRUE(PlacedAtItsLayout(AdKind::Banner, "b")) << "after a resize";
+
+  Profile bigger = Mediation::GetProfile();
+  bigger.format(AdKind::Banner).size *= 1.5f;
+  Mediation::SetProfile(bigger);
+  world->Step();
+  EXPECT_TRUE(PlacedAtItsLayout(AdKind::Banner, "b")) << "after a profile with a larger banner";
+
+  engine::GameObject::Destroy(world->world().Find("AdView_banner_b"));
+  world->Step(2);
+  EXPECT_TRUE(PlacedAtItsLayout(AdKind::Banner, "b")) << "built again after its object went";
 }
 
 TEST_F(MediationViewsTest, DebuggerListsTheAdUnits) {

@@ -148,27 +148,32 @@ void Bob(GameObject* go, Vector2 offset, float seconds) {
       .SetLink(life.weak());
 }
 
-// The pixels of a generated texture, kept by its parameters: every gameplay screen asks for the same line
-// and frame, and filling (or copying) them again on each load showed in profiles. The textures share them.
-std::shared_ptr<const PixelBuffer> CachedPixels(const std::string& key, int width, int height,
-                                                const std::function<void(PixelBuffer&)>& fill) {
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<const PixelBuffer>> cache;
-  {
+// A generated texture whose pixels are kept by its parameters: every gameplay screen asks for the same line
+// and frame, and filling (or copying) them again on each load showed in profiles. The textures share them,
+// filled when first drawn (a headless run never draws them).
+std::shared_ptr<Texture2D> CachedTexture(std::string key, int width, int height,
+                                         std::function<void(PixelBuffer&)> fill, std::string name) {
+  auto make = [key = std::move(key), width, height, fill = std::move(fill)] {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const PixelBuffer>> cache;
+    {
+      std::lock_guard lock(mutex);
+      if (auto it = cache.find(key); it != cache.end()) return it->second;
+    }
+    auto px = std::make_shared<PixelBuffer>(width, height);
+    fill(*px);
     std::lock_guard lock(mutex);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-  }
-  auto px = std::make_shared<PixelBuffer>(width, height);
-  fill(*px);
-  std::lock_guard lock(mutex);
-  return cache.emplace(key, std::move(px)).first->second;
+    return cache.emplace(key, std::move(px)).first->second;
+  };
+  return Texture2D::FromPixelSource(std::move(make), width, height, std::move(name));
 }
 
 // A dashed horizontal line texture: white dashes of `dash` pixels with gaps of `gap`, edged in ink so the
 // line reads on light and dark art alike.
 std::shared_ptr<Sprite> DashedLine(int width, int height, int dash, int gap) {
-  auto px = CachedPixels(
-      fmt::format("line {} {} {} {}", width, height, dash, gap), width, height, [&](PixelBuffer& px) {
+  auto tex = CachedTexture(
+      fmt::format("line {} {} {} {}", width, height, dash, gap), width, height,
+      [=](PixelBuffer& px) {
         for (int x = 0; x < width; ++x) {
           if (x % (dash + gap) >= dash) continue;
           for (int y = 0; y < height; ++y) {
@@ -176,29 +181,29 @@ std::shared_ptr<Sprite> DashedLine(int width, int height, int dash, int gap) {
             px.SetPixel(x, y, edge ? Color32{61, 44, 90, 120} : Color32{255, 255, 255, 245});
           }
         }
-      });
-  return Sprite::Create(Texture2D::FromSharedPixels(std::move(px), "GuideLine"), {}, {0.5f, 0.5f}, 100.f,
-                        "GuideLine");
+      },
+      "GuideLine");
+  return Sprite::Create(std::move(tex), {}, {0.5f, 0.5f}, 100.f, "GuideLine");
 }
 
 // The target area's mark: a faint fill with a dashed white border, at half the drawn resolution (the
 // renderer scales it up) so it costs little texture memory.
 std::shared_ptr<Sprite> DashedFrame(int width, int height, int border, int dash, int gap) {
-  auto px = CachedPixels(fmt::format("frame {} {} {} {} {}", width, height, border, dash, gap), width, height,
-                         [&](PixelBuffer& px) {
-                           for (int y = 0; y < height; ++y)
-                             for (int x = 0; x < width; ++x) {
-                               const bool edge =
-                                   x < border || y < border || x >= width - border || y >= height - border;
-                               const int along = (x < border || x >= width - border) ? y : x;
-                               if (edge && along % (dash + gap) < dash)
-                                 px.SetPixel(x, y, Color32{255, 255, 255, 170});
-                               else if (!edge)
-                                 px.SetPixel(x, y, Color32{255, 255, 255, 34});
-                             }
-                         });
-  return Sprite::Create(Texture2D::FromSharedPixels(std::move(px), "TargetArea"), {}, {0.5f, 0.5f}, 50.f,
-                        "TargetArea");
+  auto tex = CachedTexture(
+      fmt::format("frame {} {} {} {} {}", width, height, border, dash, gap), width, height,
+      [=](PixelBuffer& px) {
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            const bool edge = x < border || y < border || x >= width - border || y >= height - border;
+            const int along = (x < border || x >= width - border) ? y : x;
+            if (edge && along % (dash + gap) < dash)
+              px.SetPixel(x, y, Color32{255, 255, 255, 170});
+            else if (!edge)
+              px.SetPixel(x, y, Color32{255, 255, 255, 34});
+          }
+      },
+      "TargetArea");
+  return Sprite::Create(std::move(tex), {}, {0.5f, 0.5f}, 50.f, "TargetArea");
 }
 
 SpriteRenderer* WorldSprite(const std::string& name, std::shared_ptr<const Sprite> sprite, Vector2 position,

@@ -139,6 +139,14 @@ std::shared_ptr<Texture2D> Texture2D::FromSharedPixels(std::shared_ptr<const Pix
   return t;
 }
 
+std::shared_ptr<Texture2D> Texture2D::FromPixelSource(PixelSource make, int width, int height,
+                                                      std::string name) {
+  std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
+  t->_source = Source::Shared;
+  t->_make = std::move(make);
+  return t;
+}
+
 std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::shared_ptr<const std::string> bytes, int width,
                                                   int height, std::string name) {
   std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
@@ -168,6 +176,14 @@ bool Texture2D::WithPixels(const std::function<void(const PixelBuffer&)>& fn) co
     return true;
   }
   if (_source == Source::Shared) {
+    if (!_shared) {
+      auto made = _make ? _make() : nullptr;
+      if (!made || made->width != _width || made->height != _height) {
+        Log::Errorf("texture '{}': its generated pixels are missing or not {}x{}", _name, _width, _height);
+        made = std::make_shared<const PixelBuffer>(_width, _height);
+      }
+      _shared = std::move(made);
+    }
     fn(*_shared);
     return true;
   }
@@ -223,6 +239,7 @@ void Texture2D::EnsureMemory() {
   _pixels = std::move(p);
   _source = Source::Memory;
   _shared.reset();
+  _make = nullptr;
   _bytes.reset();
   _read = nullptr;
   _path.clear();
@@ -232,6 +249,7 @@ void Texture2D::EnsureMemory() {
 void Texture2D::SetPixels(PixelBuffer pixels) {
   _source = Source::Memory;
   _shared.reset();
+  _make = nullptr;
   _bytes.reset();
   _read = nullptr;
   _path.clear();

@@ -89,6 +89,12 @@ class Texture2D final : public Texture {
   // the texture's own pixels are written.
   static std::shared_ptr<Texture2D> FromSharedPixels(std::shared_ptr<const PixelBuffer> pixels,
                                                      std::string name = {});
+  // The same over pixels that `make` gives when they are first read (drawn, copied or written), so a
+  // run that draws nothing never fills them. `make` must give width × height pixels; anything else is
+  // one error line and a transparent texture.
+  using PixelSource = std::function<std::shared_ptr<const PixelBuffer>()>;
+  static std::shared_ptr<Texture2D> FromPixelSource(PixelSource make, int width, int height,
+                                                    std::string name = {});
   // Decoded on first use from encoded image bytes (PNG, ...) whose size is already known.
   static std::shared_ptr<Texture2D> FromEncoded(std::shared_ptr<const std::string> bytes, int width,
                                                 int height, std::string name);
@@ -125,7 +131,8 @@ class Texture2D final : public Texture {
   void EnsureMemory();
   Source _source = Source::Memory;
   PixelBuffer _pixels;
-  std::shared_ptr<const PixelBuffer> _shared;
+  mutable std::shared_ptr<const PixelBuffer> _shared;  // null until `_make` has given them
+  PixelSource _make;
   std::shared_ptr<const std::string> _bytes;
   Reader _read;
   std::filesystem::path _path;

@@ -371,3 +371,25 @@ TEST(GeneratedTextures, ShapesOfOneKindShareTheirPixelsUntilOneIsWritten) {
   EXPECT_EQ(ProceduralSprites::RoundedRect(40, 20, 10, {255, 255, 255, 255})->texture()->GetPixels().argb,
             first.argb);
 }
+
+TEST(GeneratedTextures, APixelSourceIsAskedOnceAndOnlyWhenThePixelsAreRead) {
+  int made = 0;
+  auto tex = Texture2D::FromPixelSource(
+      [&] {
+        ++made;
+        return std::make_shared<const PixelBuffer>(4, 2, BLUE);
+      },
+      4, 2, "Lazy");
+  EXPECT_EQ(made, 0);  // made, sized and handed round without its pixels
+  EXPECT_EQ(tex->width(), 4);
+  EXPECT_EQ(tex->GetPixels().GetPixel(3, 1), BLUE);
+  EXPECT_EQ(tex->GetPixels().GetPixel(0, 0), BLUE);
+  EXPECT_EQ(made, 1);
+
+  // A source that breaks its promise gives a clear texture of the promised size, not a crash.
+  auto wrong =
+      Texture2D::FromPixelSource([] { return std::make_shared<const PixelBuffer>(1, 1, RED); }, 4, 2);
+  const PixelBuffer p = wrong->GetPixels();
+  EXPECT_EQ(p.width, 4);
+  EXPECT_EQ(p.GetPixel(0, 0).a, 0);
+}

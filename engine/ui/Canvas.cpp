@@ -1,9 +1,9 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
+#include "engine/core/Compat.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
@@ -28,8 +28,8 @@ struct RootCache {
 uint64_t registrySerial = 1;
 
 // Bit-for-bit equality, as integer compares (no float compare's NaN and sign-of-zero branches).
-bool SameBits(Vector2 a, Vector2 b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(Vector2 a, Vector2 b) { return BitCast<uint64_t>(a) == BitCast<uint64_t>(b); }
+bool SameBits(float a, float b) { return BitCast<uint32_t>(a) == BitCast<uint32_t>(b); }
 bool SameBits(const Vector3& a, const Vector3& b) {
   return SameBits(Vector2{a.x, a.y}, Vector2{b.x, b.y}) && SameBits(a.z, b.z);
 }

@@ -24,6 +24,44 @@ else()
 endif()
 set(CMAKE_CXX_LINKER_LAUNCHER ${_em_env})
 
+# Compiles start clang as em++ itself would, with the flags em++ adds for this build's options (`em++
+# -fexceptions --cflags`, this build's cache as the system root): em++ is a python program that costs a
+# third of a CPU second for every file only to start clang so. Links still go through em++. A probe file
+# compiled both ways must give the same object, or every compile goes through em++.
+set(_em_opts -fexceptions)
+separate_arguments(_em_user UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE}}")
+set(_em_probe_dir "${CMAKE_BINARY_DIR}/CMakeFiles/em-direct")
+file(MAKE_DIRECTORY "${_em_probe_dir}")
+file(WRITE "${_em_probe_dir}/probe.cpp"
+     "#include <string>\n#include <stdexcept>\nint probe(int n) { try { if (n) throw std::runtime_error(std::to_string(n)); }"
+     " catch (const std::exception& e) { return static_cast<int>(e.what()[0]); } return 0; }\n")
+set(_em_env_run ${CMAKE_COMMAND} -E env "EM_CACHE=${FACEDROP_WEB_DEPS}/em-cache" EM_FROZEN_CACHE=0)
+execute_process(COMMAND ${_em_env_run} "${CMAKE_CXX_COMPILER}" ${_em_opts} --cflags
+                OUTPUT_VARIABLE _em_cflags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _em_rc)
+find_program(FACEDROP_WEB_CLANGXX clang++-14)
+set(_em_direct OFF)
+if(_em_rc EQUAL 0 AND FACEDROP_WEB_CLANGXX)
+  separate_arguments(_em_cflags_list UNIX_COMMAND "${_em_cflags}")
+  file(REMOVE "${_em_probe_dir}/em.o" "${_em_probe_dir}/clang.o")
+  execute_process(COMMAND ${_em_env_run} "${CMAKE_CXX_COMPILER}" ${_em_user} ${_em_opts} -std=c++20 -c probe.cpp
+                          -o em.o WORKING_DIRECTORY "${_em_probe_dir}" RESULT_VARIABLE _em_rc)
+  execute_process(COMMAND "${FACEDROP_WEB_CLANGXX}" ${_em_cflags_list} ${_em_user} ${_em_opts} -std=c++20 -c probe.cpp
+                          -o clang.o WORKING_DIRECTORY "${_em_probe_dir}" RESULT_VARIABLE _em_rc2)
+  if(_em_rc EQUAL 0 AND _em_rc2 EQUAL 0)
+    file(SHA256 "${_em_probe_dir}/em.o" _em_a)
+    file(SHA256 "${_em_probe_dir}/clang.o" _em_b)
+    if(_em_a STREQUAL _em_b)
+      set(_em_direct ON)
+    endif()
+  endif()
+endif()
+if(_em_direct)
+  set(CMAKE_CXX_COMPILE_OBJECT
+      "${FACEDROP_WEB_CLANGXX} ${_em_cflags} <DEFINES> <INCLUDES> <FLAGS> -o <OBJECT> -c <SOURCE>")
+else()
+  message(STATUS "clang started directly does not compile as em++ does: compiling through em++")
+endif()
+
 # A throw must unwind as on the desktop (this emcc ignores exceptions unless told).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

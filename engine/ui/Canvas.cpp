@@ -1,9 +1,9 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
+#include "engine/core/Compat.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
@@ -28,8 +28,8 @@ struct RootCache {
 uint64_t registrySerial = 1;
 
 // Bit-for-bit equality, as integer compares (no float compare's NaN and sign-of-zero branches).
-bool SameBits(Vector2 a, Vector2 b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(Vector2 a, Vector2 b) { return BitCast<uint64_t>(a) == BitCast<uint64_t>(b); }
+bool SameBits(float a, float b) { return BitCast<uint32_t>(a) == BitCast<uint32_t>(b); }
 bool SameBits(const Vector3& a, const Vector3& b) {
   return SameBits(Vector2{a.x, a.y}, Vector2{b.x, b.y}) && SameBits(a.z, b.z);
 }
@@ -223,18 +223,15 @@ void Canvas::Layout(int w, int h) {
 std::vector<Canvas*> Canvas::RootCanvases() { return SortedRoots(); }
 
 Canvas::RootSnapshot Canvas::RootState(const RectTransform& rt) {
-  return {rt._anchorMin,    rt._anchorMax, rt._pivot,
-          rt._sizeDelta,    rt._anchored,  {rt.localPosition.x, rt.localPosition.y},
-          rt._writtenLocal, rt.localScale, rt.localEulerAngles};
+  return {rt._version, {rt.localPosition.x, rt.localPosition.y}, rt.localScale, rt.localEulerAngles};
 }
 
 bool Canvas::SameRoot(const RectTransform& rt) const {
+  // The layout state itself is private: any change to it bumps the version. The transform's fields are
+  // public, so they are compared.
   const RootSnapshot& s = _laid.root;
-  return SameBits(s.anchored, rt._anchored) && SameBits(s.local, {rt.localPosition.x, rt.localPosition.y}) &&
-         SameBits(s.written, rt._writtenLocal) && SameBits(s.sizeDelta, rt._sizeDelta) &&
-         SameBits(s.anchorMin, rt._anchorMin) && SameBits(s.anchorMax, rt._anchorMax) &&
-         SameBits(s.pivot, rt._pivot) && SameBits(s.scale, rt.localScale) &&
-         SameBits(s.euler, rt.localEulerAngles);
+  return s.version == rt._version && SameBits(s.local, {rt.localPosition.x, rt.localPosition.y}) &&
+         SameBits(s.scale, rt.localScale) && SameBits(s.euler, rt.localEulerAngles);
 }
 
 const std::vector<Canvas*>& Canvas::SortedRoots() {

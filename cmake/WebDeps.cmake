@@ -62,6 +62,11 @@ else()
   message(STATUS "clang started directly does not compile as em++ does: compiling through em++")
 endif()
 
+# The link optimises the whole program once more (binaryen), the build's one long serial step: at -O2
+# instead of the compiles' -O3 it takes half the time (about 55 against 110 CPU s), for the same frame
+# times in bench/web and a smaller download.
+add_link_options(-O2)
+
 # A throw must unwind as on the desktop (this emcc ignores exceptions unless told).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

@@ -223,18 +223,15 @@ void Canvas::Layout(int w, int h) {
 std::vector<Canvas*> Canvas::RootCanvases() { return SortedRoots(); }
 
 Canvas::RootSnapshot Canvas::RootState(const RectTransform& rt) {
-  return {rt._anchorMin,    rt._anchorMax, rt._pivot,
-          rt._sizeDelta,    rt._anchored,  {rt.localPosition.x, rt.localPosition.y},
-          rt._writtenLocal, rt.localScale, rt.localEulerAngles};
+  return {rt._version, {rt.localPosition.x, rt.localPosition.y}, rt.localScale, rt.localEulerAngles};
 }
 
 bool Canvas::SameRoot(const RectTransform& rt) const {
+  // The layout state itself is private: any change to it bumps the version. The transform's fields are
+  // public, so they are compared.
   const RootSnapshot& s = _laid.root;
-  return SameBits(s.anchored, rt._anchored) && SameBits(s.local, {rt.localPosition.x, rt.localPosition.y}) &&
-         SameBits(s.written, rt._writtenLocal) && SameBits(s.sizeDelta, rt._sizeDelta) &&
-         SameBits(s.anchorMin, rt._anchorMin) && SameBits(s.anchorMax, rt._anchorMax) &&
-         SameBits(s.pivot, rt._pivot) && SameBits(s.scale, rt.localScale) &&
-         SameBits(s.euler, rt.localEulerAngles);
+  return s.version == rt._version && SameBits(s.local, {rt.localPosition.x, rt.localPosition.y}) &&
+         SameBits(s.scale, rt.localScale) && SameBits(s.euler, rt.localEulerAngles);
 }
 
 const std::vector<Canvas*>& Canvas::SortedRoots() {

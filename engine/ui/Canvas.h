@@ -69,7 +69,8 @@ class Canvas : public Component {
   mutable ScaleKey _scaleKey;  // the last ScaleFor answer (two transcendental calls a frame otherwise)
   // What a root's layout reads, as the last layout left it.
   struct RootSnapshot {
-    Vector2 anchorMin, anchorMax, pivot, sizeDelta, anchored, local, written;
+    uint64_t version = 0;  // of the rect's own layout state
+    Vector2 local;
     Vector3 scale, euler;
   };
   static RootSnapshot RootState(const RectTransform& rt);

@@ -64,6 +64,32 @@ void GridLayoutGroup::SetLayout() {
   scratch = std::move(kids);
 }
 
+bool GridLayoutGroup::ReadInputs(Inputs& in) const {
+  const RectTransform* self = RectTransform::Of(gameObject());
+  if (!self || self->writtenDirectly()) return false;
+  in.cellSize = cellSize;
+  in.spacing = spacing;
+  in.padding[0] = paddingLeft;
+  in.padding[1] = paddingRight;
+  in.padding[2] = paddingTop;
+  in.padding[3] = paddingBottom;
+  in.constraintCount = constraintCount;
+  in.centerHorizontally = centerHorizontally;
+  in.fitHeight = fitHeight;
+  in.epoch = GameObject::hierarchyEpoch();
+  in.versions = 0;  // its own position does not matter, its size is `rect` below
+  for (auto& ch : gameObject()->children()) {
+    // A child marked for destruction leaves the grid before the hierarchy says so.
+    if (ch->IsDestroyed()) return false;
+    if (const RectTransform* rt = RectTransform::Of(ch.get())) {
+      if (rt->writtenDirectly()) return false;
+      in.versions += rt->layoutVersion();
+    }
+  }
+  in.rect = self->rect();
+  return true;
+}
+
 bool GridLayoutGroup::ApplyAll() {
   auto& all = Registry();
   if (all.empty()) return false;
@@ -73,9 +99,17 @@ bool GridLayoutGroup::ApplyAll() {
   groups.clear();
   for (auto* g : all)
     if (g->isActiveAndEnabled()) groups.emplace_back(Depth(g->gameObject()), g);
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [depth, g] : groups) g->SetLayout();
+  if (groups.size() > 1)
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [depth, g] : groups) {
+    // Placing what is already in place sets nothing: skipped when nothing it reads moved since.
+    Inputs now;
+    const bool known = g->ReadInputs(now);
+    if (known && g->_havePlaced && now == g->_placed) continue;
+    g->SetLayout();
+    g->_havePlaced = g->ReadInputs(g->_placed);
+  }
   const bool any = !groups.empty();
   scratch = std::move(groups);
   return any;

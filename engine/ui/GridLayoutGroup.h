@@ -24,6 +24,22 @@ class GridLayoutGroup : public Component {
   void OnEnable() override;
   void OnDisable() override;
   [[nodiscard]] bool WantsUpdate() const override { return false; }
+
+ private:
+  // What the last placing read, as it left it: the frame pass places again only when some of it moved.
+  struct Inputs {
+    Vector2 cellSize, spacing;
+    float padding[4] = {};
+    int constraintCount = 0;
+    bool centerHorizontally = false, fitHeight = false;
+    uint64_t epoch = 0;     // the hierarchy's (children added, removed, reordered, switched on or off)
+    uint64_t versions = 0;  // sum of the rects' layout versions (each only grows, so any change shows)
+    Rect rect;
+    bool operator==(const Inputs&) const = default;
+  };
+  [[nodiscard]] bool ReadInputs(Inputs& out) const;  // false: something cannot be summed (a pending write)
+  Inputs _placed;
+  bool _havePlaced = false;
 };
 
 }  // namespace engine

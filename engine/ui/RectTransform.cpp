@@ -49,9 +49,11 @@ void RectTransform::Absorb() const {
     if (local != _writtenLocal) _anchored = local - AnchorReference(ParentRect());
     _writtenParent = p;
     _writtenLocal = local;
+    ++_version;
   } else if (local != _writtenLocal) {
     _anchored += local - _writtenLocal;
     _writtenLocal = local;
+    ++_version;
   }
 }
 
@@ -62,6 +64,7 @@ void RectTransform::Apply() const {
   self->localPosition.x = local.x;
   self->localPosition.y = local.y;
   _writtenLocal = local;
+  ++_version;
 }
 
 void RectTransform::ApplyTree(const Rect& parentRect) { ApplyTree(parentRect, rect()); }
@@ -74,6 +77,7 @@ void RectTransform::ApplyTree(const Rect& parentRect, const Rect& mine) {
   localPosition.x = local.x;
   localPosition.y = local.y;
   _writtenLocal = local;
+  ++_version;
   // Inactive subtrees neither draw nor take input; they are laid out by the first pass after they wake up.
   for (auto& ch : gameObject()->children())
     if (ch->activeSelf())

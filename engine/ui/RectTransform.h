@@ -68,6 +68,12 @@ class RectTransform : public Transform {
   // Marks this subtree for the next layout pass.
   void MarkDirty();
   [[nodiscard]] bool layoutDirty() const { return _dirty; }
+  // Grows whenever this rect's layout state changes; a direct write of localPosition counts once it is
+  // folded in (writtenDirectly() tells one that is not yet).
+  [[nodiscard]] uint64_t layoutVersion() const { return _version; }
+  [[nodiscard]] bool writtenDirectly() const {
+    return localPosition.x != _writtenLocal.x || localPosition.y != _writtenLocal.y;
+  }
 
  private:
   friend class Canvas;  // lays out root canvases without a pass per property
@@ -86,6 +92,9 @@ class RectTransform : public Transform {
   mutable Vector2 _anchored{0, 0};
   mutable Vector2 _writtenLocal{0, 0};
   mutable const Transform* _writtenParent = nullptr;
+  // Bumped whenever the layout state above changes (every setter, layout and folded direct write goes
+  // through Apply, ApplyTree or Absorb), so a reader can tell "unchanged" without comparing it all.
+  mutable uint64_t _version = 0;
   bool _dirty = true;        // needs a layout (a new rect starts so)
   bool _dirtyBelow = false;  // a descendant needs one
 };

@@ -520,3 +520,49 @@ TEST_F(UITest, ControlsFollowTheCanvasGroupsAboveThemThroughAddsMovesAndRemovals
   w.Step();
   EXPECT_TRUE(button->IsInteractable());
 }
+
+TEST_F(UITest, AGridPlacesItsCellsAgainWhateverMovedThem) {
+  GameObject* list = GameObject::CreateUI("List", root());
+  RectTransform::Of(list)->SetSizeDelta({300, 300});
+  auto* grid = list->AddComponent<GridLayoutGroup>();
+  grid->cellSize = {100, 50};
+  grid->constraintCount = 3;
+  grid->centerHorizontally = false;
+  std::vector<RectTransform*> cells;
+  for (int i = 0; i < 4; ++i)
+    cells.push_back(RectTransform::Of(GameObject::CreateUI("Cell", list->transform())));
+  w.Step();
+  const auto at = [&](int i) { return cells[static_cast<size_t>(i)]->anchoredPosition(); };
+  ASSERT_EQ(at(3), (Vector2{50, -75}));  // second row, first column (centre pivots)
+
+  // Each disturbance, between frames: the next pass puts the cells back in their grid.
+  const std::vector<std::pair<const char*, std::function<void()>>> disturbances = {
+      {"a setter on a cell",
+       [&] {
+         cells[1]->SetAnchoredPosition({7, 7});
+       }},
+      {"a direct write of a cell's position", [&] { cells[2]->localPosition.x += 40; }},
+      {"a cell's size",
+       [&] {
+         cells[0]->SetSizeDelta({10, 10});
+       }},
+  };
+  for (const auto& [what, disturb] : disturbances) {
+    disturb();
+    w.Step();
+    EXPECT_EQ(at(0), (Vector2{50, -25})) << what;
+    EXPECT_EQ(cells[0]->sizeDelta(), (Vector2{100, 50})) << what;
+    EXPECT_EQ(at(1), (Vector2{150, -25})) << what;
+    EXPECT_EQ(at(2), (Vector2{250, -25})) << what;
+  }
+  // The grid's own settings, and cells that come and go.
+  grid->cellSize = {50, 50};
+  w.Step();
+  EXPECT_EQ(at(1), (Vector2{75, -25}));
+  GameObject::Destroy(cells[0]->gameObject());
+  w.Step();
+  EXPECT_EQ(at(1), (Vector2{25, -25}));
+  cells[1]->gameObject()->SetActive(false);
+  w.Step();
+  EXPECT_EQ(at(2), (Vector2{25, -25}));
+}

@@ -90,6 +90,11 @@ async function oneRun() {
     let page = await open(browser, base);
     r.firstFrame = await secondsTo(page, '__firstFrame');
     r.firstInteractive = await secondsTo(page, '__faceList');
+    // The game's own start (main()), as the page marks it: download and compile come before it.
+    r.main = await page.evaluate(() => {
+      const m = performance.getEntriesByName('facedrop-main')[0];
+      return m ? (m.startTime - performance.getEntriesByType('navigation')[0].responseStart) / 1000 : NaN;
+    });
     await page.evaluate(() => navigator.serviceWorker.ready);
     await new Promise((ok) => setTimeout(ok, 1500));  // the worker's cache fill
     r.firstBytes = stats.bytes;
@@ -142,7 +147,7 @@ const m = (k) => median(results.map((r) => r[k]));
 const summary = {
   runs,
   firstVisitMB: m('firstBytes') / 1e6, reloadKB: m('reloadBytes') / 1e3,
-  firstFrameS: m('firstFrame'), firstInteractiveS: m('firstInteractive'), reloadFirstFrameS: m('reloadFirstFrame'),
+  mainS: m('main'), firstFrameS: m('firstFrame'), firstInteractiveS: m('firstInteractive'), reloadFirstFrameS: m('reloadFirstFrame'),
   floorS: FLOOR_S, interactiveGoalS: FLOOR_S + 1.0,
   fallingFrames: m('frames'), frameMaxMs: m('frameMax'), frameP99Ms: m('frameP99'), frameMedianMs: m('frameMedian'),
   framesOver20: m('framesOver20'), results,
@@ -153,6 +158,7 @@ row('first visit, compressed transfer (page, game, data, offline cache)', `${sum
 row('reload with the service worker, transfer', `${summary.reloadKB.toFixed(1)} kB`, 'almost nothing');
 row('face list interactive after the first byte, first visit', `${summary.firstInteractiveS.toFixed(2)} s`,
     `≤ ${summary.interactiveGoalS.toFixed(2)} s (floor ${FLOOR_S.toFixed(3)} s + 1.0 s)`);
+row('the game\'s main() after the first byte, first visit', `${summary.mainS.toFixed(2)} s`, '');
 row('first game frame after the first byte, first visit / reload', `${summary.firstFrameS.toFixed(2)} / ${summary.reloadFirstFrameS.toFixed(2)} s`, '');
 row(`engine step while a part falls, after ${WARMUP_FRAMES} frames (max / p99 / median, ${summary.fallingFrames} frames)`,
     `${summary.frameMaxMs.toFixed(1)} / ${summary.frameP99Ms.toFixed(1)} / ${summary.frameMedianMs.toFixed(1)} ms`, 'no frame over 20 ms');

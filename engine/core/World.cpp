@@ -86,17 +86,18 @@ void World::UnloadAllScenes() {
     if (s != _persistent) UnloadScene(s);
 }
 
+GameObject* World::FindIn(GameObject* g, std::string_view name) {
+  if (g->_destroyed || !g->_activeSelf) return nullptr;
+  if (g->name() == name) return g;
+  for (auto& c : g->_children)
+    if (auto* f = FindIn(c.get(), name)) return f;
+  return nullptr;
+}
+
 GameObject* World::Find(std::string_view name) const {
-  std::function<GameObject*(GameObject*)> search = [&](GameObject* g) -> GameObject* {
-    if (g->_destroyed || !g->_activeSelf) return nullptr;
-    if (g->name() == name) return g;
-    for (auto& c : g->_children)
-      if (auto* f = search(c.get())) return f;
-    return nullptr;
-  };
   for (auto& s : _scenes)
     for (auto& r : s->_roots)
-      if (auto* f = search(r.get())) return f;
+      if (auto* f = FindIn(r.get(), name)) return f;
   return nullptr;
 }
 
@@ -185,13 +186,19 @@ void World::Compact() {
   _holes = 0;
 }
 
+void World::MarkDestroyed(GameObject* g) {
+  g->_destroyed = true;
+  for (auto& ch : g->_children) MarkDestroyed(ch.get());
+}
+
+void World::CollectSubtree(GameObject* g, std::vector<GameObject*>& out) {
+  out.push_back(g);
+  for (auto& ch : g->_children) CollectSubtree(ch.get(), out);
+}
+
 void World::QueueDestroy(GameObject* obj) {
   // The whole subtree stops receiving callbacks at once; it goes at the end of the frame.
-  std::function<void(GameObject*)> mark = [&](GameObject* g) {
-    g->_destroyed = true;
-    for (auto& ch : g->_children) mark(ch.get());
-  };
-  mark(obj);
+  MarkDestroyed(obj);
   _pendingObjects.push_back(obj->weak_from_this());
 }
 
@@ -219,11 +226,7 @@ void World::DestroyNow(GameObject* obj) {
   obj->_destroyed = true;
   // OnDisable for the whole subtree first, then OnDestroy, so a handler sees its siblings still whole.
   std::vector<GameObject*> subtree;
-  std::function<void(GameObject*)> collect = [&](GameObject* g) {
-    subtree.push_back(g);
-    for (auto& ch : g->_children) collect(ch.get());
-  };
-  collect(obj);
+  CollectSubtree(obj, subtree);
   for (GameObject* g : subtree) {
     g->_destroyed = true;
     for (auto& c : std::vector(g->_components))

@@ -100,6 +100,9 @@ class World {
   void Unregister(Component* c);
   void QueueDestroy(GameObject* obj);
   void QueueDestroy(Component* c);
+  static GameObject* FindIn(GameObject* g, std::string_view name);  // depth first, active objects only
+  static void MarkDestroyed(GameObject* g);                         // the whole subtree
+  static void CollectSubtree(GameObject* g, std::vector<GameObject*>& out);  // depth first, g first
   void ProcessDestroyQueue();
   void DestroyNow(GameObject* obj);
   void DestroyComponentNow(Component* c);

@@ -141,6 +141,7 @@ void MediationViews::BuildFullscreen(const FullscreenAd& ad) {
 
 void MediationViews::SyncFullscreen() {
   _fullscreenAd = Mediation::Fullscreen();
+  _countdownShown.reset();
   const std::optional<FullscreenAd>& ad = _fullscreenAd;
   const bool same = ad ? _fullscreenShown && _fullscreenShown->kind == ad->kind &&
                              _fullscreenShown->adUnit == ad->adUnit &&
@@ -162,6 +163,11 @@ void MediationViews::ShowCountdown() {
   if (!ad || !_fullscreen) return;
   const double now = engine::Time::realtimeSinceStartupAsDouble();
   const int left = static_cast<int>(std::ceil(ad->closableAt - now - 1e-6));
+  // The line changes once a second: between, there is nothing to write.
+  if (_countdownShown && _countdownShown->first == left && _countdownShown->second == ad->rewardGranted &&
+      _countdown)
+    return;
+  _countdownShown = std::pair{left, ad->rewardGranted};
   std::string line;
   if (ad->kind == AdKind::Rewarded)
     line = ad->rewardGranted ? "Reward granted" : (left > 0 ? fmt::format("Reward in {}", left) : "");

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
@@ -59,8 +60,9 @@ class MediationViews : public engine::Component {
     std::string adUnit;
     double displayedAt;
   };
-  std::optional<ShownAd> _fullscreenShown;    // which ad the built view shows
-  std::optional<FullscreenAd> _fullscreenAd;  // the mediation's full-screen ad at the last sync
+  std::optional<ShownAd> _fullscreenShown;              // which ad the built view shows
+  std::optional<FullscreenAd> _fullscreenAd;            // the mediation's full-screen ad at the last sync
+  std::optional<std::pair<int, bool>> _countdownShown;  // seconds left and reward granted, last written
   // What the last sync saw: Mediation::ViewerSerial() and the screen size.
   bool _synced = false;
   uint64_t _serial = 0;

@@ -6,6 +6,7 @@
 #include "engine/core/Compat.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Layers.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Graphic.h"
@@ -83,19 +84,22 @@ void Walk(const GameObject* g, float alpha, bool blocks, std::optional<Rect> cli
   for (auto& ch : g->children()) Walk(ch.get(), alpha, blocks, clip, out);
 }
 
-// Walk in reverse: children last to first, then the node's own graphics last to first.
+// Walk in reverse: children last to first, then the node's own graphics last to first. `skip` may leave out
+// a subtree from what its ancestors impose (when nothing below could be accepted).
+template <class Accept, class Skip>
 Graphic* WalkBack(const GameObject* g, float alpha, bool blocks, std::optional<Rect> clip,
-                  const std::function<bool(const Canvas::Item&)>& accept) {
+                  const Accept& accept, const Skip& skip) {
   if (!g->activeSelf() || g->IsDestroyed()) return nullptr;
   Inherit(g, alpha, blocks, clip);
+  if (skip(blocks, clip)) return nullptr;
   const auto& children = g->children();
   for (auto it = children.rbegin(); it != children.rend(); ++it)
-    if (Graphic* hit = WalkBack(it->get(), alpha, blocks, clip, accept)) return hit;
+    if (Graphic* hit = WalkBack(it->get(), alpha, blocks, clip, accept, skip)) return hit;
   const auto& components = g->components();
   for (auto it = components.rbegin(); it != components.rend(); ++it)
     if (Drawable(**it)) {
       auto* gr = static_cast<Graphic*>(it->get());
-      if (accept({gr, alpha, blocks, clip})) return gr;
+      if (accept(Canvas::Item{gr, alpha, blocks, clip})) return gr;
     }
   return nullptr;
 }
@@ -273,7 +277,22 @@ void Canvas::ForceUpdateCanvases() {
 void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }
 
 Graphic* Canvas::FindLast(const std::function<bool(const Item&)>& accept) const {
-  return WalkBack(gameObject(), 1.f, true, std::nullopt, accept);
+  return WalkBack(gameObject(), 1.f, true, std::nullopt, accept,
+                  [](bool, const std::optional<Rect>&) { return false; });
+}
+
+Graphic* Canvas::FindLastHit(Vector2 p, LayerMask mask) const {
+  // FindLast with the hit test inlined: a hit test runs over every canvas, and the bots test before each
+  // press. (No subtree can be left out early: a group further down may block again, and a mask's
+  // rectangle is only compared as the graphics below see it.)
+  return WalkBack(
+      gameObject(), 1.f, true, std::nullopt,
+      [&](const Item& item) {
+        return item.graphic->raycastTarget && item.blocksRaycasts &&
+               Layers::Contains(mask, item.graphic->gameObject()->layer()) &&
+               (!item.clip || item.clip->Contains(p)) && item.graphic->HitTest(p);
+      },
+      [](bool, const std::optional<Rect>&) { return false; });
 }
 
 }  // namespace engine

@@ -47,6 +47,9 @@ class Canvas : public Component {
   void Collect(std::vector<Item>& out) const;
   // The last graphic in drawing order (the topmost) that `accept` takes, without collecting the rest.
   [[nodiscard]] Graphic* FindLast(const std::function<bool(const Item&)>& accept) const;
+  // The topmost graphic that takes a hit at screen point p: a raycast target on a layer of `mask`, not
+  // under a group that lets taps through, inside the masks above it and under p.
+  [[nodiscard]] Graphic* FindLastHit(Vector2 p, uint32_t mask) const;
 
  protected:
   void OnEnable() override;

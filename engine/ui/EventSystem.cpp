@@ -151,14 +151,9 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 p, LayerMask mask) {
 std::optional<RaycastResult> EventSystem::RaycastTop(Vector2 p, LayerMask mask) {
   Canvas::ForceUpdateCanvases();
   const auto roots = Canvas::RootCanvases();
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-    Graphic* g = (*it)->FindLast([&](const Canvas::Item& item) {
-      return item.graphic->raycastTarget && item.blocksRaycasts &&
-             Layers::Contains(mask, item.graphic->gameObject()->layer()) &&
-             (!item.clip || item.clip->Contains(p)) && item.graphic->HitTest(p);
-    });
-    if (g) return RaycastResult{g->gameObject(), g, (*it)->sortingOrder, -1};
-  }
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+    if (Graphic* g = (*it)->FindLastHit(p, mask))
+      return RaycastResult{g->gameObject(), g, (*it)->sortingOrder, -1};
   return std::nullopt;
 }
 

@@ -68,6 +68,15 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (document.visibilityState === 'hidden') Module.facedropSync();
   });
 
+  // The saved data's database opens while the game still downloads and compiles; its files are read into
+  // the game's file system once the game's memory exists (preRun).
+  var preInit = Module.preInit ? [].concat(Module.preInit) : [];
+  Module.preInit = preInit;
+  preInit.push(function() {
+    try {
+      if (window.indexedDB) IDBFS.getDB(DATA_DIR, function() {});
+    } catch (e) {}
+  });
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function() {
     FS.mkdir(DATA_DIR);
@@ -138,6 +147,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       return 1;
     },
     report: function(key, value) { document.documentElement.dataset[key] = value; },
+    // The page's GPU probe (index.html); a page without one draws at once.
+    gpuReady: function() { return !window.facedropGpu || window.facedropGpu.ready ? 1 : 0; },
   };
 
   // --- sound: browsers start audio only from a touch, a click or a key ---

@@ -88,8 +88,47 @@ void ReportScreen(BrowserGame& g) {
   if (ready != g.reportedReady) engine::web::Report("ready", (g.reportedReady = ready) ? "1" : "0");
 }
 
+int Fail(const std::string& why) {
+  std::cerr << "facedrop: " << why << "\n";
+  engine::web::Report("error", why);
+  return 2;
+}
+
+bool OpenWindow(BrowserGame& g, std::string* why) {
+  engine::Window::Options wo;
+  wo.width = EM_ASM_INT({ return window.innerWidth; });
+  wo.height = EM_ASM_INT({ return window.innerHeight; });
+  g.window = engine::Window::Open(wo, why);
+  if (!g.window) return false;
+  engine::sdl::InitInput(g.window->sdlWindow());
+  g.hooks.push_back(g.window->onSdlEvent.Add([](const SDL_Event& e) { engine::sdl::FeedInputEvent(e); }));
+  g.hooks.push_back(g.window->onPause.Add([](bool p) { engine::Application::NotifyPause(p); }));
+  g.hooks.push_back(g.window->onFocus.Add([](bool f) { engine::Application::NotifyFocus(f); }));
+  g.render = std::make_unique<engine::RenderSystem>(g.window->CreateDevice());
+  g.render->Attach(g.runtime->world());
+  // The page's own loading cover stays until the game has drawn.
+  g.hooks.push_back(g.runtime->world().onEndFrame.Add([&g] { ReportScreen(g); }));
+  engine::web::Mark("facedrop-window");
+  return true;
+}
+
 void Frame() {
   BrowserGame& g = *game;
+  if (!g.window) {
+    // The services started with the page; until the browser's GPU answers, frames run them without a
+    // picture (a first WebGL context would block the page for as long as the GPU takes to start).
+    if (!engine::web::GpuReady()) {
+      g.runtime->Step();
+      return;
+    }
+    std::string why;
+    if (!OpenWindow(g, &why)) {
+      Fail("cannot draw in this browser: " + why);
+      emscripten_cancel_main_loop();
+      return;
+    }
+    engine::web::FramesOnAnimation();
+  }
   if (!g.window->PumpEvents()) return;
   engine::sdl::SetViewport(engine::sdl::ViewportOf(*g.window));
   const double start = engine::web::NowMs();
@@ -98,15 +137,10 @@ void Frame() {
   g.frames.Add(static_cast<float>(engine::web::NowMs() - start), falling);
 }
 
-int Fail(const std::string& why) {
-  std::cerr << "facedrop: " << why << "\n";
-  engine::web::Report("error", why);
-  return 2;
-}
-
 }  // namespace
 
 int RunBrowser(const Options& o) {
+  engine::web::Mark("facedrop-main");
   engine::web::Install();
   std::string script;
   if (!o.script.empty()) {
@@ -116,12 +150,6 @@ int RunBrowser(const Options& o) {
   }
   game = new BrowserGame;
   BrowserGame& g = *game;
-  engine::Window::Options wo;
-  wo.width = EM_ASM_INT({ return window.innerWidth; });
-  wo.height = EM_ASM_INT({ return window.innerHeight; });
-  std::string why;
-  g.window = engine::Window::Open(wo, &why);
-  if (!g.window) return Fail("cannot draw in this browser: " + why);
   if (!o.seed) engine::Random::SetSeed(static_cast<uint64_t>(std::random_device{}()));
   engine::Runtime::Options ro;
   // A script plays on the virtual clock, as headless runs do; the player otherwise has the real one.
@@ -129,20 +157,19 @@ int RunBrowser(const Options& o) {
   ro.fixedDt = o.fixedDt;
   ro.seed = o.seed.value_or(engine::Random::Seed());
   g.runtime = std::make_unique<engine::Runtime>(ro);
-  engine::sdl::InitInput(g.window->sdlWindow());
-  g.hooks.push_back(g.window->onSdlEvent.Add([](const SDL_Event& e) { engine::sdl::FeedInputEvent(e); }));
-  g.hooks.push_back(g.window->onPause.Add([](bool p) { engine::Application::NotifyPause(p); }));
-  g.hooks.push_back(g.window->onFocus.Add([](bool f) { engine::Application::NotifyFocus(f); }));
-  g.render = std::make_unique<engine::RenderSystem>(g.window->CreateDevice());
-  g.render->Attach(g.runtime->world());
+  // The sound device opens after the first frame (a tenth of a second in the browser), while the first
+  // answers of the services are still on their way; the page resumes it at the first touch.
   g.hooks.push_back(g.runtime->world().onEndFrame.Add([&g] {
-    // The sound device opens after the first frame; the page resumes it at the first touch.
     if (!std::exchange(g.audioOpen, true)) engine::sdl::UseSdlAudio();
-    ReportScreen(g);
   }));
+  // What the input backend knows before any window (the touch driver, made with the scene, asks).
+  engine::sdl::InitInput(nullptr);
+  // The scene before the window: its services start their waits now, while the page waits for the GPU.
   BuildStartupScene();
+  std::string why;
   if (!o.start.empty() && !DirectStart(o.start, &why)) return Fail(why);
   if (!script.empty()) {
+    if (!OpenWindow(g, &why)) return Fail("cannot draw in this browser: " + why);
     // The whole script runs before the first animation frame; its steps are drawn but not shown.
     g.window->PumpEvents();
     engine::sdl::SetViewport(engine::sdl::ViewportOf(*g.window));
@@ -156,7 +183,7 @@ int RunBrowser(const Options& o) {
       status = player.Run();
     engine::web::Report("script", status == 0 ? "passed" : "failed " + std::to_string(status));
   }
-  engine::web::RunFrameLoop(&Frame);
+  engine::web::RunFrameLoop(&Frame, /*onTimer=*/!g.window);
 }
 
 }  // namespace facedrop_app
@@ -191,7 +218,7 @@ EMSCRIPTEN_KEEPALIVE const char* facedrop_locate(const char* name) {
   std::string why;
   nlohmann::json j;
   const auto p = engine::PressablePoint(name ? name : "", &why);
-  if (!p || !facedrop_app::game) {
+  if (!p || !facedrop_app::game || !facedrop_app::game->window) {
     j["error"] = p ? "the game has not started" : why;
   } else {
     const engine::Window& w = *facedrop_app::game->window;

@@ -73,16 +73,30 @@ void Install() {
   });
 }
 
-void RunFrameLoop(std::function<void()> frame) {
+void RunFrameLoop(std::function<void()> frame, bool onTimer) {
   Frame() = std::move(frame);
-  emscripten_set_main_loop_arg(&OneFrame, nullptr, 0, 1);
+  emscripten_set_main_loop_arg(&OneFrame, nullptr, onTimer ? 60 : 0, 1);
   __builtin_unreachable();
 }
+
+void FramesOnAnimation() { emscripten_set_main_loop_timing(EM_TIMING_RAF, 1); }
 
 void Report(const char* key, const std::string& value) {
   EM_ASM({ Module.facedropWeb.report(UTF8ToString($0), UTF8ToString($1)); }, key, value.c_str());
 }
 
 double NowMs() { return emscripten_get_now(); }
+
+bool GpuReady() {
+  return EM_ASM_INT({ return Module.facedropWeb.gpuReady(); }) != 0;
+}
+
+void Mark(const char* name) {
+  EM_ASM(
+      {
+        if (self.performance && performance.mark) performance.mark(UTF8ToString($0));
+      },
+      name);
+}
 
 }  // namespace engine::web

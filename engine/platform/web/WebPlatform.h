@@ -18,12 +18,21 @@ void Install();
 // False when the page could not open IndexedDB (a private window): progress then lasts for the page.
 bool StoragePersistent();
 // Runs `frame` once per animation frame for the rest of the page's life. Does not return: the caller's
-// stack is given up, so whatever the frame uses must live on the heap.
-[[noreturn]] void RunFrameLoop(std::function<void()> frame);
+// stack is given up, so whatever the frame uses must live on the heap. `onTimer`: at 60 a second on the
+// page's timer instead, until FramesOnAnimation() (animation frames wait for the browser's compositor,
+// which waits for its GPU: a page with nothing drawn yet would be held up with it).
+[[noreturn]] void RunFrameLoop(std::function<void()> frame, bool onTimer = false);
+// From the next frame on, frames follow the display's animation frames.
+void FramesOnAnimation();
 // Tells the page a piece of the game's state: sets the data attribute `key` of the page's root element
 // (data-screen, data-script...), which the page's own script and browser tests read.
 void Report(const char* key, const std::string& value);
 // Milliseconds of a high-resolution clock (the browser's performance.now).
 double NowMs();
+// Whether a WebGL context can be made now without waiting for the browser's GPU to start (the page
+// asks for one off its main thread first).
+bool GpuReady();
+// A named point of the page's start-up on the browser's performance timeline (the benchmark's split).
+void Mark(const char* name);
 
 }  // namespace engine::web

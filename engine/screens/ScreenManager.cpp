@@ -65,9 +65,12 @@ Event<bool>& loadingChanged() {
 double Now() { return Time::realtimeSinceStartupAsDouble(); }
 
 void NotifyTop() {
-  const std::string top = ScreenManager::TopName();
-  if (top == st().lastTop) return;
-  st().lastTop = top;
+  // Every frame: compared in place, copied only when it changed.
+  static const std::string none;
+  const std::string& current = st().stack.empty() ? none : st().stack.back().name;
+  if (current == st().lastTop) return;
+  st().lastTop = current;
+  const std::string top = current;  // a handler may change the stack
   topChanged().Invoke(top);
 }
 

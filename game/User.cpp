@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
+#include "common/services/IgnorePropertiesResolver.h"
 #include "engine/core/Statics.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"

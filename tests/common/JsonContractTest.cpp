@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
+#include "common/services/IgnorePropertiesResolver.h"
 #include "common/services/JsonContract.h"
 #include "common/utils/OrderedDictionary.h"
 #include "common/utils/Utilities.h"

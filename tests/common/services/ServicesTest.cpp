@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
+#include "common/services/IgnorePropertiesResolver.h"
 #include "common/services/ReactProperty.h"
 #include "common/services/ServicesDispatch.h"
 #include "common/services/SingletonScriptableObject.h"

@@ -1,4 +1,4 @@
-#include "common/services/IgnoreSpecifiedPropertiesResolver.h"
+#include "common/services/IgnorePropertiesResolver.h"
 
 namespace Zeltor::Common {
 

@@ -1,9 +1,11 @@
 #include "sandbox/Dispatcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,9 +27,14 @@ struct Item {
   std::function<void()> fn;
 };
 
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
 struct State {
   std::mutex mutex;
   std::vector<Item> items;
+  // The earliest due time in items (+inf when empty), kept with them: the frame hook reads it without the
+  // lock, and most frames have nothing due.
+  std::atomic<double> nextDue{kNever};
   uint64_t nextSeq = 0;
   bool onWorker = true;
   // Frame hook.
@@ -107,6 +114,7 @@ FACEDROP_ON_RESET(SandboxDispatcher) {
   {
     std::lock_guard lock(s.mutex);
     s.items.clear();
+    s.nextDue.store(kNever, std::memory_order_release);
     s.onWorker = true;
     s.hooked = nullptr;
     hook = s.hook;
@@ -122,6 +130,7 @@ void Dispatcher::Schedule(double delaySeconds, std::function<void()> fn) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.items.push_back({due, s.nextSeq++, std::move(fn)});
+  if (due < s.nextDue.load(std::memory_order_relaxed)) s.nextDue.store(due, std::memory_order_release);
 }
 
 double Dispatcher::Now() {
@@ -168,18 +177,19 @@ void Dispatcher::DeliverDue() {
   State& s = state();
   const double now = engine::Time::realtimeSinceStartupAsDouble();
   const double tolerance = DueTolerance();
+  // Most frames have nothing due: no lock, no partition, no buffers.
+  if (s.nextDue.load(std::memory_order_acquire) > now + tolerance) return;
   std::vector<Item> due;
   bool onWorker;
   {
     std::lock_guard lock(s.mutex);
-    // Most frames have nothing due: no partition, no buffers.
-    if (std::none_of(s.items.begin(), s.items.end(),
-                     [now, tolerance](const Item& i) { return !(i.due > now + tolerance); }))
-      return;
     auto split = std::stable_partition(s.items.begin(), s.items.end(),
                                        [now, tolerance](const Item& i) { return i.due > now + tolerance; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.items.end()));
     s.items.erase(split, s.items.end());
+    double next = kNever;
+    for (const Item& i : s.items) next = std::min(next, i.due);
+    s.nextDue.store(next, std::memory_order_release);
     onWorker = s.onWorker && engine::kThreadsAvailable;
   }
   if (due.empty()) return;

@@ -1,5 +1,6 @@
 #include "ads/api/ThreadDispatcher.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +12,8 @@ namespace TavroGames::TavroAdsManager {
 namespace {
 std::mutex queueMutex;
 std::deque<std::function<void()>> executionQueue;
+// The queue's length, kept beside it so that the per-frame drain skips the lock when nothing waits.
+std::atomic<size_t> queuedCount{0};
 }  // namespace
 
 engine::Ref<ThreadDispatcher> ThreadDispatcher::_instance;
@@ -18,6 +21,7 @@ engine::Ref<ThreadDispatcher> ThreadDispatcher::_instance;
 FACEDROP_ON_RESET(ThreadDispatcher) {
   std::lock_guard lock(queueMutex);
   executionQueue.clear();
+  queuedCount.store(0, std::memory_order_release);
 }
 
 ThreadDispatcher* ThreadDispatcher::Instance() {
@@ -39,6 +43,7 @@ void ThreadDispatcher::ExecuteOnMainThread(std::function<void()> action) {
   if (!action) throw std::invalid_argument("action");
   std::lock_guard lock(queueMutex);
   executionQueue.push_back(std::move(action));
+  queuedCount.store(executionQueue.size(), std::memory_order_release);
 }
 
 size_t ThreadDispatcher::PendingCount() {
@@ -48,12 +53,14 @@ size_t ThreadDispatcher::PendingCount() {
 
 void ThreadDispatcher::Drain() {
   for (;;) {
+    if (queuedCount.load(std::memory_order_acquire) == 0) return;
     std::function<void()> action;
     {
       std::lock_guard lock(queueMutex);
       if (executionQueue.empty()) return;
       action = std::move(executionQueue.front());
       executionQueue.pop_front();
+      queuedCount.store(executionQueue.size(), std::memory_order_release);
     }
     // One failing report must not hold back the rest of the queue.
     engine::World::Guard("ThreadDispatcher action", action);

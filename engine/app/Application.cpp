@@ -39,11 +39,13 @@ struct State {
   std::atomic<bool> debugBuild{FACEDROP_DEV_BUILD != 0};  // asked many times a frame: read without the lock
   std::string persistentDataPath;
   std::optional<NetworkReachability> reachabilityOverride;
+  // The override's value as an int (-1: none), read every frame without the lock; written with it.
+  std::atomic<int> overrideCode{-1};
   std::function<bool(const std::string&)> urlOpener;
   // run-time state
   bool paused = false;
   bool focused = true;
-  bool quitRequested = false;
+  std::atomic<bool> quitRequested{false};  // polled every frame: read without the lock
   bool quitNotified = false;
   std::string lastOpenedUrl;
   std::optional<NetworkReachability> cachedReachability;
@@ -264,16 +266,14 @@ void Application::Quit() {
   s.quitRequested = true;
 }
 
-bool Application::quitRequested() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.quitRequested;
-}
+bool Application::quitRequested() { return state().quitRequested.load(std::memory_order_acquire); }
 
 // ---- network ---------------------------------------------------------------------------------------------
 
 NetworkReachability Application::internetReachability() {
   auto& s = state();
+  if (const int code = s.overrideCode.load(std::memory_order_acquire); code >= 0)
+    return static_cast<NetworkReachability>(code);
   {
     std::lock_guard lock(s.mutex);
     if (s.reachabilityOverride) return *s.reachabilityOverride;
@@ -291,6 +291,7 @@ void Application::SetReachabilityOverride(std::optional<NetworkReachability> rea
   auto& s = state();
   std::lock_guard lock(s.mutex);
   s.reachabilityOverride = reachability;
+  s.overrideCode.store(reachability ? static_cast<int>(*reachability) : -1, std::memory_order_release);
 }
 
 std::optional<NetworkReachability> Application::ReachabilityOverride() {

@@ -1,5 +1,6 @@
 #include "engine/core/MainThread.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,24 +12,30 @@ namespace engine {
 namespace {
 std::mutex mutex;
 std::vector<std::function<void()>> queue;
+// Whether queue may hold actions: the frame asks without the lock, which most frames need not take.
+std::atomic<bool> queued{false};
 std::thread::id mainId = std::this_thread::get_id();
 }  // namespace
 
 FACEDROP_ON_RESET(MainThread) {
   std::lock_guard lock(mutex);
   queue.clear();
+  queued.store(false, std::memory_order_release);
 }
 
 void MainThread::Post(std::function<void()> action) {
   std::lock_guard lock(mutex);
   queue.push_back(std::move(action));
+  queued.store(true, std::memory_order_release);
 }
 
 void MainThread::Drain() {
+  if (!queued.load(std::memory_order_acquire)) return;
   std::vector<std::function<void()>> batch;
   {
     std::lock_guard lock(mutex);
     batch.swap(queue);
+    queued.store(false, std::memory_order_release);
   }
   for (auto& a : batch) World::Guard("main-thread action", a);
 }

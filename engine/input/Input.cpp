@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "engine/core/Statics.h"
@@ -31,6 +32,7 @@ struct State {
   // Queue, shared with injecting threads.
   std::mutex mutex;
   std::vector<RawEvent> queue;
+  std::atomic<bool> queued{false};  // queue may be non-empty: most polls find nothing and skip the lock
   std::function<void(const InputEvent&)> observer;
 
   // Snapshot (main thread).
@@ -64,6 +66,7 @@ void Enqueue(RawEvent e) {
   auto& s = S();
   std::lock_guard lock(s.mutex);
   s.queue.push_back(e);
+  s.queued.store(true, std::memory_order_release);
   if (s.observer) s.observer(e);
 }
 
@@ -247,6 +250,7 @@ FACEDROP_ON_RESET(Input) {
   {
     std::lock_guard lock(s.mutex);
     s.queue.clear();
+    s.queued.store(false, std::memory_order_release);
   }
   s.tracked.clear();
   s.touches.clear();
@@ -330,10 +334,11 @@ void Input::Poll() {
 
   std::vector<RawEvent> events;
   events.swap(s.deferred);
-  {
+  if (s.queued.load(std::memory_order_acquire)) {
     std::lock_guard lock(s.mutex);
     events.insert(events.end(), s.queue.begin(), s.queue.end());
     s.queue.clear();
+    s.queued.store(false, std::memory_order_release);
   }
 
   // What was finished last frame goes; the rest is held until an event says otherwise.

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -130,13 +131,16 @@ using Key = std::pair<int, std::string>;
 struct State {
   std::recursive_mutex m;  // recursive: scheduling helpers run inside locked sections
   Profile profile;
-  bool overridden = false;               // SetProfile was called since the last reset
-  const void* sandboxProfile = nullptr;  // the shared sandbox profile the current one was read from
-  uint64_t sandboxGeneration = 0;        // Sandbox::ProfileGeneration() when it was last compared
+  // These two, pending's earliest due time and viewerSerial are written under the lock and read without it
+  // by the per-frame pump and the viewer, which most frames find nothing to do for.
+  std::atomic<bool> overridden{false};         // SetProfile was called since the last reset
+  const void* sandboxProfile = nullptr;        // the shared sandbox profile the current one was read from
+  std::atomic<uint64_t> sandboxGeneration{0};  // Sandbox::ProfileGeneration() when it was last compared
   bool interactive = false;
   engine::Rng rng;
   bool rngReady = false;
   std::vector<Pending> pending;
+  std::atomic<double> nextDue{std::numeric_limits<double>::infinity()};  // the earliest in pending
   uint64_t nextSeq = 0;
   uint64_t nextGeneration = 0;
   bool initialized = false;
@@ -153,7 +157,7 @@ struct State {
   uint64_t showSerial = 0;
   // Counts changes of what the viewer is shown (the views, the full-screen ad, the profile); never reset,
   // so a count seen before a reset cannot match one after it.
-  uint64_t viewerSerial = 0;
+  std::atomic<uint64_t> viewerSerial{0};
   bool pausedByAd = false;
   std::vector<RecordRow> record;
   std::function<void(const RecordRow&)> sink;
@@ -195,6 +199,11 @@ engine::Rng& Rng(State& s) {
 
 // The profile follows the shared sandbox profile (its `mediation` section and top-level switches) unless a
 // test set one of its own.
+// Whether Refresh would read the shared profile again; safe without the lock.
+bool RefreshDue(const State& s) {
+  return !s.overridden.load() && sandbox::Sandbox::ProfileGeneration() != s.sandboxGeneration.load();
+}
+
 void Refresh(State& s) {
   if (s.overridden) return;
   // Read before the profile: a profile replaced in between is read again next time.
@@ -225,7 +234,9 @@ void EnsureInstalled(State& s) {
 }
 
 void Schedule(State& s, double delay, std::function<void(Outcome&)> run) {
-  s.pending.push_back({RequestTime() + std::max(0.0, delay), ++s.nextSeq, std::move(run)});
+  const double due = RequestTime() + std::max(0.0, delay);
+  s.pending.push_back({due, ++s.nextSeq, std::move(run)});
+  if (due < s.nextDue.load()) s.nextDue.store(due);
 }
 
 void RecordLocked(State& s, const std::string& format, const std::string& call, const std::string& adUnit,
@@ -541,6 +552,7 @@ FACEDROP_ON_RESET(SandboxMediation) {
   s.interactive = false;
   s.rngReady = false;
   s.pending.clear();
+  s.nextDue.store(std::numeric_limits<double>::infinity());
   s.initialized = s.initializing = false;
   s.userId.clear();
   s.debuggerShown = false;
@@ -999,6 +1011,7 @@ void Mediation::SetInteractiveViewer(bool interactive) {
 
 uint64_t Mediation::ViewerSerial() {
   State& s = S();
+  if (!RefreshDue(s)) return s.viewerSerial.load();
   std::lock_guard lock(s.m);
   Refresh(s);
   return s.viewerSerial;
@@ -1172,16 +1185,20 @@ void Mediation::Pump() {
   State& s = S();
   std::vector<Pending> due;
   {
+    const double now = Now() + sandbox::Dispatcher::DueTolerance();
+    // Most frames have nothing due and the same profile: no lock, no partition, no buffers.
+    if (!RefreshDue(s) && s.nextDue.load() > now) return;
     std::lock_guard lock(s.m);
     Refresh(s);
-    const double now = Now() + sandbox::Dispatcher::DueTolerance();
-    // Most frames have nothing due: no partition, no buffers.
     if (std::none_of(s.pending.begin(), s.pending.end(), [now](const Pending& p) { return !(p.due > now); }))
       return;
     auto split = std::stable_partition(s.pending.begin(), s.pending.end(),
                                        [now](const Pending& p) { return p.due > now; });
     due.assign(std::make_move_iterator(split), std::make_move_iterator(s.pending.end()));
     s.pending.erase(split, s.pending.end());
+    double next = std::numeric_limits<double>::infinity();
+    for (const Pending& p : s.pending) next = std::min(next, p.due);
+    s.nextDue.store(next);
   }
   std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
     return a.due != b.due ? a.due < b.due : a.seq < b.seq;

@@ -46,7 +46,7 @@ void RegisterTemplates() {
 }
 }  // namespace
 
-void BuildStartupScene() {
+void BuildStartupScene(bool devOverlays) {
   RegisterTemplates();
   // The process-wide managers join this scene as they are built.
   engine::GameObject::Create("Main");
@@ -78,7 +78,7 @@ void BuildStartupScene() {
   RegisterSelectionScript();
   RegisterRecordingScript();
   // Development builds: the function-key overlays (F1 debug mode, F2 events, F9 network, F12 help).
-  dev::DevOverlays::Install();
+  if (devOverlays) dev::DevOverlays::Install();
   // Last: the start-up flow, which opens the face list.
   MainController::Create();
 }

@@ -789,8 +789,9 @@ SessionResult RunSession(const Settings &settings, int index, uint64_t seed, con
     BotProfile profile;
     Probes probes(r, settings, profile);
     probes.Install();
-    BuildStartupScene();  // starts the sandbox: its profile is known from here
-                          // on
+    // Starts the sandbox: its profile is known from here on. Without the developer overlays: display only,
+    // they redrew and laid out two canvases a frame that no simulated player looks at.
+    BuildStartupScene(/*devOverlays=*/false);
     profile = ReadBotProfile();
     // The frame waits for the worker's batch either way, so the answers and their order are the same;
     // delivering on the main thread only saves the two thread wake-ups a batch costs.

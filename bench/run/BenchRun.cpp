@@ -410,28 +410,41 @@ class Bench {
           {"simulator sessions / s / core", "skipped", "≥ 30", "`facedrop simulate` not built yet"});
       return;
     }
-    const fs::path out = _scratch / "sim.json";
-    // Players who never leave, so that every session plays its five stages.
-    RunResult r =
-        Run({_a.facedrop, "simulate", "--sessions", "50", "--json", out.string(), "--leave-after-ad", "0",
-             "--leave-growth-per-ad", "0", "--leave-after-loss", "0", "--leave-per-minute", "0"},
-            {}, 900, _scratch);
-    std::optional<double> rate;
-    try {
-      const json doc = json::parse(ReadAll(out));
-      rate = FindNumber(doc, "per_core");
-      if (!rate) rate = FindNumber(doc, "percore");
-    } catch (const std::exception&) {
+    // One run's rate swings by half on a shared host, so the figure is the median of several runs.
+    std::vector<double> rates;
+    int exited = 0;  // a failed invariant still gives a rate; the verdict says so
+    for (int i = 0; i < _a.runs; ++i) {
+      const fs::path out = _scratch / ("sim-" + std::to_string(i) + ".json");
+      // Players who never leave, so that every session plays its five stages.
+      RunResult r =
+          Run({_a.facedrop, "simulate", "--sessions", "50", "--json", out.string(), "--leave-after-ad", "0",
+               "--leave-growth-per-ad", "0", "--leave-after-loss", "0", "--leave-per-minute", "0"},
+              {}, 900, _scratch);
+      std::optional<double> rate;
+      try {
+        const json doc = json::parse(ReadAll(out));
+        rate = FindNumber(doc, "per_core");
+        if (!rate) rate = FindNumber(doc, "percore");
+      } catch (const std::exception&) {
+      }
+      if (!rate) {
+        Fail("simulator", "no sessions-per-second-per-core figure in its JSON (status " +
+                              std::to_string(r.status) + ")\n" + r.err.substr(0, 2000));
+        return;
+      }
+      if (r.status != 0) exited = r.status;
+      rates.push_back(*rate);
     }
-    if (!rate) {
-      Fail("simulator", "no sessions-per-second-per-core figure in its JSON (status " +
-                            std::to_string(r.status) + ")\n" + r.err.substr(0, 2000));
-      return;
-    }
-    _results["simulator_sessions_per_second_per_core"] = *rate;
+    const double median = Median(rates);
+    const auto [lo, hi] = std::minmax_element(rates.begin(), rates.end());
+    _results["simulator_sessions_per_second_per_core"] = median;
+    _results["simulator_sessions_per_second_per_core_min"] = *lo;
+    _results["simulator_sessions_per_second_per_core_max"] = *hi;
     _rows.push_back(
-        {"simulator sessions / s / core (50 five-stage sessions)", Fmt("%.1f", *rate), "≥ 30",
-         Verdict(*rate >= 30) + (r.status != 0 ? " (run exited " + std::to_string(r.status) + ")" : "")});
+        {"simulator sessions / s / core (50 five-stage sessions, median of " + std::to_string(rates.size()) +
+             " runs)",
+         Fmt("%.1f", median) + Fmt(" (%.1f", *lo) + Fmt("–%.1f)", *hi), "≥ 30",
+         Verdict(median >= 30) + (exited != 0 ? " (run exited " + std::to_string(exited) + ")" : "")});
   }
 
   int Print() {

@@ -216,6 +216,7 @@ void Canvas::Layout(int w, int h) {
     rt->_anchorMin = rt->_anchorMax = {0, 0};
     rt->_pivot = {0.5f, 0.5f};
     rt->_sizeDelta = size;
+    RectTransform::SizesChanged();
     rt->_anchored = centre;
     rt->localScale = scale;
     rt->localEulerAngles = {};

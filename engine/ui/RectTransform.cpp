@@ -29,8 +29,13 @@ Vector2 RectTransform::AnchorReference(const Rect& pr) const {
 }
 
 Rect RectTransform::rect() const {
+  const uint64_t epoch = GameObject::hierarchyEpoch();
+  if (_rectGeneration == s_sizesGeneration && _rectEpoch == epoch) return _rectCached;
   const RectTransform* p = ParentRT(this);
-  return RectWithin(p ? p->rect() : Rect{});
+  _rectCached = RectWithin(p ? p->rect() : Rect{});
+  _rectGeneration = s_sizesGeneration;
+  _rectEpoch = epoch;
+  return _rectCached;
 }
 
 // Asking the parent once per level: twice would cost 2^depth calls for a deep UI tree.
@@ -133,6 +138,7 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
 void RectTransform::SetAnchorMin(Vector2 v) {
   Absorb();
   _anchorMin = v;
+  SizesChanged();
   Apply();
   ApplyChildren();
 }
@@ -140,6 +146,7 @@ void RectTransform::SetAnchorMin(Vector2 v) {
 void RectTransform::SetAnchorMax(Vector2 v) {
   Absorb();
   _anchorMax = v;
+  SizesChanged();
   Apply();
   ApplyChildren();
 }
@@ -148,6 +155,7 @@ void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
   Absorb();
   _anchorMin = min;
   _anchorMax = max;
+  SizesChanged();
   Apply();
   ApplyChildren();
 }
@@ -155,6 +163,7 @@ void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
 void RectTransform::SetPivot(Vector2 v) {
   Absorb();
   _pivot = v;
+  SizesChanged();
   Apply();
   ApplyChildren();
 }
@@ -162,6 +171,7 @@ void RectTransform::SetPivot(Vector2 v) {
 void RectTransform::SetSizeDelta(Vector2 v) {
   Absorb();
   _sizeDelta = v;
+  SizesChanged();
   Apply();
   ApplyChildren();
 }
@@ -181,6 +191,7 @@ void RectTransform::SetOffsetMin(Vector2 v) {
   Absorb();
   _sizeDelta -= offset;
   _anchored += Vector2{offset.x * (1 - _pivot.x), offset.y * (1 - _pivot.y)};
+  SizesChanged();
   Apply();
   ApplyChildren();
 }
@@ -190,6 +201,7 @@ void RectTransform::SetOffsetMax(Vector2 v) {
   Absorb();
   _sizeDelta += offset;
   _anchored += Vector2{offset.x * _pivot.x, offset.y * _pivot.y};
+  SizesChanged();
   Apply();
   ApplyChildren();
 }
@@ -200,6 +212,7 @@ void RectTransform::Stretch(float left, float bottom, float right, float top) {
   _anchorMax = {1, 1};
   _sizeDelta = {-(left + right), -(bottom + top)};
   _anchored = {left + _sizeDelta.x * _pivot.x, bottom + _sizeDelta.y * _pivot.y};
+  SizesChanged();
   Apply();
   ApplyChildren();
 }
@@ -211,6 +224,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     _sizeDelta.x = size - pr.width * (_anchorMax.x - _anchorMin.x);
   else
     _sizeDelta.y = size - pr.height * (_anchorMax.y - _anchorMin.y);
+  SizesChanged();
   Apply();
   ApplyChildren();
 }

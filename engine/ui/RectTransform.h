@@ -64,7 +64,10 @@ class RectTransform : public Transform {
   // The layout pass skips switched-off subtrees, so one that is switched on catches up at once.
   void OnActivated() override { UpdateLayout(); }
   // A new parent means new anchors to count from: laid out by the next pass.
-  void OnParentChanged() override { MarkDirty(); }
+  void OnParentChanged() override {
+    SizesChanged();
+    MarkDirty();
+  }
   // Marks this subtree for the next layout pass.
   void MarkDirty();
   [[nodiscard]] bool layoutDirty() const { return _dirty; }
@@ -88,6 +91,13 @@ class RectTransform : public Transform {
   void ApplyChain() const;  // ancestors first, so world positions are current
   // The pass of a frame: lays out the marked subtrees below this one.
   void LayoutMarked(const Rect& parentRect);
+  // Rectangles depend only on the anchors, pivots and size deltas up the chain and on who the parents are,
+  // all private or announced: each rect keeps its last answer until one of them changes anywhere (asked by
+  // every setter, hit test and corner query, the answer otherwise climbs to the root each time).
+  static void SizesChanged() { ++s_sizesGeneration; }
+  static inline uint64_t s_sizesGeneration = 1;  // never reset: a stale answer can never look current
+  mutable Rect _rectCached;
+  mutable uint64_t _rectGeneration = 0, _rectEpoch = 0;
   Vector2 _anchorMin{0.5f, 0.5f}, _anchorMax{0.5f, 0.5f}, _pivot{0.5f, 0.5f}, _sizeDelta{100.f, 100.f};
   mutable Vector2 _anchored{0, 0};
   mutable Vector2 _writtenLocal{0, 0};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/testing/TestWorld.h"
@@ -472,6 +474,64 @@ TEST_F(UITest, TheFramePassLaysOutNewAndReparentedRectsAndLeavesTheRest) {
   w.Step();
   EXPECT_EQ(badge->transform()->position(), (Vector3{540, 960, 0}));
   EXPECT_EQ(tip->transform()->position(), (Vector3{200, 0, 0}));
+}
+
+TEST_F(UITest, ARectFollowsEveryChangeUpItsChain) {
+  // Panel (the whole canvas) > Column (inset 50 / 100) > Cell (its left half): the cell's rectangle is read
+  // after each change further up, whichever way the change came.
+  Image* panel = DefaultControls::CreatePanel(root(), "Panel", Color::white());
+  RectTransform* prt = panel->rectTransform();
+  GameObject* column = GameObject::CreateUI("Column", prt);
+  RectTransform* colrt = RectTransform::Of(column);
+  colrt->Stretch(50, 100, 50, 100);
+  RectTransform* cell = RectTransform::Of(GameObject::CreateUI("Cell", colrt));
+  cell->SetAnchors({0, 0}, {0.5f, 1});
+  cell->SetSizeDelta({0, 0});
+  EXPECT_EQ(cell->rect(), Rect(0, 50, 0, -100));  // the canvas is not laid out yet: 100 x 100
+  w.Step();
+  EXPECT_EQ(cell->rect(), Rect(-245, -860, 490, 1720));
+  std::unique_ptr<RenderSystem> screen;
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    Rect cell;
+  };
+  const std::vector<Case> cases = {
+      {"panel size",
+       [&] {
+         prt->SetSizeDelta({-80, 0});
+       },
+       Rect(-225, -860, 450, 1720)},
+      {"column anchors",
+       [&] {
+         colrt->SetAnchors({0, 0}, {0.5f, 1});
+       },
+       Rect(-100, -860, 200, 1720)},
+      {"panel height", [&] { prt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, 1000); },
+       Rect(-100, -400, 200, 800)},
+      {"own pivot",
+       [&] {
+         cell->SetPivot({0, 0});
+       },
+       Rect(0, 0, 200, 800)},
+      {"column offset",
+       [&] {
+         colrt->SetOffsetMax(colrt->offsetMax() + Vector2{100, 0});
+       },
+       Rect(0, 0, 250, 800)},
+      {"column moved under the root", [&] { column->transform()->SetParent(root(), false); },
+       Rect(0, 0, 270, 1720)},
+      {"square screen",
+       [&] {
+         screen = RenderSystem::CreateNull(1080, 1080);
+         Canvas::ForceUpdateCanvases();
+       },
+       Rect(0, 0, 270, 880)},
+  };
+  for (const Case& c : cases) {
+    c.apply();
+    EXPECT_EQ(cell->rect(), c.cell) << c.change;
+  }
 }
 
 TEST_F(UITest, ARootCanvasIsDrivenBackAfterDirectWritesAndFollowsItsReference) {

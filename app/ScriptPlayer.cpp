@@ -150,15 +150,14 @@ void RegisterBuiltins(std::map<std::string, Command>& r) {
                        if (!p.device().Screenshot(l.args[0], &why)) return "screenshot failed: " + why;
                        return std::nullopt;
                      }};
-  r["wait-screen"] = {
-      1, 2, [](const Line& l) { return RequireNumber(l, 1, 0, 86400); },
-      [](ScriptPlayer& p, const Line& l) -> Result {
-        const std::string& name = l.args[0];
-        if (!p.StepUntil([&] { return engine::ScreenManager::TopName() == name; }, ArgOr(l, 1, 30)))
-          return fmt::format("screen '{}' did not appear (top is '{}')", name,
-                             engine::ScreenManager::TopName());
-        return std::nullopt;
-      }};
+  r["wait-screen"] = {1, 2, [](const Line& l) { return RequireNumber(l, 1, 0, 86400); },
+                      [](ScriptPlayer& p, const Line& l) -> Result {
+                        const std::string& name = l.args[0];
+                        if (!p.StepUntil([&] { return engine::ScreenManager::TopIs(name); }, ArgOr(l, 1, 30)))
+                          return fmt::format("screen '{}' did not appear (top is '{}')", name,
+                                             engine::ScreenManager::TopName());
+                        return std::nullopt;
+                      }};
   r["wait-load"] = {
       1, 2, [](const Line& l) { return RequireNumber(l, 1, 0, 86400); },
       [](ScriptPlayer& p, const Line& l) -> Result {
@@ -265,10 +264,9 @@ void ScriptPlayer::Say(const std::string& what) {
 
 void ScriptPlayer::StepFrame() {
   _runtime.Step();
-  const std::string top = engine::ScreenManager::TopName();
-  if (top != _lastTop) {
-    _lastTop = top;
-    Say("screen " + (top.empty() ? std::string("(none)") : top));
+  if (!engine::ScreenManager::TopIs(_lastTop)) {
+    _lastTop = engine::ScreenManager::TopName();
+    Say("screen " + (_lastTop.empty() ? std::string("(none)") : _lastTop));
   }
   if (engine::Application::quitRequested()) _quit = true;
 }

@@ -641,8 +641,9 @@ class Bot {
   bool AfterReward(int face, const char *next) {
     _player.StepUntil(
         [&] {
-          const std::string top = engine::ScreenManager::TopName();
-          return top == next || top == "Popup" || top == "Gameplay";
+          using engine::ScreenManager;
+          return ScreenManager::TopIs(next) || ScreenManager::TopIs("Popup") ||
+                 ScreenManager::TopIs("Gameplay");
         },
         _moveLimit);
     if (engine::ScreenManager::TopName() == "Popup") {
@@ -670,10 +671,7 @@ class Bot {
     }
     if (locked) {
       _player.StepUntil(
-          [] {
-            const std::string top = engine::ScreenManager::TopName();
-            return top == "Gameplay" || top == "Popup";
-          },
+          [] { return engine::ScreenManager::TopIs("Gameplay") || engine::ScreenManager::TopIs("Popup"); },
           _moveLimit);
       if (engine::ScreenManager::TopName() == "Popup") {
         _refusedChallenge = true;

@@ -13,10 +13,14 @@ float AudioMixer::DecibelsToGain(float dB) {
   return std::pow(10.f, dB / 20.f);
 }
 
+void AudioMixerGroup::SetVolumeDb(float dB) {
+  _volumeDb = dB;
+  _linear = AudioMixer::DecibelsToGain(dB);
+}
+
 float AudioMixerGroup::gain() const {
-  float g = AudioMixer::DecibelsToGain(_volumeDb);
-  for (const AudioMixerGroup* p = _parent.get(); p && g > 0; p = p->_parent.get())
-    g *= AudioMixer::DecibelsToGain(p->_volumeDb);
+  float g = _linear;
+  for (const AudioMixerGroup* p = _parent.get(); p && g > 0; p = p->_parent.get()) g *= p->_linear;
   return g;
 }
 

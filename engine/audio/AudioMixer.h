@@ -23,7 +23,7 @@ class AudioMixerGroup {
   [[nodiscard]] const std::string& name() const { return _name; }
   [[nodiscard]] const std::shared_ptr<AudioMixerGroup>& parent() const { return _parent; }
   [[nodiscard]] float volumeDb() const { return _volumeDb; }
-  void SetVolumeDb(float dB) { _volumeDb = dB; }
+  void SetVolumeDb(float dB);
   // Linear gain of this group and its parents.
   [[nodiscard]] float gain() const;
 
@@ -31,6 +31,7 @@ class AudioMixerGroup {
   std::string _name;
   std::shared_ptr<AudioMixerGroup> _parent;
   float _volumeDb = 0;
+  float _linear = 1;  // DecibelsToGain(_volumeDb), kept: every playing voice asks for it every frame
 };
 
 class AudioMixer {

@@ -329,7 +329,7 @@ void GameObject::SetActive(bool active) {
   if (_activeSelf == active) return;
   const bool was = activeInHierarchy();
   _activeSelf = active;
-  GameObject::HierarchyChanged();
+  GameObject::HierarchyChanged(active);
   const bool now = activeInHierarchy();
   if (active && now && _transform) _transform->OnActivated();
   if (was != now) PropagateActivation(now);

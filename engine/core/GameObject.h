@@ -283,7 +283,13 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   mutable bool _activeCached = false;
   mutable uint64_t _activeEpoch = 0;
   static inline uint64_t s_hierarchyEpoch = 1;
-  static void HierarchyChanged() { ++s_hierarchyEpoch; }
+  // Moves on with the epoch for the changes that can switch an object on (activation, a new parent): the
+  // start pass has nothing new to start after the others (deactivation, removal).
+  static inline uint64_t s_activationSerial = 1;
+  static void HierarchyChanged(bool mayActivate = true) {
+    ++s_hierarchyEpoch;
+    if (mayActivate) ++s_activationSerial;
+  }
   bool _destroyed = false;
   bool _dontDestroyOnLoad = false;
   GameObject* _parent = nullptr;

@@ -256,7 +256,7 @@ void World::DestroyNow(GameObject* obj) {
   if (obj->_parent) {
     std::erase_if(obj->_parent->_children, [obj](auto& p) { return p.get() == obj; });
     obj->_parent = nullptr;
-    GameObject::HierarchyChanged();
+    GameObject::HierarchyChanged(false);
   } else if (obj->_scene) {
     std::erase_if(obj->_scene->_roots, [obj](auto& p) { return p.get() == obj; });
   }
@@ -348,17 +348,17 @@ void World::ForEachUpdating(PassList& pass, F&& f) {
 }
 
 void World::Step() {
-  Guard("frame start", [this] { onBeginFrame.Invoke(); });
+  GuardInline("frame start", [this] { onBeginFrame.Invoke(); });
   Time::BeginFrame();
-  Guard("input", [this] { onInput.Invoke(); });
+  GuardInline("input", [this] { onInput.Invoke(); });
   MainThread::Drain();
 
   // The cheap per-component tests come before the hierarchy test; the outcome is the same.
   ++_iterating;
   // Nothing switched on, enabled or created since the last pass: nothing can start.
-  if (_startEpoch != GameObject::s_hierarchyEpoch || _startEnable != Component::s_enableSerial ||
+  if (_startActivation != GameObject::s_activationSerial || _startEnable != Component::s_enableSerial ||
       _startVersion != _listVersion) {
-    _startEpoch = GameObject::s_hierarchyEpoch;
+    _startActivation = GameObject::s_activationSerial;
     _startEnable = Component::s_enableSerial;
     _startVersion = _listVersion;
     // Entries that can never start (removed, destroyed, started) leave the list as the pass goes.
@@ -406,12 +406,12 @@ void World::Step() {
                             _routineIdx.begin());
   }
   --_iterating;
-  Guard("tweens", [this] { onAfterRoutines.Invoke(); });
+  GuardInline("tweens", [this] { onAfterRoutines.Invoke(); });
   ForEachUpdating(_latePass, [](Component* c) { GuardInline("LateUpdate", [c] { c->LateUpdate(); }); });
-  Guard("screen change", [this] { onScreenChange.Invoke(); });
-  Guard("render", [this] { onRender.Invoke(); });
+  GuardInline("screen change", [this] { onScreenChange.Invoke(); });
+  GuardInline("render", [this] { onRender.Invoke(); });
   ProcessDestroyQueue();
-  Guard("end of frame", [this] { onEndFrame.Invoke(); });
+  GuardInline("end of frame", [this] { onEndFrame.Invoke(); });
 }
 
 void World::DispatchPause(bool paused) {

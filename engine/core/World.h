@@ -146,7 +146,7 @@ class World {
   [[nodiscard]] size_t IndexOf(const Component* c) const;  // _components.size() when not there
   uint64_t _listVersion = 0;  // bumped when the pass lists or _startIdx gain entries or are rebuilt
   // What the last start pass saw; while all of it holds, nothing can have become startable.
-  uint64_t _startEpoch = 0, _startEnable = 0, _startVersion = ~uint64_t{0};
+  uint64_t _startActivation = 0, _startEnable = 0, _startVersion = ~uint64_t{0};
   // The hierarchy epoch at which the entry's object was found inactive: until any object's active flag or
   // parent changes, it still is, and no pass needs to look at it (pools and hidden panels are most of them).
   std::vector<uint64_t> _inactiveAt;

@@ -235,6 +235,10 @@ Controller* ScreenManager::Top() {
 
 std::string ScreenManager::TopName() { return st().stack.empty() ? std::string{} : st().stack.back().name; }
 
+bool ScreenManager::TopIs(std::string_view name) {
+  return st().stack.empty() ? name.empty() : st().stack.back().name == name;
+}
+
 std::vector<std::string> ScreenManager::StackNames() {
   std::vector<std::string> out;
   for (auto& e : st().stack) out.push_back(e.name);

@@ -8,6 +8,7 @@
 #include <any>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -70,6 +71,8 @@ class ScreenManager {
   // The top screen (not the loading screen of a load in progress), or nullptr.
   [[nodiscard]] static Controller* Top();
   [[nodiscard]] static std::string TopName();
+  // TopName() == name, without the copy (callers that watch the top every frame).
+  [[nodiscard]] static bool TopIs(std::string_view name);
   [[nodiscard]] static std::vector<std::string> StackNames();
   // Whether a load, add or close is still pending or in transition.
   [[nodiscard]] static bool Busy();

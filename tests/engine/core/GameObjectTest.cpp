@@ -83,6 +83,51 @@ TEST_F(CoreTest, InactiveObjectDefersAwakeAndComponentsUpdateInCreationOrder) {
   EXPECT_EQ(calls, (std::vector<std::string>{"c.OnDisable"}));
 }
 
+// Start comes in the frame after whatever made a component startable (its object or an ancestor switched on,
+// a move under an active parent, the component enabled), once; switching things off or destroying them
+// starts nothing.
+TEST_F(CoreTest, StartFollowsEachWayOfSwitchingAComponentOn) {
+  GameObject* hidden = GameObject::Create("hidden");
+  hidden->SetActive(false);
+  GameObject* shown = GameObject::Create("shown");
+  GameObject* moved = GameObject::Create("moved", hidden->transform());
+  moved->AddComponent<Recorder>("m");
+  GameObject::Create("child", hidden->transform())->AddComponent<Recorder>("h");
+  auto* disabled = GameObject::Create("disabled")->AddComponent<Recorder>("d");
+  disabled->SetEnabled(false);
+  GameObject* doomed = GameObject::Create("doomed", shown->transform());
+  w.Step();
+  auto starts = [] {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+      if (c.ends_with(".Start")) out.push_back(c);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(starts(), V{});
+
+  calls.clear();
+  GameObject::Destroy(doomed);
+  GameObject::Create("off", shown->transform())->SetActive(false);
+  w.Step(2);
+  EXPECT_EQ(starts(), V{}) << "only switched off and removed";
+
+  calls.clear();
+  moved->transform()->SetParent(shown->transform());
+  w.Step(2);
+  EXPECT_EQ(starts(), V{"m.Start"}) << "moved under an active parent";
+
+  calls.clear();
+  hidden->SetActive(true);
+  w.Step(2);
+  EXPECT_EQ(starts(), V{"h.Start"}) << "its parent switched on";
+
+  calls.clear();
+  disabled->SetEnabled(true);
+  w.Step(2);
+  EXPECT_EQ(starts(), V{"d.Start"}) << "enabled";
+}
+
 namespace {
 // Update and LateUpdate overridden in the shapes a component class has them: the frame calls each one,
 // whatever its access or the base it comes from, and leaves out what only Component has.

@@ -82,8 +82,9 @@ class RectTransform : public Transform {
   friend class Canvas;  // lays out root canvases without a pass per property
   [[nodiscard]] Rect ParentRect() const;
   [[nodiscard]] Vector2 AnchorReference(const Rect& parentRect) const;
-  void Absorb() const;  // folds direct writes of localPosition into the anchored position
-  void Apply() const;   // local position from the layout
+  void Absorb() const;   // folds direct writes of localPosition into the anchored position
+  void Apply() const;    // local position from the layout
+  void Refresh() const;  // the same for a reader: a position already in place is left as it is
   void ApplyTree(const Rect& parentRect);
   void ApplyTree(const Rect& parentRect, const Rect& mine);
   [[nodiscard]] Rect RectWithin(const Rect& parentRect) const;  // this rectangle inside the parent's

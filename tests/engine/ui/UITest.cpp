@@ -534,6 +534,24 @@ TEST_F(UITest, ARectFollowsEveryChangeUpItsChain) {
   }
 }
 
+TEST_F(UITest, CornerQueriesFollowDirectWritesAndLeaveARectInPlaceAlone) {
+  Image* panel = DefaultControls::CreateImage(root(), "Panel", Color::white(), {400, 400});
+  Image* child = DefaultControls::CreateImage(panel->rectTransform(), "Child", Color::white(), {100, 100});
+  RectTransform* prt = panel->rectTransform();
+  w.Step();
+  const auto before = child->rectTransform()->GetWorldCorners();
+  const uint64_t version = prt->layoutVersion();
+  // Asked again with nothing moved: the same corners, and the parent's layout is not counted as changed.
+  EXPECT_EQ(child->rectTransform()->GetWorldCorners(), before);
+  EXPECT_EQ(prt->layoutVersion(), version);
+  // A direct write to the parent's position is folded in by the next query and moves the child's corners.
+  prt->localPosition.x += 30;
+  const auto moved = child->rectTransform()->GetWorldCorners();
+  EXPECT_EQ(moved[0], before[0] + Vector3(30, 0, 0));
+  EXPECT_GT(prt->layoutVersion(), version);
+  EXPECT_EQ(prt->anchoredPosition(), (Vector2{30, 0}));
+}
+
 TEST_F(UITest, ARootCanvasIsDrivenBackAfterDirectWritesAndFollowsItsReference) {
   Image* child = DefaultControls::CreateImage(root(), "Child", Color::white(), {200, 100});
   RectTransform* crt = child->rectTransform();

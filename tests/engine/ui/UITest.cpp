@@ -94,8 +94,12 @@ TEST_F(UITest, TheTopHitIsWhatRaycastAllPutsFirst) {
   Canvas* low = DefaultControls::CreateCanvas("Low", -5);
   DefaultControls::CreateImage(low->gameObject()->transform(), "Under", Color::white(), {1080, 1920});
 
-  const Vector2 points[] = {{540, 960},       {540 + 200, 960}, {540 + 140, 960}, {540, 960 + 250},
-                            {540, 960 - 250}, {540 + 400, 960}, {10, 10},         {540 - 140, 960 + 40}};
+  // The mask's edges (x 390 to 690) and points just beyond, where the walk may leave the panel out.
+  const Vector2 points[] = {{540, 960},         {540 + 200, 960},      {540 + 140, 960},
+                            {540, 960 + 250},   {540, 960 - 250},      {540 + 400, 960},
+                            {10, 10},           {540 - 140, 960 + 40}, {540 + 150, 960},
+                            {540 - 150, 960},   {540 + 150.5f, 960},   {540 + 151.5f, 960},
+                            {540 - 151.5f, 960}};
   for (const Vector2 p : points) {
     const auto all = EventSystem::RaycastAll(p);
     const auto top = EventSystem::RaycastTop(p);

@@ -74,6 +74,9 @@ class RectTransform : public Transform {
   // Grows whenever this rect's layout state changes; a direct write of localPosition counts once it is
   // folded in (writtenDirectly() tells one that is not yet).
   [[nodiscard]] uint64_t layoutVersion() const { return _version; }
+  // Grows whenever an anchor, pivot or size delta of any rect changes (with the hierarchy epoch, what every
+  // rectangle depends on).
+  [[nodiscard]] static uint64_t sizesGeneration() { return s_sizesGeneration; }
   [[nodiscard]] bool writtenDirectly() const {
     return localPosition.x != _writtenLocal.x || localPosition.y != _writtenLocal.y;
   }

@@ -556,6 +556,44 @@ TEST_F(UITest, CornerQueriesFollowDirectWritesAndLeaveARectInPlaceAlone) {
   EXPECT_EQ(prt->anchoredPosition(), (Vector2{30, 0}));
 }
 
+TEST_F(UITest, AScrollViewFollowsEveryChangeToItsContent) {
+  // A 400 x 400 view over a column of content 1200 high, its top at the view's top.
+  GameObject* view = GameObject::CreateUI("View", root());
+  RectTransform::Of(view)->SetSizeDelta({400, 400});
+  auto* scroll = view->AddComponent<ScrollRect>();
+  RectTransform* content = RectTransform::Of(GameObject::CreateUI("Content", view->transform()));
+  content->SetAnchors({0, 1}, {1, 1});
+  content->SetPivot({0.5f, 1});
+  content->SetSizeDelta({0, 1200});
+  content->SetAnchoredPosition({0, 0});
+  scroll->content = content;
+  w.Step();
+  EXPECT_EQ(scroll->verticalNormalizedPosition(), 1.f);
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    float position;
+  };
+  const std::vector<Case> cases = {
+      {"setter",
+       [&] {
+         content->SetAnchoredPosition({0, 400});
+       },
+       0.5f},
+      {"direct write", [&] { content->localPosition.y += 200; }, 0.25f},
+      {"new size",
+       [&] {
+         content->SetSizeDelta({0, 2000});
+       },
+       0.625f},
+      {"direct scale", [&] { content->localScale.y = 0.5f; }, 0.f},
+  };
+  for (const Case& c : cases) {
+    c.apply();
+    EXPECT_EQ(scroll->verticalNormalizedPosition(), c.position) << c.change;
+  }
+}
+
 TEST_F(UITest, ARootCanvasIsDrivenBackAfterDirectWritesAndFollowsItsReference) {
   Image* child = DefaultControls::CreateImage(root(), "Child", Color::white(), {200, 100});
   RectTransform* crt = child->rectTransform();

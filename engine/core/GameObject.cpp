@@ -265,12 +265,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 GameObject::GameObject(std::string name)
     : _name(std::move(name)), _transform(std::make_unique<Transform>(this)) {}
+// The transform is made once, of its final kind: a UI object used to get a plain one first, made and freed.
+GameObject::GameObject(std::string name, bool rect)
+    : _name(std::move(name)),
+      _transform(rect && rectFactory ? rectFactory(this) : std::make_unique<Transform>(this)) {}
 GameObject::~GameObject() = default;
 
 GameObject* GameObject::CreateWith(std::string name, Transform* parent, bool rect) {
   World& w = RequireWorld();
-  auto obj = std::make_shared<GameObject>(std::move(name));
-  if (rect && rectFactory) obj->_transform = rectFactory(obj.get());
+  auto obj = std::make_shared<GameObject>(std::move(name), rect);
   GameObject* raw = obj.get();
   if (parent) {
     GameObject* p = parent->gameObject();

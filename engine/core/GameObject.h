@@ -173,6 +173,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   static GameObject* CreateUI(std::string name, Transform* parent = nullptr);
 
   explicit GameObject(std::string name);
+  // With a rect transform from the UI layer's factory when `rect` (a plain one without a factory).
+  GameObject(std::string name, bool rect);
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;

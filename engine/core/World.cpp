@@ -227,22 +227,32 @@ void World::DestroyNow(GameObject* obj) {
   // OnDisable for the whole subtree first, then OnDestroy, so a handler sees its siblings still whole.
   std::vector<GameObject*> subtree;
   CollectSubtree(obj, subtree);
+  // Handlers may add or remove components, so each object's list is walked as a snapshot. One buffer keeps
+  // its storage between objects and calls (taken while in use: a handler's own destruction gets another).
+  thread_local std::vector<std::shared_ptr<Component>> spare;
+  std::vector<std::shared_ptr<Component>> snapshot = std::move(spare);
   for (GameObject* g : subtree) {
     g->_destroyed = true;
-    for (auto& c : std::vector(g->_components))
+    snapshot.assign(g->_components.begin(), g->_components.end());
+    for (auto& c : snapshot)
       if (c->_enabledCalled) {
         c->_enabledCalled = false;
         Guard("OnDisable", [&] { c->OnDisable(); });
       }
+    snapshot.clear();
   }
-  for (GameObject* g : subtree)
-    for (auto& c : std::vector(g->_components)) {
+  for (GameObject* g : subtree) {
+    snapshot.assign(g->_components.begin(), g->_components.end());
+    for (auto& c : snapshot) {
       c->_destroyed = true;
       if (c->_awoken) Guard("OnDestroy", [&] { c->OnDestroy(); });
       c->StopAllCoroutines();
       Unregister(c.get());
       c->_order = 0;
     }
+    snapshot.clear();
+  }
+  spare = std::move(snapshot);
   if (obj->_parent) {
     std::erase_if(obj->_parent->_children, [obj](auto& p) { return p.get() == obj; });
     obj->_parent = nullptr;

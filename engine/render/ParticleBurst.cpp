@@ -14,22 +14,21 @@ void ParticleBurst::OnEnable() {
 }
 
 void ParticleBurst::Play() {
-  if (!_seeded) {
-    _rng.seed(seed != 0 ? seed : static_cast<uint32_t>(0x9E3779B9u ^ (creationOrder() * 2654435761u)));
-    _seeded = true;
-  }
+  if (!_rng)
+    _rng.emplace(seed != 0 ? seed : static_cast<uint32_t>(0x9E3779B9u ^ (creationOrder() * 2654435761u)));
+  std::mt19937& rng = *_rng;
   const Vector3 origin = transform()->position();
   std::uniform_real_distribution<float> unit(0.f, 1.f);
   const float spread = std::clamp(spreadDegrees, 0.f, 360.f);
   for (int i = 0; i < count; ++i) {
-    const float dir = (90.f + (unit(_rng) - 0.5f) * spread) * Mathf::Deg2Rad;
-    const float speed = Mathf::LerpUnclamped(speedMin, speedMax, unit(_rng));
+    const float dir = (90.f + (unit(rng) - 0.5f) * spread) * Mathf::Deg2Rad;
+    const float speed = Mathf::LerpUnclamped(speedMin, speedMax, unit(rng));
     Particle p;
     p.position = {origin.x, origin.y};
     p.velocity = {std::cos(dir) * speed, std::sin(dir) * speed};
     p.age = 0;
-    p.rotation = unit(_rng) * 360.f;
-    p.spin = (unit(_rng) * 2.f - 1.f) * spinMax;
+    p.rotation = unit(rng) * 360.f;
+    p.spin = (unit(rng) * 2.f - 1.f) * spinMax;
     _particles.push_back(p);
   }
 }

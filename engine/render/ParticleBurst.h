@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -51,8 +52,9 @@ class ParticleBurst : public Renderer {
     float age, rotation, spin;
   };
   std::vector<Particle> _particles;
-  std::mt19937 _rng;
-  bool _seeded = false;
+  // Made by the first Play(): a default-made engine fills its whole state only to be seeded again, and
+  // every falling part carries a burst that most never play.
+  std::optional<std::mt19937> _rng;
 };
 
 }  // namespace engine

@@ -27,8 +27,7 @@ void Selectable::SetInteractable(bool on) {
   UpdateTint();
 }
 
-bool Selectable::IsInteractable() const {
-  if (!_interactable) return false;
+bool Selectable::GroupsAllow() const {
   if (_groupsEpoch != GameObject::hierarchyEpoch() || _groupsSerial != CanvasGroup::serial() ||
       _groupsEpoch == 0) {
     _groups.clear();
@@ -60,10 +59,10 @@ void Selectable::OnPointerUp(PointerEventData&) {
   UpdateTint();
 }
 
-void Selectable::UpdateTint() {
+void Selectable::UpdateTint(bool activeAndEnabled) {
   Graphic* g = targetGraphic.get();
   if (!g) return;
-  const bool usable = isActiveAndEnabled() && IsInteractable();
+  const bool usable = (activeAndEnabled || isActiveAndEnabled()) && IsInteractable();
   g->SetTint(!usable ? colors.disabledColor : _pressed ? colors.pressedColor : colors.normalColor);
 }
 

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
-
-class CanvasGroup;
 
 struct ColorBlock {
   Color normalColor = Color::white();
@@ -27,7 +26,14 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
   [[nodiscard]] bool interactable() const { return _interactable; }
   void SetInteractable(bool on);  // default true
   // Its own flag, and no canvas group above forbids it.
-  [[nodiscard]] bool IsInteractable() const;
+  [[nodiscard]] bool IsInteractable() const {
+    if (!_interactable) return false;
+    // Asked by every control each frame: most have no group above, as found at this epoch and serial.
+    if (_groups.empty() && _groupsEpoch != 0 && _groupsEpoch == GameObject::hierarchyEpoch() &&
+        _groupsSerial == CanvasGroup::serial())
+      return true;
+    return GroupsAllow();
+  }
   [[nodiscard]] bool isPressed() const { return _pressed; }
 
   void OnPointerDown(PointerEventData& e) override;
@@ -37,11 +43,13 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
-  void LateUpdate() override { UpdateTint(); }
+  // The frame loop calls it only while active and enabled.
+  void LateUpdate() override { UpdateTint(/*known active and enabled=*/true); }
   [[nodiscard]] bool WantsUpdate() const override { return true; }
-  void UpdateTint();
+  void UpdateTint(bool activeAndEnabled = false);
 
  private:
+  [[nodiscard]] bool GroupsAllow() const;  // no canvas group above forbids it
   bool _interactable = true;
   bool _pressed = false;
   // The canvas groups above, nearest first, as of a hierarchy epoch and a group serial: asked by every

@@ -23,15 +23,9 @@ Component::~Component() {
   if (World* w = World::Current(); w && _order != 0) w->Unregister(this);
 }
 
-Transform* Component::transform() const { return _gameObject ? _gameObject->transform() : nullptr; }
-
 const std::string& Component::name() const {
   static const std::string none;
   return _gameObject ? _gameObject->name() : none;
-}
-
-bool Component::isActiveAndEnabled() const {
-  return _enabled && !_destroyed && _gameObject && _gameObject->activeInHierarchy();
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -122,8 +116,6 @@ void Component::TickRoutines() {
 std::shared_ptr<Transform> Transform::shared_from_this() const {
   return std::shared_ptr<Transform>(_owner->shared_from_this(), const_cast<Transform*>(this));
 }
-
-Transform* Transform::parent() const { return _owner->_parent ? _owner->_parent->transform() : nullptr; }
 
 int Transform::childCount() const { return static_cast<int>(_owner->_children.size()); }
 
@@ -307,8 +299,7 @@ GameObject* GameObject::CreateUI(std::string name, Transform* parent) {
 
 void GameObject::SetRectTransformFactory(TransformFactory f) { rectFactory = f; }
 
-bool GameObject::activeInHierarchy() const {
-  if (_activeEpoch == s_hierarchyEpoch) return _activeCached;
+bool GameObject::ComputeActiveInHierarchy() const {
   _activeCached = _activeSelf && (!_parent || _parent->activeInHierarchy());
   _activeEpoch = s_hierarchyEpoch;
   return _activeCached;

@@ -187,7 +187,10 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::string tag;
 
   [[nodiscard]] bool activeSelf() const { return _activeSelf; }
-  [[nodiscard]] bool activeInHierarchy() const;
+  // Asked for every component several times a frame: the kept answer is read inline.
+  [[nodiscard]] bool activeInHierarchy() const {
+    return _activeEpoch == s_hierarchyEpoch ? _activeCached : ComputeActiveInHierarchy();
+  }
   void SetActive(bool active);
 
   [[nodiscard]] Transform* transform() const { return _transform.get(); }
@@ -282,6 +285,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // object's active flag or parent changes (the epoch moves on).
   mutable bool _activeCached = false;
   mutable uint64_t _activeEpoch = 0;
+  bool ComputeActiveInHierarchy() const;
   static inline uint64_t s_hierarchyEpoch = 1;
   // Moves on with the epoch for the changes that can switch an object on (activation, a new parent): the
   // start pass has nothing new to start after the others (deactivation, removal).
@@ -298,6 +302,14 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::vector<std::shared_ptr<Component>> _components;
   std::vector<std::shared_ptr<GameObject>> _children;
 };
+
+inline Transform* Component::transform() const { return _gameObject ? _gameObject->transform() : nullptr; }
+inline bool Component::isActiveAndEnabled() const {
+  return _enabled && !_destroyed && _gameObject && _gameObject->activeInHierarchy();
+}
+inline Transform* Transform::parent() const {
+  return _owner->_parent ? _owner->_parent->transform() : nullptr;
+}
 
 template <typename T>
 T* Component::GetComponent() const {

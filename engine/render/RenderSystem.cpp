@@ -45,7 +45,10 @@ RenderSystem::~RenderSystem() {
   std::erase(Alive(), this);
 }
 
-RenderSystem* RenderSystem::Current() { return Alive().empty() ? nullptr : Alive().back(); }
+RenderSystem* RenderSystem::Current() {
+  const auto& alive = Alive();
+  return alive.empty() ? nullptr : alive.back();
+}
 
 void RenderSystem::Attach(World& world) {
   _hook.Remove();

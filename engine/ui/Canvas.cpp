@@ -284,8 +284,11 @@ Graphic* Canvas::FindLast(const std::function<bool(const Item&)>& accept) const 
 
 Graphic* Canvas::FindLastHit(Vector2 p, LayerMask mask) const {
   // FindLast with the hit test inlined: a hit test runs over every canvas, and the bots test before each
-  // press. (No subtree can be left out early: a group further down may block again, and a mask's
-  // rectangle is only compared as the graphics below see it.)
+  // press. A subtree is left out when the point lies well outside a mask above it (a scrolled list's
+  // hidden rows, the whole list for a tap beside it): masks further down only narrow the clip, give or
+  // take rounding far below the margin, so nothing below could take the hit. A group that lets taps
+  // through leaves nothing out: one further down may block again.
+  constexpr float kMargin = 1.f;  // screen pixels
   return WalkBack(
       gameObject(), 1.f, true, std::nullopt,
       [&](const Item& item) {
@@ -293,7 +296,10 @@ Graphic* Canvas::FindLastHit(Vector2 p, LayerMask mask) const {
                Layers::Contains(mask, item.graphic->gameObject()->layer()) &&
                (!item.clip || item.clip->Contains(p)) && item.graphic->HitTest(p);
       },
-      [](bool, const std::optional<Rect>&) { return false; });
+      [&](bool, const std::optional<Rect>& clip) {
+        return clip && (p.x < clip->x - kMargin || p.x > clip->xMax() + kMargin || p.y < clip->y - kMargin ||
+                        p.y > clip->yMax() + kMargin);
+      });
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
+#include "engine/core/Compat.h"
+
 namespace engine {
 namespace {
 std::unique_ptr<Transform> MakeRect(GameObject* owner) { return std::make_unique<RectTransform>(owner); }
@@ -115,11 +117,25 @@ void RectTransform::ApplyChildren() {
     if (auto* rt = AsRect(ch->transform())) rt->ApplyTree(mine, rt->RectWithin(mine));
 }
 
+void RectTransform::Refresh() const {
+  Absorb();
+  const Vector2 local = AnchorReference(ParentRect()) + _anchored;
+  // Already in place (bit for bit): nothing changes, so the version stays and its readers skip their work.
+  if (BitCast<uint64_t>(local) == BitCast<uint64_t>(Vector2{localPosition.x, localPosition.y}) &&
+      BitCast<uint64_t>(local) == BitCast<uint64_t>(_writtenLocal))
+    return;
+  auto* self = const_cast<RectTransform*>(this);
+  self->localPosition.x = local.x;
+  self->localPosition.y = local.y;
+  _writtenLocal = local;
+  ++_version;
+}
+
 void RectTransform::ApplyChain() const {
   const RectTransform* chain[64];
   int n = 0;
   for (const RectTransform* t = this; t && n < 64; t = ParentRT(t)) chain[n++] = t;
-  for (int i = n - 1; i >= 0; --i) chain[i]->Apply();
+  for (int i = n - 1; i >= 0; --i) chain[i]->Refresh();
 }
 
 void RectTransform::UpdateLayout() { ApplyTree(ParentRect()); }

@@ -74,6 +74,9 @@ class RectTransform : public Transform {
   // Grows whenever this rect's layout state changes; a direct write of localPosition counts once it is
   // folded in (writtenDirectly() tells one that is not yet).
   [[nodiscard]] uint64_t layoutVersion() const { return _version; }
+  // Grows whenever an anchor, pivot or size delta of any rect changes (with the hierarchy epoch, what every
+  // rectangle depends on).
+  [[nodiscard]] static uint64_t sizesGeneration() { return s_sizesGeneration; }
   [[nodiscard]] bool writtenDirectly() const {
     return localPosition.x != _writtenLocal.x || localPosition.y != _writtenLocal.y;
   }
@@ -82,8 +85,9 @@ class RectTransform : public Transform {
   friend class Canvas;  // lays out root canvases without a pass per property
   [[nodiscard]] Rect ParentRect() const;
   [[nodiscard]] Vector2 AnchorReference(const Rect& parentRect) const;
-  void Absorb() const;  // folds direct writes of localPosition into the anchored position
-  void Apply() const;   // local position from the layout
+  void Absorb() const;   // folds direct writes of localPosition into the anchored position
+  void Apply() const;    // local position from the layout
+  void Refresh() const;  // the same for a reader: a position already in place is left as it is
   void ApplyTree(const Rect& parentRect);
   void ApplyTree(const Rect& parentRect, const Rect& mine);
   [[nodiscard]] Rect RectWithin(const Rect& parentRect) const;  // this rectangle inside the parent's

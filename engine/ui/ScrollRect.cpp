@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Compat.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -38,13 +39,49 @@ RectTransform* ScrollRect::ViewRect() const {
   return RectTransform::Of(gameObject());
 }
 
+namespace {
+bool SameBits(float a, float b) { return BitCast<uint32_t>(a) == BitCast<uint32_t>(b); }
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+uint64_t VersionOf(const Transform* t) {
+  return t->isRect() ? static_cast<const RectTransform*>(t)->layoutVersion() : 0;
+}
+}  // namespace
+
+bool ScrollRect::BoundsCurrent(const RectTransform& view, const RectTransform& c) const {
+  if (_boundsSizes != RectTransform::sizesGeneration() || _boundsEpoch != GameObject::hierarchyEpoch())
+    return false;
+  size_t i = 0;
+  for (const Transform* from : {static_cast<const Transform*>(&c), static_cast<const Transform*>(&view)})
+    for (const Transform* t = from; t; t = t->parent(), ++i) {
+      if (i >= _boundsChain.size()) return false;
+      const ChainNode& n = _boundsChain[i];
+      if (n.transform != t || n.version != VersionOf(t) || !SameBits(n.local, t->localPosition) ||
+          !SameBits(n.scale, t->localScale) || !SameBits(n.rotation, t->localEulerAngles.z))
+        return false;
+    }
+  return i == _boundsChain.size();
+}
+
+void ScrollRect::KeepBoundsKey(const RectTransform& view, const RectTransform& c) const {
+  _boundsChain.clear();
+  for (const Transform* from : {static_cast<const Transform*>(&c), static_cast<const Transform*>(&view)})
+    for (const Transform* t = from; t; t = t->parent())
+      _boundsChain.push_back({t, VersionOf(t), t->localPosition, t->localScale, t->localEulerAngles.z});
+  _boundsSizes = RectTransform::sizesGeneration();
+  _boundsEpoch = GameObject::hierarchyEpoch();
+}
+
 void ScrollRect::UpdateBounds() const {
   RectTransform* view = ViewRect();
   RectTransform* c = content.get();
   if (!view || !c) {
     _viewBounds = _contentBounds = {};
+    _boundsChain.clear();
     return;
   }
+  if (BoundsCurrent(*view, *c)) return;
   _viewBounds = view->rect();
   const auto corners = c->GetWorldCorners();
   float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
@@ -67,6 +104,7 @@ void ScrollRect::UpdateBounds() const {
     b.height = _viewBounds.height;
   }
   _contentBounds = b;
+  KeepBoundsKey(*view, *c);
 }
 
 Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {

@@ -3,6 +3,8 @@
 // button in the content and goes past the drag threshold (10 design pixels) scrolls instead of
 // clicking. Runs on real time, so it still moves while the game is paused.
 #pragma once
+#include <vector>
+
 #include "engine/core/Event.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -55,6 +57,19 @@ class ScrollRect : public Component,
   [[nodiscard]] Vector2 CalculateOffset(Vector2 delta) const;
   void SetContentAnchoredPosition(Vector2 p);
   mutable Rect _viewBounds, _contentBounds;
+  // What the bounds were last found from: the rectangles' generation and epoch, and the transforms from the
+  // content and from the view up to the root, as they were. Asked every frame; unchanged, the bounds are
+  // the same and finding them again (corners through both chains) is skipped.
+  struct ChainNode {
+    const Transform* transform;
+    uint64_t version;
+    Vector3 local, scale;
+    float rotation;
+  };
+  [[nodiscard]] bool BoundsCurrent(const RectTransform& view, const RectTransform& content) const;
+  void KeepBoundsKey(const RectTransform& view, const RectTransform& content) const;
+  mutable std::vector<ChainNode> _boundsChain;
+  mutable uint64_t _boundsSizes = 0, _boundsEpoch = 0;
   Vector2 _velocity, _pointerStart, _contentStart, _prevPosition;
   bool _dragging = false;
   bool _hasPrev = false;

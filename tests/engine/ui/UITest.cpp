@@ -94,8 +94,12 @@ TEST_F(UITest, TheTopHitIsWhatRaycastAllPutsFirst) {
   Canvas* low = DefaultControls::CreateCanvas("Low", -5);
   DefaultControls::CreateImage(low->gameObject()->transform(), "Under", Color::white(), {1080, 1920});
 
-  const Vector2 points[] = {{540, 960},       {540 + 200, 960}, {540 + 140, 960}, {540, 960 + 250},
-                            {540, 960 - 250}, {540 + 400, 960}, {10, 10},         {540 - 140, 960 + 40}};
+  // The mask's edges (x 390 to 690) and points just beyond, where the walk may leave the panel out.
+  const Vector2 points[] = {{540, 960},         {540 + 200, 960},      {540 + 140, 960},
+                            {540, 960 + 250},   {540, 960 - 250},      {540 + 400, 960},
+                            {10, 10},           {540 - 140, 960 + 40}, {540 + 150, 960},
+                            {540 - 150, 960},   {540 + 150.5f, 960},   {540 + 151.5f, 960},
+                            {540 - 151.5f, 960}};
   for (const Vector2 p : points) {
     const auto all = EventSystem::RaycastAll(p);
     const auto top = EventSystem::RaycastTop(p);
@@ -531,6 +535,62 @@ TEST_F(UITest, ARectFollowsEveryChangeUpItsChain) {
   for (const Case& c : cases) {
     c.apply();
     EXPECT_EQ(cell->rect(), c.cell) << c.change;
+  }
+}
+
+TEST_F(UITest, CornerQueriesFollowDirectWritesAndLeaveARectInPlaceAlone) {
+  Image* panel = DefaultControls::CreateImage(root(), "Panel", Color::white(), {400, 400});
+  Image* child = DefaultControls::CreateImage(panel->rectTransform(), "Child", Color::white(), {100, 100});
+  RectTransform* prt = panel->rectTransform();
+  w.Step();
+  const auto before = child->rectTransform()->GetWorldCorners();
+  const uint64_t version = prt->layoutVersion();
+  // Asked again with nothing moved: the same corners, and the parent's layout is not counted as changed.
+  EXPECT_EQ(child->rectTransform()->GetWorldCorners(), before);
+  EXPECT_EQ(prt->layoutVersion(), version);
+  // A direct write to the parent's position is folded in by the next query and moves the child's corners.
+  prt->localPosition.x += 30;
+  const auto moved = child->rectTransform()->GetWorldCorners();
+  EXPECT_EQ(moved[0], before[0] + Vector3(30, 0, 0));
+  EXPECT_GT(prt->layoutVersion(), version);
+  EXPECT_EQ(prt->anchoredPosition(), (Vector2{30, 0}));
+}
+
+TEST_F(UITest, AScrollViewFollowsEveryChangeToItsContent) {
+  // A 400 x 400 view over a column of content 1200 high, its top at the view's top.
+  GameObject* view = GameObject::CreateUI("View", root());
+  RectTransform::Of(view)->SetSizeDelta({400, 400});
+  auto* scroll = view->AddComponent<ScrollRect>();
+  RectTransform* content = RectTransform::Of(GameObject::CreateUI("Content", view->transform()));
+  content->SetAnchors({0, 1}, {1, 1});
+  content->SetPivot({0.5f, 1});
+  content->SetSizeDelta({0, 1200});
+  content->SetAnchoredPosition({0, 0});
+  scroll->content = content;
+  w.Step();
+  EXPECT_EQ(scroll->verticalNormalizedPosition(), 1.f);
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    float position;
+  };
+  const std::vector<Case> cases = {
+      {"setter",
+       [&] {
+         content->SetAnchoredPosition({0, 400});
+       },
+       0.5f},
+      {"direct write", [&] { content->localPosition.y += 200; }, 0.25f},
+      {"new size",
+       [&] {
+         content->SetSizeDelta({0, 2000});
+       },
+       0.625f},
+      {"direct scale", [&] { content->localScale.y = 0.5f; }, 0.f},
+  };
+  for (const Case& c : cases) {
+    c.apply();
+    EXPECT_EQ(scroll->verticalNormalizedPosition(), c.position) << c.change;
   }
 }
 

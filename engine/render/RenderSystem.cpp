@@ -30,6 +30,7 @@ bool Overlaps(const Rect& a, const Rect& b) {
 RenderSystem::RenderSystem(std::unique_ptr<RenderDevice> device) : _device(std::move(device)) {
   if (!_device) _device = std::make_unique<NullRenderDevice>();
   Alive().push_back(this);
+  s_current = this;
 }
 
 std::unique_ptr<RenderSystem> RenderSystem::CreateHeadless(int width, int height) {
@@ -43,11 +44,7 @@ std::unique_ptr<RenderSystem> RenderSystem::CreateNull(int width, int height) {
 RenderSystem::~RenderSystem() {
   Detach();
   std::erase(Alive(), this);
-}
-
-RenderSystem* RenderSystem::Current() {
-  const auto& alive = Alive();
-  return alive.empty() ? nullptr : alive.back();
+  s_current = Alive().empty() ? nullptr : Alive().back();
 }
 
 void RenderSystem::Attach(World& world) {

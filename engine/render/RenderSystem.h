@@ -34,7 +34,9 @@ class RenderSystem {
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;
 
-  static RenderSystem* Current();
+  // Asked several times a frame (screen size, textures): kept in a pointer the constructor and destructor
+  // set.
+  static RenderSystem* Current() { return s_current; }
 
   // Draws and presents in every frame's render step of the world (until Detach or destruction).
   void Attach(World& world);
@@ -60,6 +62,7 @@ class RenderSystem {
   static void RegisterOverlay(int order, OverlayPass pass);
 
  private:
+  static inline RenderSystem* s_current = nullptr;  // the newest alive
   std::unique_ptr<RenderDevice> _device;
   Subscription _hook;
   int64_t _frames = 0;

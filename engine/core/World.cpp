@@ -225,11 +225,13 @@ void World::DestroyNow(GameObject* obj) {
   auto keep = obj->shared_from_this();
   obj->_destroyed = true;
   // OnDisable for the whole subtree first, then OnDestroy, so a handler sees its siblings still whole.
-  std::vector<GameObject*> subtree;
-  CollectSubtree(obj, subtree);
-  // Handlers may add or remove components, so each object's list is walked as a snapshot. One buffer keeps
-  // its storage between objects and calls (taken while in use: a handler's own destruction gets another).
+  // Handlers may add or remove components, so each object's list is walked as a snapshot. The buffers keep
+  // their storage between objects and calls (taken while in use: a handler's own destruction gets others).
+  thread_local std::vector<GameObject*> spareSubtree;
   thread_local std::vector<std::shared_ptr<Component>> spare;
+  std::vector<GameObject*> subtree = std::move(spareSubtree);
+  subtree.clear();
+  CollectSubtree(obj, subtree);
   std::vector<std::shared_ptr<Component>> snapshot = std::move(spare);
   for (GameObject* g : subtree) {
     g->_destroyed = true;
@@ -253,6 +255,7 @@ void World::DestroyNow(GameObject* obj) {
     snapshot.clear();
   }
   spare = std::move(snapshot);
+  spareSubtree = std::move(subtree);
   if (obj->_parent) {
     std::erase_if(obj->_parent->_children, [obj](auto& p) { return p.get() == obj; });
     obj->_parent = nullptr;

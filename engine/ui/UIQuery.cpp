@@ -20,7 +20,7 @@ std::optional<Vector2> PressablePoint(const std::string& name, std::string* why)
     reason = "'" + name + "' is not interactable";
     return std::nullopt;
   }
-  auto* rt = dynamic_cast<RectTransform*>(obj->transform());
+  auto* rt = RectTransform::Of(obj);
   if (!rt) {
     reason = "'" + name + "' is not a UI object";
     return std::nullopt;

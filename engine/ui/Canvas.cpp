@@ -187,10 +187,11 @@ float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
   return _scaleKey.scale = std::exp2(Mathf::Lerp(lw, lh, matchWidthOrHeight));
 }
 
-void Canvas::Layout(int w, int h) {
+// Forced inline: the call itself cost as much as the comparisons, eight or more roots a frame.
+[[gnu::always_inline]] inline bool Canvas::LaidOutFor(int w, int h) {
   // Every frame asks every root canvas; on the same screen with the root as this canvas left it, only the
   // marks since need a pass. Compared bit for bit: a difference the float compare would not see only sends
-  // it down the full check below.
+  // it down the full check of Layout.
   if (_laid.rt && _laid.rt == gameObject()->transform() && _laid.w == w && _laid.h == h &&
       SameBits(_laid.reference, referenceResolution) && SameBits(_laid.match, matchWidthOrHeight) &&
       SameRoot(*_laid.rt) &&
@@ -198,8 +199,12 @@ void Canvas::Layout(int w, int h) {
     _laid.epoch = GameObject::hierarchyEpoch();
     RectTransform* rt = _laid.rt;
     if (rt->_dirty || rt->_dirtyBelow) rt->LayoutMarked(rt->ParentRect());
-    return;
+    return true;
   }
+  return false;
+}
+
+void Canvas::Layout(int w, int h) {
   RectTransform* rt = rectTransform();
   if (!rt) return;
   _scale = ScaleFor(w, h);
@@ -266,7 +271,8 @@ void Canvas::ForceUpdateCanvases() {
   std::vector<Canvas*> roots = std::move(scratch);
   const auto& sorted = SortedRoots();
   roots.assign(sorted.begin(), sorted.end());
-  for (Canvas* c : roots) c->Layout(w, h);
+  for (Canvas* c : roots)
+    if (!c->LaidOutFor(w, h)) c->Layout(w, h);
   // Layout groups place their children from the laid-out sizes; placing lays out what it moves, and what
   // it adds waits marked.
   if (GridLayoutGroup::ApplyAll())

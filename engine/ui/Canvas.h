@@ -58,6 +58,9 @@ class Canvas : public Component {
   void LateUpdate() override;
 
  private:
+  // True (after a pass over what was marked since) when the screen and the root are as the last layout
+  // left them; else Layout lays the root out for the screen.
+  bool LaidOutFor(int screenWidth, int screenHeight);
   void Layout(int screenWidth, int screenHeight);
   // The cached list RootCanvases copies (valid until the hierarchy or the set of canvases changes).
   static const std::vector<Canvas*>& SortedRoots();

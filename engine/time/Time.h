@@ -42,9 +42,8 @@ class VirtualClock final : public Clock {
       : _step(step), _interactive(interactive) {}
   // Elapsed time is ticks × step plus the frames given their own step in whole microseconds, so it never
   // drifts by float accumulation and a recorded run's times come back to the bit.
-  double Elapsed() override {
-    return static_cast<double>(_ticks) * _step + static_cast<double>(_micros) * 1e-6 + _extra;
-  }
+  // Kept from the last change: it is read many times a frame.
+  double Elapsed() override { return _elapsed; }
   void Tick() override {
     if (_next) {
       _micros += *_next;
@@ -52,6 +51,7 @@ class VirtualClock final : public Clock {
     } else {
       ++_ticks;
     }
+    Recompute();
   }
   // The next frame's step, in microseconds, instead of the fixed step (a window's frame time, recorded or
   // replayed).
@@ -60,7 +60,10 @@ class VirtualClock final : public Clock {
   // Microseconds given to frames of their own step so far.
   [[nodiscard]] int64_t steppedMicros() const { return _micros; }
   // Adds time outside the frame step (a long stall, used by tests of the dt cap).
-  void Skip(double seconds) { _extra += seconds; }
+  void Skip(double seconds) {
+    _extra += seconds;
+    Recompute();
+  }
   [[nodiscard]] bool IsVirtual() const override { return true; }
   [[nodiscard]] bool Interactive() const override { return _interactive; }
   [[nodiscard]] double step() const { return _step; }
@@ -72,6 +75,10 @@ class VirtualClock final : public Clock {
   int64_t _micros = 0;
   std::optional<int64_t> _next;
   double _extra = 0;
+  double _elapsed = 0;
+  void Recompute() {
+    _elapsed = static_cast<double>(_ticks) * _step + static_cast<double>(_micros) * 1e-6 + _extra;
+  }
 };
 
 using WallTime = std::chrono::system_clock::time_point;

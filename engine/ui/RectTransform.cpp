@@ -16,10 +16,6 @@ void RectTransform::InstallFactory() { GameObject::SetRectTransformFactory(&Make
 
 RectTransform::RectTransform(GameObject* owner) : Transform(owner) { _isRect = true; }
 
-RectTransform* RectTransform::Of(const GameObject* go) { return go ? AsRect(go->transform()) : nullptr; }
-
-RectTransform* RectTransform::Of(const Component* c) { return c ? Of(c->gameObject()) : nullptr; }
-
 Rect RectTransform::ParentRect() const {
   const RectTransform* p = ParentRT(this);
   return p ? p->rect() : Rect{};

@@ -22,9 +22,13 @@ class RectTransform : public Transform {
  public:
   explicit RectTransform(GameObject* owner);
 
-  // The rect transform of an object, or nullptr when it has a plain transform.
-  static RectTransform* Of(const GameObject* go);
-  static RectTransform* Of(const Component* c);
+  // The rect transform of an object, or nullptr when it has a plain transform. Inline: asked for every
+  // node of every walk (layout, hit tests, grids).
+  static RectTransform* Of(const GameObject* go) {
+    Transform* t = go ? go->transform() : nullptr;
+    return t && t->isRect() ? static_cast<RectTransform*>(t) : nullptr;
+  }
+  static RectTransform* Of(const Component* c) { return c ? Of(c->gameObject()) : nullptr; }
   // Makes GameObject::CreateUI create rect transforms (done at start-up; idempotent).
   static void InstallFactory();
 

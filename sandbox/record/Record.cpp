@@ -280,7 +280,7 @@ void WriterLoop() {
 
 // Without threads the rows are written at once, on the caller's thread. A row queued while a write runs
 // (an error line of the write that is itself recorded) is written by that same round.
-void WriteQueuedHere() {
+[[maybe_unused]] void WriteQueuedHere() {
   State& s = state();
   static bool writing = false;
   if (writing) return;

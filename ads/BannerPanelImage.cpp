@@ -1,7 +1,6 @@
 #include "ads/BannerPanelImage.h"
 
-#include <bit>
-
+#include "engine/core/Compat.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DefaultControls.h"
@@ -41,14 +40,14 @@ void BannerPanelImage::Apply() {
   img->SetColor(_color);
   const int w = engine::Graphics::screenWidth(), h = engine::Graphics::screenHeight();
   const auto localBits = [rt] {
-    return std::bit_cast<uint64_t>(engine::Vector2{rt->localPosition.x, rt->localPosition.y});
+    return engine::BitCast<uint64_t>(engine::Vector2{rt->localPosition.x, rt->localPosition.y});
   };
   engine::Canvas* canvas = _canvas.get();
   if (_placed.rt == rt && canvas && !canvas->IsDestroyed() &&
       _canvasEpoch == engine::GameObject::hierarchyEpoch() && _placed.version == rt->layoutVersion() &&
       _placed.parent == rt->parent() && _placed.local == localBits() && _placed.w == w && _placed.h == h &&
-      _placed.reference == std::bit_cast<uint64_t>(canvas->referenceResolution) &&
-      _placed.match == std::bit_cast<uint32_t>(canvas->matchWidthOrHeight))
+      _placed.reference == engine::BitCast<uint64_t>(canvas->referenceResolution) &&
+      _placed.match == engine::BitCast<uint32_t>(canvas->matchWidthOrHeight))
     return;
   // Screen pixels to the canvas's design pixels.
   float scale = 1;
@@ -74,8 +73,8 @@ void BannerPanelImage::Apply() {
                localBits(),
                w,
                h,
-               std::bit_cast<uint64_t>(canvas->referenceResolution),
-               std::bit_cast<uint32_t>(canvas->matchWidthOrHeight)};
+               engine::BitCast<uint64_t>(canvas->referenceResolution),
+               engine::BitCast<uint32_t>(canvas->matchWidthOrHeight)};
   else
     _placed.rt = nullptr;
 }

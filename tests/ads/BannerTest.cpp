@@ -5,6 +5,8 @@
 #include "ads/MaxBanner.h"
 #include "engine/input/InputDriver.h"
 #include "engine/render/Graphics.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "tests/support/TestNames.h"
 
 namespace ads_test {
@@ -227,6 +229,40 @@ TEST_F(BannerTest, PanelPlacementTable) {
   m->bannerSetting.ShowBannerBackGround = false;
   m->ToggleBannerBackGround(false, {}, BannerPosition::Bottom);
   EXPECT_TRUE(Panel()->gameObject()->activeSelf()) << "switched off: the panel is left alone";
+}
+
+// The panel's rectangle follows whatever moved under it: a direct write to its transform, the screen's
+// size and its canvas's scaling, each within a frame.
+TEST_F(BannerTest, PanelRectangleFollowsItsTransformScreenAndCanvas) {
+  Start();
+  ShowCommon();
+  Advance(1.1f);
+  auto* panel = Panel();
+  ASSERT_TRUE(panel->gameObject()->activeSelf());
+  auto* rt = engine::RectTransform::Of(panel->gameObject());
+  engine::Canvas* canvas = panel->image()->canvas();
+  ASSERT_TRUE(rt && canvas);
+  const auto expectPlaced = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const float scale = canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight());
+    EXPECT_EQ(rt->sizeDelta(), panel->size() / scale);
+    EXPECT_EQ(rt->anchoredPosition(),
+              (engine::Vector2{panel->screenPosition().x, panel->screenPosition().y} / scale));
+  };
+  expectPlaced("shown");
+  rt->localPosition = {7, 9, 0};
+  Advance(1 / 60.f);
+  expectPlaced("moved by hand");
+  engine::Graphics::SetFallbackScreenSize(2160, 3840);
+  Advance(1 / 60.f);
+  expectPlaced("bigger screen");
+  EXPECT_EQ(rt->sizeDelta(), (engine::Vector2{167.5f, 32.5f}));
+  canvas->referenceResolution = {540, 960};
+  Advance(1 / 60.f);
+  expectPlaced("canvas scaled");
+  rt->SetSizeDelta({1, 1});
+  Advance(1 / 60.f);
+  expectPlaced("resized by hand");
 }
 
 TEST_F(BannerTest, ClickedWithoutPlacementReportsBannerPlacement) {

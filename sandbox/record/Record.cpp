@@ -155,18 +155,20 @@ struct Db {
   bool Insert(const Row& row) {
     sqlite3_stmt* st = insert[static_cast<int>(row.table)];
     sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+    // The row outlives the step, so SQLite may read its texts in place instead of copying each one; the
+    // bindings are dropped right after the step for the same reason.
     int col = 1;
     if (row.table == Table::Session) {
-      sqlite3_bind_text(st, col++, row.texts[0].c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, col++, row.texts[0].c_str(), -1, SQLITE_STATIC);
       sqlite3_bind_int64(st, col++, row.seed);
-      sqlite3_bind_text(st, col++, row.texts[1].c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, col++, row.texts[1].c_str(), -1, SQLITE_STATIC);
     } else {
       sqlite3_bind_int64(st, col++, session);
       sqlite3_bind_double(st, col++, row.t);
-      for (auto& s : row.texts) sqlite3_bind_text(st, col++, s.c_str(), -1, SQLITE_TRANSIENT);
+      for (auto& s : row.texts) sqlite3_bind_text(st, col++, s.c_str(), -1, SQLITE_STATIC);
     }
     const int rc = sqlite3_step(st);
+    sqlite3_clear_bindings(st);
     if (rc != SQLITE_DONE) {
       Failed("write to");
       batchFailed = true;

@@ -320,17 +320,20 @@ void Resources::RegisterErased(std::type_index type, std::string typeName,
 }
 
 std::shared_ptr<const void> Resources::LoadErased(std::type_index type, const std::string& path) {
-  if (!IsValidPath(path)) {
+  auto& c = cache();
+  std::shared_ptr<FileSystem> fs;
+  bool valid = false;
+  {
+    std::lock_guard lock(c.mutex);
+    // Only paths that passed the check are ever cached, so a hit (most loads) skips it.
+    if (auto* found = FindEntryLocked(c, type, path)) return *found;
+    valid = IsValidPath(path);
+    if (valid) fs = CurrentFileSystemLocked(c);
+  }
+  if (!valid) {
     Log::Errorf("Resources: refused path '{}' (must be relative, without '..', '\\' or control characters)",
                 Printable(path));
     return nullptr;
-  }
-  auto& c = cache();
-  std::shared_ptr<FileSystem> fs;
-  {
-    std::lock_guard lock(c.mutex);
-    if (auto* found = FindEntryLocked(c, type, path)) return *found;
-    fs = CurrentFileSystemLocked(c);
   }
 
   // Decoded outside the lock: a loader may load other resources.

@@ -116,6 +116,25 @@ TEST_F(UITest, TheTopHitIsWhatRaycastAllPutsFirst) {
   EXPECT_EQ(EventSystem::RaycastTop({540 + 400, 960})->gameObject->name(), "Under");
 }
 
+// Sorting orders are public fields: a change between hit tests (no new canvas, same hierarchy) decides the
+// next hit, in both directions, with ties broken by creation.
+TEST_F(UITest, ChangedSortingOrderDecidesTheNextHit) {
+  DefaultControls::CreateImage(root(), "First", Color::white(), {1080, 1920});
+  Canvas* second = DefaultControls::CreateCanvas("Second", 0);
+  DefaultControls::CreateImage(second->gameObject()->transform(), "Second", Color::white(), {1080, 1920});
+  const auto top = [] { return EventSystem::RaycastTop({540, 960})->gameObject->name(); };
+  EXPECT_EQ(top(), "Second") << "a tie: the later canvas is on top";
+  const struct {
+    int first, second;
+    const char* expected;
+  } cases[] = {{5, 0, "First"}, {5, 9, "Second"}, {0, 0, "Second"}, {-1, -2, "First"}, {-1, -1, "Second"}};
+  for (const auto& c : cases) {
+    canvas->sortingOrder = c.first;
+    second->sortingOrder = c.second;
+    EXPECT_EQ(top(), c.expected) << c.first << " vs " << c.second;
+  }
+}
+
 TEST_F(UITest, ClickFiresOnReleaseInsideThePressedButton) {
   Button* button = DefaultControls::CreateButton(root(), "Play", "Play", {300, 100});
   Button* other = DefaultControls::CreateButton(root(), "Other", "", {300, 100}, {0, 300});

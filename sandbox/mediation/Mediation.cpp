@@ -218,7 +218,7 @@ void Refresh(State& s) {
     s.profile = Profile{};
     return;
   }
-  const nlohmann::json doc = nlohmann::json::parse(shared->raw.dump());
+  const nlohmann::json doc(shared->raw);  // the same document in the reader's type, without text between
   s.profile = Profile::FromJson(doc.contains("mediation") ? doc["mediation"] : nlohmann::json(), &doc);
 }
 

@@ -813,8 +813,9 @@ SessionResult RunSession(const Settings &settings, int index, uint64_t seed, con
     runtime.Step();  // the quit notification's frame: stores and the record flush
     probes.Uninstall();
   }
-  sandbox::Record::Close();
-  r.analyticsEvents = CountRecordedEvents(std::filesystem::path(dataDir) / sandbox::Record::FILE_NAME);
+  const std::filesystem::path recordFile = std::filesystem::path(dataDir) / sandbox::Record::FILE_NAME;
+  const std::optional<int> counted = sandbox::Record::CloseCountingEvents(recordFile);
+  r.analyticsEvents = counted ? *counted : CountRecordedEvents(recordFile);
   engine::Statics::ResetAll();
   return r;
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,9 @@ const char* InsertSql(Table t) {
   return "";
 }
 constexpr int TABLES = 7;
+
+constexpr const char* LATEST_SESSION_EVENTS_SQL =
+    "SELECT COUNT(*) FROM events WHERE session=(SELECT MAX(session) FROM events)";
 
 std::string LocalTimeText(engine::WallTime when) {
   const std::time_t tt = std::chrono::system_clock::to_time_t(when);
@@ -406,29 +410,52 @@ void Record::SetDeferredWrites(bool on) {
   }
 }
 
-void Record::Close() {
+namespace {
+// Events of the latest session that has any, asked on the writer's own connection when it is open on
+// `file` (the writer has stopped): a fresh connection would first have to read the schema again.
+std::optional<int> LatestSessionEvents(Db& db, const fs::path& file) {
+  if (!db.db || db.file != file) return std::nullopt;
+  sqlite3_stmt* st = nullptr;
+  std::optional<int> n;
+  if (sqlite3_prepare_v2(db.db, LATEST_SESSION_EVENTS_SQL, -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  return n;
+}
+
+std::optional<int> CloseCounting(const fs::path* countFile) {
   State& s = state();
+  std::optional<int> count;
   std::thread writer;
   if constexpr (!engine::kThreadsAvailable) {
     WriteQueuedHere();
     std::lock_guard lock(s.mutex);
+    if (countFile) count = LatestSessionEvents(s.db, *countFile);
     s.db.CloseDb();
     s.file = nullptr;
-    return;
+    return count;
   }
   {
     std::lock_guard lock(s.mutex);
-    if (!s.writer.joinable()) return;
+    if (!s.writer.joinable()) return std::nullopt;
     s.stop = true;
     writer = std::move(s.writer);
   }
   s.wake.notify_one();
   writer.join();  // the writer drains the queue before it stops
   std::lock_guard lock(s.mutex);
+  if (countFile) count = LatestSessionEvents(s.db, *countFile);
   s.db.CloseDb();
   s.written = s.queued;
   s.file = nullptr;
+  return count;
 }
+}  // namespace
+
+void Record::Close() { CloseCounting(nullptr); }
+
+std::optional<int> Record::CloseCountingEvents(const fs::path& file) { return CloseCounting(&file); }
 
 fs::path Record::FilePath() { return engine::DataFolder::Path() / FILE_NAME; }
 

@@ -26,6 +26,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,9 @@ class Record {
   static void SetDeferredWrites(bool on);
   // Flushes, closes the file and ends the current session; the next row opens the file again.
   static void Close();
+  // Close, answering first how many events the latest session with events holds in `file`; nullopt when
+  // the record was not open on that file (then read the file itself).
+  static std::optional<int> CloseCountingEvents(const std::filesystem::path& file);
   // The record file of the current data folder.
   static std::filesystem::path FilePath();
   // A secret as it may be stored: its first and last 3 characters around "***"; "***" alone when it has

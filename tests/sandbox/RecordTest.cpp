@@ -71,6 +71,28 @@ TEST(Record, DeferredRowsAreWrittenInOrderByFlushAndClose) {
             (std::vector<std::vector<std::string>>{{"2", "after"}}));
 }
 
+// The count the simulator takes while closing is the one a reader of the closed file gets.
+TEST(Record, CloseCountingEventsCountsTheLatestSessionWithEvents) {
+  engine::testing::TestWorld w;
+  Record::SetDeferredWrites(true);
+  Record::BeginSession(5, "");
+  for (int i = 0; i < 3; ++i) Record::Event(i, "e", "{}", "");
+  Record::BeginSession(6, "");
+  Record::Event(9, "a", "{}", "");
+  Record::Event(10, "b", "{}", "");
+  Record::Haptics(11, "LightImpact");
+  const auto count = Record::CloseCountingEvents(Record::FilePath());
+  Record::SetDeferredWrites(false);
+  ASSERT_TRUE(count.has_value());
+  EXPECT_EQ(*count, 2);
+  EXPECT_EQ(std::to_string(*count),
+            Query("SELECT COUNT(*) FROM events WHERE session=(SELECT MAX(session) FROM events)")[0][0]);
+  // Closed already, or open on another file: nothing to answer from, the caller reads the file.
+  EXPECT_FALSE(Record::CloseCountingEvents(Record::FilePath()).has_value());
+  Record::Event(12, "c", "{}", "");
+  EXPECT_FALSE(Record::CloseCountingEvents(Record::FilePath().parent_path() / "other.sqlite3").has_value());
+}
+
 TEST(Record, AFileThatIsNotADatabaseIsMovedAside) {
   engine::testing::TestWorld w;
   { std::ofstream(Record::FilePath()) << "this is not a database, just some text that fills a page or so"; }

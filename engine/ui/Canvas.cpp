@@ -25,7 +25,6 @@ int laidOutFrame = -1;
 struct RootCache {
   uint64_t epoch = 0, registrySerial = 0;
   std::vector<Canvas*> roots;  // in drawing order
-  std::vector<int> orders;     // each root's sorting order when last sorted
 } rootCache;
 uint64_t registrySerial = 1;
 
@@ -245,22 +244,6 @@ bool Canvas::SameRoot(const RectTransform& rt) const {
          SameBits(s.scale, rt.localScale) && SameBits(s.euler, rt.localEulerAngles);
 }
 
-namespace {
-// Asked several times a frame: with every sorting order as when last sorted (serials never change), the
-// list is still in order, and comparing the orders costs less than checking the order.
-void KeepOrders() {
-  rootCache.orders.clear();
-  for (const Canvas* c : rootCache.roots) rootCache.orders.push_back(c->sortingOrder);
-}
-bool SameOrders() {
-  const size_t n = rootCache.roots.size();
-  if (rootCache.orders.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (rootCache.roots[i]->sortingOrder != rootCache.orders[i]) return false;
-  return true;
-}
-}  // namespace
-
 const std::vector<Canvas*>& Canvas::SortedRoots() {
   const auto drawnBefore = [](Canvas* a, Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->_serial < b->_serial;
@@ -272,13 +255,10 @@ const std::vector<Canvas*>& Canvas::SortedRoots() {
     rootCache.epoch = GameObject::hierarchyEpoch();
     rootCache.registrySerial = registrySerial;
     std::sort(rootCache.roots.begin(), rootCache.roots.end(), drawnBefore);
-    KeepOrders();
-  } else if (!SameOrders()) {
+  } else if (!std::is_sorted(rootCache.roots.begin(), rootCache.roots.end(), drawnBefore)) {
     // A sorting order changed since (a public field): the order is total, so sorting again gives what a
     // fresh list would.
-    if (!std::is_sorted(rootCache.roots.begin(), rootCache.roots.end(), drawnBefore))
-      std::sort(rootCache.roots.begin(), rootCache.roots.end(), drawnBefore);
-    KeepOrders();
+    std::sort(rootCache.roots.begin(), rootCache.roots.end(), drawnBefore);
   }
   return rootCache.roots;
 }

@@ -283,13 +283,8 @@ void Canvas::ForceUpdateCanvases() {
 
 void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }
 
-Graphic* Canvas::FindLast(const std::function<bool(const Item&)>& accept) const {
-  return WalkBack(gameObject(), 1.f, true, std::nullopt, accept,
-                  [](bool, const std::optional<Rect>&) { return false; });
-}
-
 Graphic* Canvas::FindLastHit(Vector2 p, LayerMask mask) const {
-  // FindLast with the hit test inlined: a hit test runs over every canvas, and the bots test before each
+  // The hit test inlined into the walk: a hit test runs over every canvas, and the bots test before each
   // press. A subtree is left out when the point lies well outside a mask above it (a scrolled list's
   // hidden rows, the whole list for a tap beside it): masks further down only narrow the clip, give or
   // take rounding far below the margin, so nothing below could take the hit. A group that lets taps

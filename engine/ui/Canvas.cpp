@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Compat.h"
+#include "engine/core/SameBits.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Layers.h"
@@ -27,13 +27,6 @@ struct RootCache {
   std::vector<Canvas*> roots;  // in drawing order
 } rootCache;
 uint64_t registrySerial = 1;
-
-// Bit-for-bit equality, as integer compares (no float compare's NaN and sign-of-zero branches).
-bool SameBits(Vector2 a, Vector2 b) { return BitCast<uint64_t>(a) == BitCast<uint64_t>(b); }
-bool SameBits(float a, float b) { return BitCast<uint32_t>(a) == BitCast<uint32_t>(b); }
-bool SameBits(const Vector3& a, const Vector3& b) {
-  return SameBits(Vector2{a.x, a.y}, Vector2{b.x, b.y}) && SameBits(a.z, b.z);
-}
 
 Rect Intersect(const Rect& a, const Rect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);

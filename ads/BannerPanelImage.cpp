@@ -1,6 +1,5 @@
 #include "ads/BannerPanelImage.h"
 
-#include "engine/core/Compat.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DefaultControls.h"
@@ -18,7 +17,6 @@ engine::Image* BannerPanelImage::image() const {
 
 void BannerPanelImage::SetSize(engine::Vector2 size) {
   _size = size;
-  _placed.rt = nullptr;
   Apply();
 }
 
@@ -29,7 +27,6 @@ void BannerPanelImage::SetColor(engine::Color c) {
 
 void BannerPanelImage::SetScreenPosition(engine::Vector3 centre) {
   _centre = centre;
-  _placed.rt = nullptr;
   Apply();
 }
 
@@ -38,25 +35,14 @@ void BannerPanelImage::Apply() {
   auto* rt = engine::RectTransform::Of(gameObject());
   if (!img || !rt) return;
   img->SetColor(_color);
-  const int w = engine::Graphics::screenWidth(), h = engine::Graphics::screenHeight();
-  const auto localBits = [rt] {
-    return engine::BitCast<uint64_t>(engine::Vector2{rt->localPosition.x, rt->localPosition.y});
-  };
-  engine::Canvas* canvas = _canvas.get();
-  if (_placed.rt == rt && canvas && !canvas->IsDestroyed() &&
-      _canvasEpoch == engine::GameObject::hierarchyEpoch() && _placed.version == rt->layoutVersion() &&
-      _placed.parent == rt->parent() && _placed.local == localBits() && _placed.w == w && _placed.h == h &&
-      _placed.reference == engine::BitCast<uint64_t>(canvas->referenceResolution) &&
-      _placed.match == engine::BitCast<uint32_t>(canvas->matchWidthOrHeight))
-    return;
   // Screen pixels to the canvas's design pixels.
   float scale = 1;
   if (!_canvas || _canvas->IsDestroyed() || _canvasEpoch != engine::GameObject::hierarchyEpoch()) {
     _canvas = engine::Ref<engine::Canvas>(img->canvas());
     _canvasEpoch = engine::GameObject::hierarchyEpoch();
   }
-  canvas = _canvas.get();
-  if (canvas) scale = canvas->ScaleFor(w, h);
+  if (auto* canvas = _canvas.get())
+    scale = canvas->ScaleFor(engine::Graphics::screenWidth(), engine::Graphics::screenHeight());
   if (scale <= 0) scale = 1;
   // Applied every frame: a setter lays its subtree out even when nothing changes, so only what differs is
   // set (the canvas's pass keeps the rest current).
@@ -66,17 +52,6 @@ void BannerPanelImage::Apply() {
   if (const engine::Vector2 size = _size / scale; rt->sizeDelta() != size) rt->SetSizeDelta(size);
   if (const engine::Vector2 at = engine::Vector2{_centre.x, _centre.y} / scale; rt->anchoredPosition() != at)
     rt->SetAnchoredPosition(at);
-  if (canvas)
-    _placed = {rt,
-               rt->layoutVersion(),
-               rt->parent(),
-               localBits(),
-               w,
-               h,
-               engine::BitCast<uint64_t>(canvas->referenceResolution),
-               engine::BitCast<uint32_t>(canvas->matchWidthOrHeight)};
-  else
-    _placed.rt = nullptr;
 }
 
 engine::GameObject* BuildBannerBackGroundCanvas() {

@@ -11,7 +11,6 @@
 
 namespace engine {
 class Canvas;
-class RectTransform;
 class Image;
 }  // namespace engine
 
@@ -49,17 +48,6 @@ class BannerPanelImage : public engine::Component {
   mutable engine::Ref<engine::Image> _image;
   engine::Ref<engine::Canvas> _canvas;
   uint64_t _canvasEpoch = 0;
-  // What the last full pass placed the rectangle from: while none of it moved, the rectangle is as that
-  // pass left it and only the colour is applied again (most frames).
-  struct Placed {
-    const engine::RectTransform* rt = nullptr;  // null: place again
-    uint64_t version = 0;
-    const engine::Transform* parent = nullptr;
-    uint64_t local = 0;  // localPosition.x and .y, bit for bit (direct writes wait for the next read)
-    int w = 0, h = 0;
-    uint64_t reference = 0;
-    uint32_t match = 0;
-  } _placed;
 };
 
 // Builds the "BannerBackGroundCanvas" resource: a screen-space canvas holding one panel image.

@@ -28,8 +28,7 @@ void Selectable::SetInteractable(bool on) {
 }
 
 bool Selectable::GroupsAllow() const {
-  if (_groupsEpoch != GameObject::hierarchyEpoch() || _groupsSerial != CanvasGroup::serial() ||
-      _groupsEpoch == 0) {
+  if (!GroupsListed()) {
     _groups.clear();
     for (const GameObject* g = gameObject(); g; g = g->parent())
       for (const auto& c : g->components())

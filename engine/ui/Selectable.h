@@ -29,9 +29,7 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
   [[nodiscard]] bool IsInteractable() const {
     if (!_interactable) return false;
     // Asked by every control each frame: most have no group above, as found at this epoch and serial.
-    if (_groups.empty() && _groupsEpoch != 0 && _groupsEpoch == GameObject::hierarchyEpoch() &&
-        _groupsSerial == CanvasGroup::serial())
-      return true;
+    if (_groups.empty() && GroupsListed()) return true;
     return GroupsAllow();
   }
   [[nodiscard]] bool isPressed() const { return _pressed; }
@@ -50,6 +48,11 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
 
  private:
   [[nodiscard]] bool GroupsAllow() const;  // no canvas group above forbids it
+  // The list below is as of the current hierarchy and groups.
+  [[nodiscard]] bool GroupsListed() const {
+    return _groupsEpoch != 0 && _groupsEpoch == GameObject::hierarchyEpoch() &&
+           _groupsSerial == CanvasGroup::serial();
+  }
   bool _interactable = true;
   bool _pressed = false;
   // The canvas groups above, nearest first, as of a hierarchy epoch and a group serial: asked by every

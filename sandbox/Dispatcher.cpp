@@ -1,11 +1,9 @@
 #include "sandbox/Dispatcher.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
+#include "sandbox/DueList.h"
 
 namespace sandbox {
 namespace {
@@ -27,14 +26,9 @@ struct Item {
   std::function<void()> fn;
 };
 
-constexpr double kNever = std::numeric_limits<double>::infinity();
-
 struct State {
   std::mutex mutex;
-  std::vector<Item> items;
-  // The earliest due time in items (+inf when empty), kept with them: the frame hook reads it without the
-  // lock, and most frames have nothing due.
-  std::atomic<double> nextDue{kNever};
+  DueList<Item> items;
   uint64_t nextSeq = 0;
   bool onWorker = true;
   // Frame hook.
@@ -113,8 +107,7 @@ FACEDROP_ON_RESET(SandboxDispatcher) {
   engine::Subscription hook;
   {
     std::lock_guard lock(s.mutex);
-    s.items.clear();
-    s.nextDue.store(kNever, std::memory_order_release);
+    s.items.Clear();
     s.onWorker = true;
     s.hooked = nullptr;
     hook = s.hook;
@@ -129,8 +122,7 @@ void Dispatcher::Schedule(double delaySeconds, std::function<void()> fn) {
   const double due = Now() + std::max(0.0, delaySeconds);
   State& s = state();
   std::lock_guard lock(s.mutex);
-  s.items.push_back({due, s.nextSeq++, std::move(fn)});
-  if (due < s.nextDue.load(std::memory_order_relaxed)) s.nextDue.store(due, std::memory_order_release);
+  s.items.Add({due, s.nextSeq++, std::move(fn)});
 }
 
 double Dispatcher::Now() {
@@ -177,24 +169,16 @@ void Dispatcher::DeliverDue() {
   State& s = state();
   const double now = engine::Time::realtimeSinceStartupAsDouble();
   const double tolerance = DueTolerance();
-  // Most frames have nothing due: no lock, no partition, no buffers.
-  if (s.nextDue.load(std::memory_order_acquire) > now + tolerance) return;
+  // Most frames have nothing due: no lock, no buffers.
+  if (s.items.NothingDueBy(now + tolerance)) return;
   std::vector<Item> due;
   bool onWorker;
   {
     std::lock_guard lock(s.mutex);
-    auto split = std::stable_partition(s.items.begin(), s.items.end(),
-                                       [now, tolerance](const Item& i) { return i.due > now + tolerance; });
-    due.assign(std::make_move_iterator(split), std::make_move_iterator(s.items.end()));
-    s.items.erase(split, s.items.end());
-    double next = kNever;
-    for (const Item& i : s.items) next = std::min(next, i.due);
-    s.nextDue.store(next, std::memory_order_release);
+    due = s.items.TakeDueBy(now + tolerance);
     onWorker = s.onWorker && engine::kThreadsAvailable;
   }
   if (due.empty()) return;
-  std::sort(due.begin(), due.end(),
-            [](const Item& a, const Item& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
   if (!onWorker) {
     deliveryTime = now;
     for (auto& item : due) Run(item);

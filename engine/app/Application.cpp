@@ -38,8 +38,7 @@ struct State {
   // configuration (kept by a reset)
   std::atomic<bool> debugBuild{FACEDROP_DEV_BUILD != 0};  // asked many times a frame: read without the lock
   std::string persistentDataPath;
-  std::optional<NetworkReachability> reachabilityOverride;
-  // The override's value as an int (-1: none), read every frame without the lock; written with it.
+  // The reachability override as an int (-1: none): read every frame, so kept where no lock is needed.
   std::atomic<int> overrideCode{-1};
   std::function<bool(const std::string&)> urlOpener;
   // run-time state
@@ -276,7 +275,6 @@ NetworkReachability Application::internetReachability() {
     return static_cast<NetworkReachability>(code);
   {
     std::lock_guard lock(s.mutex);
-    if (s.reachabilityOverride) return *s.reachabilityOverride;
     if (s.cachedReachability && SteadyClock::now() - s.cachedAt < std::chrono::seconds(1))
       return *s.cachedReachability;
   }
@@ -288,16 +286,13 @@ NetworkReachability Application::internetReachability() {
 }
 
 void Application::SetReachabilityOverride(std::optional<NetworkReachability> reachability) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.reachabilityOverride = reachability;
-  s.overrideCode.store(reachability ? static_cast<int>(*reachability) : -1, std::memory_order_release);
+  state().overrideCode.store(reachability ? static_cast<int>(*reachability) : -1, std::memory_order_release);
 }
 
 std::optional<NetworkReachability> Application::ReachabilityOverride() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.reachabilityOverride;
+  const int code = state().overrideCode.load(std::memory_order_acquire);
+  if (code < 0) return std::nullopt;
+  return static_cast<NetworkReachability>(code);
 }
 
 NetworkReachability Application::ReadInterfaceState(const std::filesystem::path& netClassDir) {

@@ -29,6 +29,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/time/Time.h"
 #include "sandbox/Dispatcher.h"
+#include "sandbox/DueList.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/record/Record.h"
 
@@ -139,8 +140,7 @@ struct State {
   bool interactive = false;
   engine::Rng rng;
   bool rngReady = false;
-  std::vector<Pending> pending;
-  std::atomic<double> nextDue{std::numeric_limits<double>::infinity()};  // the earliest in pending
+  DueList<Pending> pending;
   uint64_t nextSeq = 0;
   uint64_t nextGeneration = 0;
   bool initialized = false;
@@ -235,8 +235,7 @@ void EnsureInstalled(State& s) {
 
 void Schedule(State& s, double delay, std::function<void(Outcome&)> run) {
   const double due = RequestTime() + std::max(0.0, delay);
-  s.pending.push_back({due, ++s.nextSeq, std::move(run)});
-  if (due < s.nextDue.load()) s.nextDue.store(due);
+  s.pending.Add({due, ++s.nextSeq, std::move(run)});
 }
 
 void RecordLocked(State& s, const std::string& format, const std::string& call, const std::string& adUnit,
@@ -551,8 +550,7 @@ FACEDROP_ON_RESET(SandboxMediation) {
   s.sandboxGeneration = 0;
   s.interactive = false;
   s.rngReady = false;
-  s.pending.clear();
-  s.nextDue.store(std::numeric_limits<double>::infinity());
+  s.pending.Clear();
   s.initialized = s.initializing = false;
   s.userId.clear();
   s.debuggerShown = false;
@@ -1187,22 +1185,12 @@ void Mediation::Pump() {
   {
     const double now = Now() + sandbox::Dispatcher::DueTolerance();
     // Most frames have nothing due and the same profile: no lock, no partition, no buffers.
-    if (!RefreshDue(s) && s.nextDue.load() > now) return;
+    if (!RefreshDue(s) && s.pending.NothingDueBy(now)) return;
     std::lock_guard lock(s.m);
     Refresh(s);
-    if (std::none_of(s.pending.begin(), s.pending.end(), [now](const Pending& p) { return !(p.due > now); }))
-      return;
-    auto split = std::stable_partition(s.pending.begin(), s.pending.end(),
-                                       [now](const Pending& p) { return p.due > now; });
-    due.assign(std::make_move_iterator(split), std::make_move_iterator(s.pending.end()));
-    s.pending.erase(split, s.pending.end());
-    double next = std::numeric_limits<double>::infinity();
-    for (const Pending& p : s.pending) next = std::min(next, p.due);
-    s.nextDue.store(next);
+    due = s.pending.TakeDueBy(now);
   }
-  std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
-    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-  });
+  if (due.empty()) return;
   bool onMain = reportsOnCallingThread.load(std::memory_order_relaxed);
   if (!onMain) {
     std::lock_guard lock(s.m);

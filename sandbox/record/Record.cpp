@@ -74,9 +74,6 @@ const char* InsertSql(Table t) {
 }
 constexpr int TABLES = 7;
 
-constexpr const char* LATEST_SESSION_EVENTS_SQL =
-    "SELECT COUNT(*) FROM events WHERE session=(SELECT MAX(session) FROM events)";
-
 std::string LocalTimeText(engine::WallTime when) {
   const std::time_t tt = std::chrono::system_clock::to_time_t(when);
   std::tm tm{};
@@ -417,7 +414,7 @@ std::optional<int> LatestSessionEvents(Db& db, const fs::path& file) {
   if (!db.db || db.file != file) return std::nullopt;
   sqlite3_stmt* st = nullptr;
   std::optional<int> n;
-  if (sqlite3_prepare_v2(db.db, LATEST_SESSION_EVENTS_SQL, -1, &st, nullptr) == SQLITE_OK &&
+  if (sqlite3_prepare_v2(db.db, Record::LATEST_SESSION_EVENTS_SQL, -1, &st, nullptr) == SQLITE_OK &&
       sqlite3_step(st) == SQLITE_ROW)
     n = sqlite3_column_int(st, 0);
   sqlite3_finalize(st);

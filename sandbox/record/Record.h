@@ -35,6 +35,9 @@ namespace sandbox {
 class Record {
  public:
   static constexpr const char* FILE_NAME = "sandbox.sqlite3";
+  // How many events the latest session with events holds.
+  static constexpr const char* LATEST_SESSION_EVENTS_SQL =
+      "SELECT COUNT(*) FROM events WHERE session=(SELECT MAX(session) FROM events)";
 
   // A new session row; the rows queued after it belong to it. `started` is the local wall-clock time. The
   // record then keeps the latest `keepSessions` sessions of its file and removes older ones with their rows.

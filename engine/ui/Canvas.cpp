@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Compat.h"
+#include "engine/core/SameBits.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Layers.h"
@@ -27,13 +27,6 @@ struct RootCache {
   std::vector<Canvas*> roots;  // in drawing order
 } rootCache;
 uint64_t registrySerial = 1;
-
-// Bit-for-bit equality, as integer compares (no float compare's NaN and sign-of-zero branches).
-bool SameBits(Vector2 a, Vector2 b) { return BitCast<uint64_t>(a) == BitCast<uint64_t>(b); }
-bool SameBits(float a, float b) { return BitCast<uint32_t>(a) == BitCast<uint32_t>(b); }
-bool SameBits(const Vector3& a, const Vector3& b) {
-  return SameBits(Vector2{a.x, a.y}, Vector2{b.x, b.y}) && SameBits(a.z, b.z);
-}
 
 Rect Intersect(const Rect& a, const Rect& b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -283,13 +276,8 @@ void Canvas::ForceUpdateCanvases() {
 
 void Canvas::Collect(std::vector<Item>& out) const { Walk(gameObject(), 1.f, true, std::nullopt, out); }
 
-Graphic* Canvas::FindLast(const std::function<bool(const Item&)>& accept) const {
-  return WalkBack(gameObject(), 1.f, true, std::nullopt, accept,
-                  [](bool, const std::optional<Rect>&) { return false; });
-}
-
 Graphic* Canvas::FindLastHit(Vector2 p, LayerMask mask) const {
-  // FindLast with the hit test inlined: a hit test runs over every canvas, and the bots test before each
+  // The hit test inlined into the walk: a hit test runs over every canvas, and the bots test before each
   // press. A subtree is left out when the point lies well outside a mask above it (a scrolled list's
   // hidden rows, the whole list for a tap beside it): masks further down only narrow the clip, give or
   // take rounding far below the margin, so nothing below could take the hit. A group that lets taps

@@ -45,8 +45,6 @@ class Canvas : public Component {
   };
   // The canvas's graphics in drawing order.
   void Collect(std::vector<Item>& out) const;
-  // The last graphic in drawing order (the topmost) that `accept` takes, without collecting the rest.
-  [[nodiscard]] Graphic* FindLast(const std::function<bool(const Item&)>& accept) const;
   // The topmost graphic that takes a hit at screen point p: a raycast target on a layer of `mask`, not
   // under a group that lets taps through, inside the masks above it and under p.
   [[nodiscard]] Graphic* FindLastHit(Vector2 p, uint32_t mask) const;

@@ -1,6 +1,6 @@
 #include "engine/ui/RectTransform.h"
 
-#include "engine/core/Compat.h"
+#include "engine/core/SameBits.h"
 
 namespace engine {
 namespace {
@@ -117,9 +117,7 @@ void RectTransform::Refresh() const {
   Absorb();
   const Vector2 local = AnchorReference(ParentRect()) + _anchored;
   // Already in place (bit for bit): nothing changes, so the version stays and its readers skip their work.
-  if (BitCast<uint64_t>(local) == BitCast<uint64_t>(Vector2{localPosition.x, localPosition.y}) &&
-      BitCast<uint64_t>(local) == BitCast<uint64_t>(_writtenLocal))
-    return;
+  if (SameBits(local, {localPosition.x, localPosition.y}) && SameBits(local, _writtenLocal)) return;
   auto* self = const_cast<RectTransform*>(this);
   self->localPosition.x = local.x;
   self->localPosition.y = local.y;

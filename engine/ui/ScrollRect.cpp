@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/Compat.h"
+#include "engine/core/SameBits.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -40,10 +40,6 @@ RectTransform* ScrollRect::ViewRect() const {
 }
 
 namespace {
-bool SameBits(float a, float b) { return BitCast<uint32_t>(a) == BitCast<uint32_t>(b); }
-bool SameBits(const Vector3& a, const Vector3& b) {
-  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
-}
 uint64_t VersionOf(const Transform* t) {
   return t->isRect() ? static_cast<const RectTransform*>(t)->layoutVersion() : 0;
 }

@@ -30,6 +30,23 @@ class UITest : public ::testing::Test {
   Canvas* canvas = nullptr;
 };
 
+// A change made between reads, and what the read gives after it.
+template <class T>
+struct Change {
+  const char* what;
+  std::function<void()> apply;
+  T expected;
+};
+
+// Makes the changes in turn (each builds on those before it) and checks the read after each.
+template <class T, class Read>
+void ExpectAfterEach(const std::vector<Change<T>>& changes, const Read& read) {
+  for (const Change<T>& c : changes) {
+    c.apply();
+    EXPECT_EQ(read(), c.expected) << c.what;
+  }
+}
+
 std::vector<std::string> Names(const std::vector<RaycastResult>& hits) {
   std::vector<std::string> out;
   for (auto& h : hits) out.push_back(h.gameObject->name());
@@ -514,12 +531,7 @@ TEST_F(UITest, ARectFollowsEveryChangeUpItsChain) {
   w.Step();
   EXPECT_EQ(cell->rect(), Rect(-245, -860, 490, 1720));
   std::unique_ptr<RenderSystem> screen;
-  struct Case {
-    const char* change;
-    std::function<void()> apply;
-    Rect cell;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Change<Rect>> changes = {
       {"panel size",
        [&] {
          prt->SetSizeDelta({-80, 0});
@@ -551,10 +563,7 @@ TEST_F(UITest, ARectFollowsEveryChangeUpItsChain) {
        },
        Rect(0, 0, 270, 880)},
   };
-  for (const Case& c : cases) {
-    c.apply();
-    EXPECT_EQ(cell->rect(), c.cell) << c.change;
-  }
+  ExpectAfterEach(changes, [&] { return cell->rect(); });
 }
 
 TEST_F(UITest, CornerQueriesFollowDirectWritesAndLeaveARectInPlaceAlone) {
@@ -588,12 +597,7 @@ TEST_F(UITest, AScrollViewFollowsEveryChangeToItsContent) {
   scroll->content = content;
   w.Step();
   EXPECT_EQ(scroll->verticalNormalizedPosition(), 1.f);
-  struct Case {
-    const char* change;
-    std::function<void()> apply;
-    float position;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Change<float>> changes = {
       {"setter",
        [&] {
          content->SetAnchoredPosition({0, 400});
@@ -607,10 +611,7 @@ TEST_F(UITest, AScrollViewFollowsEveryChangeToItsContent) {
        0.625f},
       {"direct scale", [&] { content->localScale.y = 0.5f; }, 0.f},
   };
-  for (const Case& c : cases) {
-    c.apply();
-    EXPECT_EQ(scroll->verticalNormalizedPosition(), c.position) << c.change;
-  }
+  ExpectAfterEach(changes, [&] { return scroll->verticalNormalizedPosition(); });
 }
 
 TEST_F(UITest, ARootCanvasIsDrivenBackAfterDirectWritesAndFollowsItsReference) {

@@ -6,30 +6,19 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 namespace engine {
 namespace {
 // Fills a texture from a coverage function (0..1 per pixel centre, 4×4 samples per pixel).
 // The coverage of a shape is the same every time it is asked for (screens rebuild their pills and stars on
 // every load): the pixels are made once by shape, size and colour, when a texture over them is first read
-// (a headless run never draws them), and shared by every texture made over them (a texture copies them
-// only when its own pixels are written).
+// (a headless run never draws them).
 std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name, const std::string& shapeKey,
                               std::function<bool(float, float)> inside) {
   w = std::max(1, w);
   h = std::max(1, h);
-  auto make = [w, h, color, key = fmt::format("{} {}x{} {:08x}", shapeKey, w, h, color.ToARGB()),
-               inside = std::move(inside)]() -> std::shared_ptr<const PixelBuffer> {
-    static std::mutex mutex;
-    static std::unordered_map<std::string, std::shared_ptr<const PixelBuffer>> cache;
-    {
-      std::lock_guard lock(mutex);
-      if (auto it = cache.find(key); it != cache.end()) return it->second;
-    }
-    auto px = std::make_shared<PixelBuffer>(w, h);
+  auto fill = [w, h, color, inside = std::move(inside)](PixelBuffer& px) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         int hits = 0;
@@ -39,12 +28,11 @@ std::shared_ptr<Sprite> Shape(int w, int h, Color32 color, std::string name, con
         if (hits == 0) continue;
         Color32 c = color;
         c.a = static_cast<uint8_t>((int(color.a) * hits + 8) / 16);
-        px->argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = c.ToARGB();
+        px.argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = c.ToARGB();
       }
-    std::lock_guard lock(mutex);
-    return cache.emplace(key, std::move(px)).first->second;  // a racing thread's equal pixels win alike
   };
-  auto tex = Texture2D::FromPixelSource(std::move(make), w, h, name);
+  auto tex = Texture2D::FromCachedPixels(fmt::format("{} {:08x}", shapeKey, color.ToARGB()), w, h,
+                                         std::move(fill), name);
   return Sprite::Create(tex, {}, {0.5f, 0.5f}, 100.f, std::move(name));
 }
 }  // namespace

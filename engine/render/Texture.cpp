@@ -1,8 +1,12 @@
 #include "engine/render/Texture.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/log/Log.h"
 #include "engine/render/Graphics.h"
@@ -130,21 +134,31 @@ std::shared_ptr<Texture2D> Texture2D::FromPixels(PixelBuffer pixels, std::string
   return t;
 }
 
-std::shared_ptr<Texture2D> Texture2D::FromSharedPixels(std::shared_ptr<const PixelBuffer> pixels,
-                                                       std::string name) {
-  if (!pixels) return FromPixels(PixelBuffer(), std::move(name));
-  std::shared_ptr<Texture2D> t(new Texture2D(pixels->width, pixels->height, std::move(name)));
-  t->_source = Source::Shared;
-  t->_shared = std::move(pixels);
-  return t;
-}
-
 std::shared_ptr<Texture2D> Texture2D::FromPixelSource(PixelSource make, int width, int height,
                                                       std::string name) {
   std::shared_ptr<Texture2D> t(new Texture2D(width, height, std::move(name)));
   t->_source = Source::Shared;
   t->_make = std::move(make);
   return t;
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromCachedPixels(std::string key, int width, int height,
+                                                       std::function<void(PixelBuffer&)> fill,
+                                                       std::string name) {
+  auto make = [key = fmt::format("{} {}x{}", key, width, height), width, height,
+               fill = std::move(fill)]() -> std::shared_ptr<const PixelBuffer> {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::shared_ptr<const PixelBuffer>> cache;
+    {
+      std::lock_guard lock(mutex);
+      if (auto it = cache.find(key); it != cache.end()) return it->second;
+    }
+    auto px = std::make_shared<PixelBuffer>(width, height);
+    fill(*px);
+    std::lock_guard lock(mutex);
+    return cache.emplace(key, std::move(px)).first->second;  // a racing thread's equal pixels win alike
+  };
+  return FromPixelSource(std::move(make), width, height, std::move(name));
 }
 
 std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::shared_ptr<const std::string> bytes, int width,

@@ -85,16 +85,17 @@ class Texture2D final : public Texture {
   // A texture of w × h pixels held in memory, filled with one colour (transparent by default).
   static std::shared_ptr<Texture2D> Create(int width, int height, Color32 fill = {}, std::string name = {});
   static std::shared_ptr<Texture2D> FromPixels(PixelBuffer pixels, std::string name = {});
-  // Over pixels that several textures read (generated art made once per process): nothing is copied until
-  // the texture's own pixels are written.
-  static std::shared_ptr<Texture2D> FromSharedPixels(std::shared_ptr<const PixelBuffer> pixels,
-                                                     std::string name = {});
   // The same over pixels that `make` gives when they are first read (drawn, copied or written), so a
   // run that draws nothing never fills them. `make` must give width × height pixels; anything else is
   // one error line and a transparent texture.
   using PixelSource = std::function<std::shared_ptr<const PixelBuffer>()>;
   static std::shared_ptr<Texture2D> FromPixelSource(PixelSource make, int width, int height,
                                                     std::string name = {});
+  // Generated art that several textures read: `fill` runs when the first texture of this key and size is
+  // read, once per process, and the textures share its pixels until one's own are written.
+  static std::shared_ptr<Texture2D> FromCachedPixels(std::string key, int width, int height,
+                                                     std::function<void(PixelBuffer&)> fill,
+                                                     std::string name = {});
   // Decoded on first use from encoded image bytes (PNG, ...) whose size is already known.
   static std::shared_ptr<Texture2D> FromEncoded(std::shared_ptr<const std::string> bytes, int width,
                                                 int height, std::string name);

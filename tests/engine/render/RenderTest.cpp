@@ -393,3 +393,22 @@ TEST(GeneratedTextures, APixelSourceIsAskedOnceAndOnlyWhenThePixelsAreRead) {
   EXPECT_EQ(p.width, 4);
   EXPECT_EQ(p.GetPixel(0, 0).a, 0);
 }
+
+TEST(GeneratedTextures, CachedPixelsAreFilledOncePerKeyAndSize) {
+  int fills = 0;
+  auto fill = [&](PixelBuffer& p) {
+    ++fills;
+    p.argb.assign(p.argb.size(), BLUE.ToARGB());
+  };
+  auto a = Texture2D::FromCachedPixels("cached test", 4, 2, fill);
+  auto b = Texture2D::FromCachedPixels("cached test", 4, 2, fill);
+  EXPECT_EQ(fills, 0);  // nothing filled before a read
+  EXPECT_EQ(a->GetPixels().GetPixel(3, 1), BLUE);
+  EXPECT_EQ(b->GetPixels().GetPixel(0, 0), BLUE);
+  EXPECT_EQ(fills, 1);
+  // The same key at another size is other pixels, not the first size's under an error.
+  const PixelBuffer wide = Texture2D::FromCachedPixels("cached test", 8, 2, fill)->GetPixels();
+  EXPECT_EQ(wide.width, 8);
+  EXPECT_EQ(wide.GetPixel(7, 1), BLUE);
+  EXPECT_EQ(fills, 2);
+}

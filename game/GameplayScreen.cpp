@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "ads/AdsUtils.h"
@@ -148,30 +146,11 @@ void Bob(GameObject* go, Vector2 offset, float seconds) {
       .SetLink(life.weak());
 }
 
-// A generated texture whose pixels are kept by its parameters: every gameplay screen asks for the same line
-// and frame, and filling (or copying) them again on each load showed in profiles. The textures share them,
-// filled when first drawn (a headless run never draws them).
-std::shared_ptr<Texture2D> CachedTexture(std::string key, int width, int height,
-                                         std::function<void(PixelBuffer&)> fill, std::string name) {
-  auto make = [key = std::move(key), width, height, fill = std::move(fill)] {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const PixelBuffer>> cache;
-    {
-      std::lock_guard lock(mutex);
-      if (auto it = cache.find(key); it != cache.end()) return it->second;
-    }
-    auto px = std::make_shared<PixelBuffer>(width, height);
-    fill(*px);
-    std::lock_guard lock(mutex);
-    return cache.emplace(key, std::move(px)).first->second;
-  };
-  return Texture2D::FromPixelSource(std::move(make), width, height, std::move(name));
-}
-
 // A dashed horizontal line texture: white dashes of `dash` pixels with gaps of `gap`, edged in ink so the
-// line reads on light and dark art alike.
+// line reads on light and dark art alike. It and the frame below are cached pixels: every gameplay screen
+// asks for the same ones, and filling them again on each load showed in profiles.
 std::shared_ptr<Sprite> DashedLine(int width, int height, int dash, int gap) {
-  auto tex = CachedTexture(
+  auto tex = Texture2D::FromCachedPixels(
       fmt::format("line {} {} {} {}", width, height, dash, gap), width, height,
       [=](PixelBuffer& px) {
         for (int x = 0; x < width; ++x) {
@@ -189,7 +168,7 @@ std::shared_ptr<Sprite> DashedLine(int width, int height, int dash, int gap) {
 // The target area's mark: a faint fill with a dashed white border, at half the drawn resolution (the
 // renderer scales it up) so it costs little texture memory.
 std::shared_ptr<Sprite> DashedFrame(int width, int height, int border, int dash, int gap) {
-  auto tex = CachedTexture(
+  auto tex = Texture2D::FromCachedPixels(
       fmt::format("frame {} {} {} {} {}", width, height, border, dash, gap), width, height,
       [=](PixelBuffer& px) {
         for (int y = 0; y < height; ++y)
